@@ -1,0 +1,164 @@
+#include "data/Readers.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "data/TextNumbers.h"
+
+namespace kestrum {
+
+namespace {
+
+constexpr std::size_t kMaxShown = 80;
+
+std::string Shown(std::string_view text) {
+    std::string s;
+    for (char c : text.substr(0, kMaxShown)) {
+        // Keep the detail line printable whatever the file holds.
+        s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    }
+    if (text.size() > kMaxShown) s += "...";
+    return s;
+}
+
+void Fail(ReadError* err, std::size_t line, std::string_view text, std::string reason) {
+    if (err == nullptr) return;
+    err->line = line;
+    err->text = Shown(text);
+    err->reason = std::move(reason);
+}
+
+std::string_view LineAt(const char* begin, const char* p, const char* end) {
+    const char* a = p;
+    while (a > begin && a[-1] != '\n') --a;
+    const char* b = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (b == nullptr) b = end;
+    if (b > a && b[-1] == '\r') --b;
+    return {a, static_cast<std::size_t>(b - a)};
+}
+
+// Reads records of nvalues tokens, one record per line; blank lines are skipped and text
+// behind the last value is ignored. onRecord(tokens, line) parses the tokens and returns
+// false for a malformed one, having filled err itself.
+template <class OnRecord>
+bool ReadRecords(const std::string& data, int nvalues, ReadError* err, OnRecord onRecord) {
+    const char* begin = data.data();
+    const char* end = begin + data.size();
+    const char* p = begin;
+    if (data.size() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;  // UTF-8 BOM
+    std::size_t line = 1;
+    std::string_view tokens[5];
+    for (;;) {
+        while (p < end && IsSeparator(*p)) {
+            if (*p == '\n') ++line;
+            ++p;
+        }
+        if (p == end) return true;
+        const char* recordStart = p;
+        for (int k = 0; k < nvalues; ++k) {
+            while (p < end && IsSeparator(*p) && *p != '\n') ++p;
+            if (p == end || *p == '\n') {
+                Fail(err, line, LineAt(begin, recordStart, end),
+                     "the line holds " + std::to_string(k) + " of its " +
+                         std::to_string(nvalues) + " values");
+                return false;
+            }
+            const char* t = p;
+            while (p < end && !IsSeparator(*p)) ++p;
+            tokens[k] = std::string_view(t, static_cast<std::size_t>(p - t));
+        }
+        if (!onRecord(tokens, line)) return false;
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) return true;
+        ++p;
+        ++line;
+    }
+}
+
+bool BadNumber(ReadError* err, std::size_t line, std::string_view token, const char* kind) {
+    Fail(err, line, token, std::string("not a valid ") + kind);
+    return false;
+}
+
+}  // namespace
+
+std::string ReadError::Describe() const {
+    if (line == 0) return reason.empty() ? text : text + ": " + reason;
+    return "line " + std::to_string(line) + ": \"" + text + "\": " + reason;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents, std::string& reason) {
+    contents.clear();
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        reason = "is a folder, not a file";
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+        long size = std::ftell(f.get());
+        if (size > 0) contents.reserve(static_cast<std::size_t>(size));
+        std::rewind(f.get());
+    }
+    char buf[1 << 16];
+    for (;;) {
+        std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+        contents.append(buf, n);
+        if (n < sizeof buf) break;
+    }
+    if (std::ferror(f.get())) {
+        reason = "read error";
+        return false;
+    }
+    return true;
+}
+
+bool WczytajPlikPomiarowy(const std::string& path, TListaMoja<TDanePunktu>& ListaPunktow,
+                          ReadError* err) {
+    ListaPunktow.Clear();
+    std::string data, reason;
+    if (!ReadWholeFile(path, data, reason)) {
+        Fail(err, 0, path, reason);
+        return false;
+    }
+    return ReadRecords(data, 5, err, [&](const std::string_view* t, std::size_t line) {
+        TDanePunktu d{};
+        if (!ParseIntToken(t[0], d.nr)) return BadNumber(err, line, t[0], "station number");
+        if (!ParseRealToken(t[1], d.x)) return BadNumber(err, line, t[1], "number");
+        if (!ParseRealToken(t[2], d.y)) return BadNumber(err, line, t[2], "number");
+        if (!ParseRealToken(t[3], d.z)) return BadNumber(err, line, t[3], "number");
+        if (!ParseRealToken(t[4], d.st)) return BadNumber(err, line, t[4], "number");
+        ListaPunktow.Add(d);
+        return true;
+    });
+}
+
+bool WczytajPlikTerenowy(const std::string& path, TListaMoja<TTripleDouble>& ListaPunktowTeren,
+                         ReadError* err) {
+    ListaPunktowTeren.Clear();
+    std::string data, reason;
+    if (!ReadWholeFile(path, data, reason)) {
+        Fail(err, 0, path, reason);
+        return false;
+    }
+    // About 25 bytes a point in typical files; a fair guess saves the list regrowing.
+    ListaPunktowTeren.Reserve(static_cast<int>(std::min<std::size_t>(data.size() / 24, 1u << 26)));
+    return ReadRecords(data, 3, err, [&](const std::string_view* t, std::size_t line) {
+        TTripleDouble v{};
+        if (!ParseRealToken(t[0], v.x)) return BadNumber(err, line, t[0], "number");
+        if (!ParseRealToken(t[1], v.y)) return BadNumber(err, line, t[1], "number");
+        if (!ParseRealToken(t[2], v.z)) return BadNumber(err, line, t[2], "number");
+        ListaPunktowTeren.Add(v);
+        return true;
+    });
+}
+
+}  // namespace kestrum

@@ -1,0 +1,35 @@
+// Attraction of a semi-infinite vertical prism under one terrain triangle, seen from a
+// station at the origin. Pure functions: they read their arguments and write only their
+// outputs; no state, no allocation.
+#pragma once
+
+#include "data/Typy.h"
+
+namespace kestrum {
+
+inline constexpr double eps = 1e-10;
+
+// Rotates the triangle (vertices relative to the station) into a frame in its own plane.
+// Sets cnz (vertical component of the unit normal as ordered) and dist (distance of the
+// plane from the station); rewrites xx, yy, zz unless the plane is vertical or level.
+void TURN(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist);
+
+// dg = ro * cnz * |S|, S the sum of the three edge integrals of the rotated triangle.
+void DELTAG(const Tmatrix3& xx, const Tmatrix3& yy, const double& ro, double& dg,
+            const double& cnz, const double& dist);
+
+// Integral of one edge from (x2[0], y2[0]) to (x2[1], y2[1]).
+void INTEGRAL(const Tmatrix2& x2, const Tmatrix2& y2, double& dgt, const double& dist);
+
+// Closed form of the edge integral between the azimuths a and b.
+void A_INTEGRAL(const double& a, const double& b, const double& alfa, const double& p,
+                const double& dist, double& AI);
+
+// Azimuth of the point (x, y), from 0 up to 2*pi.
+double EARCTAN(const double& y, const double& x);
+
+double ArcSin(const double& x);
+
+int SGN(const double& xx);
+
+}  // namespace kestrum
