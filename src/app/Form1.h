@@ -7,7 +7,7 @@ namespace kestrum {
 
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
 };
 

@@ -11,13 +11,13 @@ namespace kestrum {
 
 // Raised for an index outside 0..Count-1. Callers report it; nothing reads past the list.
 class EListError : public std::out_of_range {
-public:
+  public:
     explicit EListError(long long index)
         : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")"),
           index_(index) {}
     long long Index() const { return index_; }
 
-private:
+  private:
     long long index_;
 };
 
@@ -25,7 +25,7 @@ private:
 // null only transiently (the densification frees the points it drops, then compacts).
 template <class T>
 class TListaMoja {
-public:
+  public:
     TListaMoja() = default;
     TListaMoja(const TListaMoja&) = delete;
     TListaMoja& operator=(const TListaMoja&) = delete;
@@ -59,14 +59,15 @@ public:
 
     // Frees every record, from the last entry to the first, then empties the list.
     void Clear() {
-        while (!items_.empty()) items_.pop_back();
+        while (!items_.empty())
+            items_.pop_back();
     }
 
     void Reserve(int n) { items_.reserve(static_cast<std::size_t>(n)); }
 
     ~TListaMoja() { Clear(); }
 
-private:
+  private:
     std::size_t Check(int index) const {
         if (index < 0 || index >= Count()) throw EListError(index);
         return static_cast<std::size_t>(index);

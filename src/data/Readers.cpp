@@ -34,8 +34,10 @@ void Fail(ReadError* err, std::size_t line, std::string_view text, std::string r
 
 std::string_view LineAt(const char* begin, const char* p, const char* end) {
     const char* a = p;
-    while (a > begin && a[-1] != '\n') --a;
-    const char* b = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    while (a > begin && a[-1] != '\n')
+        --a;
+    const char* b =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     if (b == nullptr) b = end;
     if (b > a && b[-1] == '\r') --b;
     return {a, static_cast<std::size_t>(b - a)};
@@ -60,15 +62,17 @@ bool ReadRecords(const std::string& data, int nvalues, ReadError* err, OnRecord 
         if (p == end) return true;
         const char* recordStart = p;
         for (int k = 0; k < nvalues; ++k) {
-            while (p < end && IsSeparator(*p) && *p != '\n') ++p;
+            while (p < end && IsSeparator(*p) && *p != '\n')
+                ++p;
             if (p == end || *p == '\n') {
                 Fail(err, line, LineAt(begin, recordStart, end),
-                     "the line holds " + std::to_string(k) + " of its " +
-                         std::to_string(nvalues) + " values");
+                     "the line holds " + std::to_string(k) + " of its " + std::to_string(nvalues) +
+                         " values");
                 return false;
             }
             const char* t = p;
-            while (p < end && !IsSeparator(*p)) ++p;
+            while (p < end && !IsSeparator(*p))
+                ++p;
             tokens[k] = std::string_view(t, static_cast<std::size_t>(p - t));
         }
         if (!onRecord(tokens, line)) return false;

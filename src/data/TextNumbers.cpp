@@ -7,7 +7,9 @@
 namespace kestrum {
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 }  // namespace
 
 bool ParseIntToken(std::string_view token, std::int32_t& value) {

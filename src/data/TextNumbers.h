@@ -7,7 +7,9 @@
 namespace kestrum {
 
 // Characters with a code of 32 or less separate tokens (blanks, tabs, line ends, controls).
-inline bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+inline bool IsSeparator(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 // A decimal integer with an optional sign that fits 32 bits; nothing else in the token.
 bool ParseIntToken(std::string_view token, std::int32_t& value);
