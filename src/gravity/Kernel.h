@@ -15,19 +15,22 @@ inline constexpr double eps = 1e-10;
 void TURN(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist);
 
 // dg = ro * cnz * |S|, S the sum of the three edge integrals of the rotated triangle.
-void DELTAG(const Tmatrix3& xx, const Tmatrix3& yy, const double& ro, double& dg,
-            const double& cnz, const double& dist);
+void DELTAG(const Tmatrix3& xx, const Tmatrix3& yy, const double& ro, double& dg, const double& cnz,
+            const double& dist);
 
 // Integral of one edge from (x2[0], y2[0]) to (x2[1], y2[1]).
 void INTEGRAL(const Tmatrix2& x2, const Tmatrix2& y2, double& dgt, const double& dist);
 
-// Closed form of the edge integral between the azimuths a and b.
+// Closed form of the edge integral between the azimuths a and b. Where the edge's line
+// passes so close to the origin that the sine of an end's angle rounds to +-1, the plain
+// formula would divide by zero; that case takes the limit form of the same terms.
 void A_INTEGRAL(const double& a, const double& b, const double& alfa, const double& p,
                 const double& dist, double& AI);
 
 // Azimuth of the point (x, y), from 0 up to 2*pi.
 double EARCTAN(const double& y, const double& x);
 
+// Arc sine for |x| <= 1; +-pi/2 at x = +-1.
 double ArcSin(const double& x);
 
 int SGN(const double& xx);
