@@ -1,7 +1,13 @@
 // Incremental empty-circumcircle mesher run as a sweep along x. The triangles come out in
 // the slot order this sweep leaves, and the terrain list is rewritten in ascending x: the
 // correction sums triangles in list order, so the order is part of the result.
+//
+// This straightforward sweep is kept as the reference that any faster mesher must match
+// triangle for triangle, so it favours plain steps over cleverness.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
@@ -9,7 +15,7 @@
 namespace kestrum {
 
 class TDelaunay {
-public:
+  public:
     static constexpr int MaxVertices = 5000000;
     static constexpr int MaxTriangles = 10000000;
 
@@ -24,14 +30,53 @@ public:
     // LP in the sorted order. False, with nothing touched, for fewer than three points.
     bool Mesh();
 
-    int HowMany = 0;
-    int tPoints = 0;
+    // Sorts entries Low..High of A by ascending x: middle pivot, whole entries exchanged,
+    // not stable. Points with equal x keep the order these exchanges leave, and that order
+    // reaches the terrain list and the triangle records, so it must not change.
+    static void QuickSort(std::vector<TTripleDouble>& A, int Low, int High);
 
-    // Implementation lives in Delaunay.cpp.
-    struct Impl;
+    int HowMany = 0;  // triangles written by Mesh
+    int tPoints = 0;  // points held plus one: the next free vertex slot
 
-private:
-    Impl* impl_;
+  private:
+    friend struct TDelaunayTestAccess;
+
+    // One triangle slot. Corners are 1-based vertex slots; vv2 is the point whose insertion
+    // made the triangle. PreCalc is 1 once xc, yc and r hold the circumcircle.
+    struct dTriangle {
+        std::int32_t vv0 = 0;
+        std::int32_t vv1 = 0;
+        std::int32_t vv2 = 0;
+        std::int32_t PreCalc = 0;
+        double xc = 0.0;
+        double yc = 0.0;
+        double r = 0.0;
+    };
+
+    // A directed edge of a removed triangle; start and end are 1-based vertex slots, and a
+    // cancelled edge has both set to 0.
+    struct TEdge {
+        std::int32_t start;
+        std::int32_t end;
+    };
+
+    static void DoQuickSort(std::vector<TTripleDouble>& A, int iLo, int iHi);
+
+    // Triangulates vertex slots 1..nvert (already in ascending x) into triangle slots
+    // 1..result.
+    int Triangulate(int nvert);
+
+    // Whether (xp, yp) lies in the circumcircle of triangle slot j with corners (x1, y1),
+    // (x2, y2), (x3, y3); the circle comes back in xc, yc, r and is cached in the slot.
+    // A triangle with its corners at almost one y gets no circle: false, PreCalc stays 0.
+    bool InCircle(double xp, double yp, double x1, double y1, double x2, double y2, double x3,
+                  double y3, double& xc, double& yc, double& r, int j);
+
+    // Slot 0 of both arrays is unused so that slot numbers match vertex numbers (1-based).
+    std::vector<TTripleDouble> Vertex;
+    std::vector<dTriangle> Triangle;
+    TListaMoja<TTripleDouble>& ListaPunktow;
+    TListaMoja<Tmatrix3int>& ListaTrojkatow;
 };
 
 }  // namespace kestrum

@@ -1,0 +1,60 @@
+// Time of one Mesh call (sort, sweep, writing both lists) on uniform random points in a
+// 1000 m square. Building the lists and copying them into the mesher is not timed.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "data/ListaMoja.h"
+#include "data/Typy.h"
+#include "mesh/Delaunay.h"
+
+namespace {
+
+using kestrum::TDelaunay;
+using kestrum::Tmatrix3int;
+using kestrum::TTripleDouble;
+
+std::vector<TTripleDouble> UniformPoints(int n) {
+    std::mt19937_64 rng(20240611);
+    std::uniform_real_distribution<double> x(638000.0, 639000.0);
+    std::uniform_real_distribution<double> y(5914000.0, 5915000.0);
+    std::uniform_real_distribution<double> z(100.0, 300.0);
+    std::vector<TTripleDouble> pts(static_cast<std::size_t>(n));
+    for (auto& p : pts) {
+        p.x = x(rng);
+        p.y = y(rng);
+        p.z = z(rng);
+    }
+    return pts;
+}
+
+void BM_Mesh(benchmark::State& state) {
+    const auto points = UniformPoints(static_cast<int>(state.range(0)));
+    int triangles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kestrum::TListaMoja<TTripleDouble> LP;
+        kestrum::TListaMoja<Tmatrix3int> LT;
+        LP.Reserve(static_cast<int>(points.size()));
+        for (const auto& p : points)
+            LP.Add(p);
+        auto mesher = std::make_unique<TDelaunay>(LP, LT);
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize(mesher->Mesh());
+        triangles = LT.Count();
+
+        state.PauseTiming();
+        mesher.reset();
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = triangles;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Mesh)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesh)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
