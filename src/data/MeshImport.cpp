@@ -1,0 +1,424 @@
+#include "data/MeshImport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "data/TextNumbers.h"
+
+namespace kestrum {
+
+namespace {
+
+enum class Format { Off, Ply, Vtk, Unknown };
+
+constexpr std::size_t kMaxShown = 80;
+
+std::string Shown(std::string_view text) {
+    std::string s;
+    for (char c : text.substr(0, kMaxShown)) {
+        // Keep messages printable whatever the file holds (a binary file included).
+        s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    }
+    if (text.size() > kMaxShown) s += "...";
+    return s;
+}
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string Upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        c = Upper(c);
+    return u;
+}
+
+bool StartsWithUpper(std::string_view s, std::string_view upperKey) {
+    return s.size() >= upperKey.size() && Upper(s.substr(0, upperKey.size())) == upperKey;
+}
+
+// The text from the 1-based character `from` on; empty when the line is shorter.
+std::string_view From(std::string_view s, std::size_t from) {
+    return from - 1 < s.size() ? s.substr(from - 1) : std::string_view{};
+}
+
+std::string_view TrimLeft(std::string_view s) {
+    while (!s.empty() && IsSeparator(s.front()))
+        s.remove_prefix(1);
+    return s;
+}
+
+std::string_view Trim(std::string_view s) {
+    s = TrimLeft(s);
+    while (!s.empty() && IsSeparator(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The characters before the first space; empty when there is no space (a tab is no space).
+std::string_view BeforeSpace(std::string_view s) {
+    const std::size_t at = s.find(' ');
+    return at == std::string_view::npos ? std::string_view{} : s.substr(0, at);
+}
+
+void Fail(ReadError* err, std::size_t line, std::string_view text, std::string reason) {
+    if (err == nullptr) return;
+    err->line = line;
+    err->text = Shown(text);
+    err->reason = std::move(reason);
+}
+
+Format FormatOf(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return Format::Unknown;
+    const std::string key = Upper(std::string_view(name).substr(dot + 1));
+    if (key == "OFF") return Format::Off;
+    if (key == "PLY") return Format::Ply;
+    if (key == "VTK") return Format::Vtk;
+    return Format::Unknown;
+}
+
+// The whole file as text: lines, number tokens and the line number of the read position.
+class Tekst {
+  public:
+    explicit Tekst(const std::string& data)
+        : begin_(data.data()), p_(begin_), end_(begin_ + data.size()) {
+        if (data.size() >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;  // UTF-8 BOM
+    }
+
+    bool Eof() const { return p_ == end_; }
+    std::size_t Line() const { return line_; }
+    std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+
+    // Up to the line end (LF or CR LF), which is consumed; empty at the end of the file.
+    std::string_view ReadLine() {
+        const char* a = p_;
+        const char* b = Find('\n');
+        if (b == end_) {
+            p_ = end_;
+        } else {
+            p_ = b + 1;
+            ++line_;
+        }
+        if (b > a && b[-1] == '\r') --b;
+        return {a, static_cast<std::size_t>(b - a)};
+    }
+
+    void SkipLine() { ReadLine(); }
+
+    // The next token between separators, line ends included; false at the end of the file.
+    bool Token(std::string_view& token) {
+        while (p_ < end_ && IsSeparator(*p_)) {
+            if (*p_ == '\n') ++line_;
+            ++p_;
+        }
+        if (p_ == end_) return false;
+        const char* a = p_;
+        while (p_ < end_ && !IsSeparator(*p_))
+            ++p_;
+        token = {a, static_cast<std::size_t>(p_ - a)};
+        return true;
+    }
+
+    // The line that holds the character at `at`, without its line end.
+    std::string_view LineAt(const char* at) const {
+        const char* a = at;
+        while (a > begin_ && a[-1] != '\n')
+            --a;
+        const char* b = at;
+        while (b < end_ && *b != '\n')
+            ++b;
+        if (b > a && b[-1] == '\r') --b;
+        return {a, static_cast<std::size_t>(b - a)};
+    }
+
+    // Number and text of the file's last line, for a file that ends too early.
+    std::size_t LastLineNumber() const {
+        return (end_ > begin_ && end_[-1] == '\n' && line_ > 1) ? line_ - 1 : line_;
+    }
+    std::string_view LastLineText() const {
+        const char* b = end_;
+        if (b > begin_ && b[-1] == '\n') --b;
+        return LineAt(b == begin_ ? b : b - 1);
+    }
+
+  private:
+    const char* Find(char c) const {
+        const void* f = std::memchr(p_, c, static_cast<std::size_t>(end_ - p_));
+        return f == nullptr ? end_ : static_cast<const char*>(f);
+    }
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    std::size_t line_ = 1;
+};
+
+class MeshReader {
+  public:
+    MeshReader(const std::string& data, TListaMoja<TTripleDouble>& punkty,
+               TListaMoja<Tmatrix3int>& trojkaty, int& ilpPkt, int& ilpTroj, ReadError* err)
+        : t_(data),
+          punkty_(punkty),
+          trojkaty_(trojkaty),
+          ilpPkt_(ilpPkt),
+          ilpTroj_(ilpTroj),
+          err_(err) {}
+
+    bool Read(Format format) {
+        bool ok = false;
+        switch (format) {
+            case Format::Off:
+                ok = OffHeader();
+                break;
+            case Format::Ply:
+                ok = PlyHeader();
+                break;
+            case Format::Vtk:
+                ok = VtkHeader();
+                break;
+            case Format::Unknown:
+                break;
+        }
+        if (!ok) return false;
+        // For OFF and PLY both counts are known here; check them against the file's size
+        // before anything is reserved, so a wild count cannot claim memory.
+        const bool facesKnown = format != Format::Vtk;
+        if (!Fits(vertices_, facesKnown ? faces_ : 0)) return false;
+        punkty_.Reserve(vertices_);
+        for (int i = 0; i < vertices_; ++i) {
+            if (!ReadVertex()) return Short(i, vertices_, "vertices");
+        }
+        if (!facesKnown) {
+            PolygonsLine();
+            if (!Fits(0, faces_)) return false;
+        }
+        trojkaty_.Reserve(faces_);
+        for (int i = 0; i < faces_; ++i) {
+            bool ended = false;
+            if (!ReadFace(ended)) return ended ? Short(i, faces_, "faces") : false;
+        }
+        return true;
+    }
+
+  private:
+    bool Reject(std::size_t line, std::string_view text, std::string reason) {
+        punkty_.Clear();
+        trojkaty_.Clear();
+        Fail(err_, line, text, std::move(reason));
+        return false;
+    }
+
+    [[noreturn]] void BadNumber(std::string_view token) const {
+        throw MeshFileError("Invalid numeric input (line " + std::to_string(t_.Line()) + ": \"" +
+                                Shown(token) + "\")",
+                            t_.Line());
+    }
+
+    // A count taken from a header line's text, converted as a decimal integer.
+    static int HeaderCount(std::string_view text, std::size_t line) {
+        std::int32_t v = 0;
+        if (!ParseIntToken(text, v)) {
+            throw MeshFileError("'" + Shown(text) + "' is not a valid integer value (line " +
+                                    std::to_string(line) + ")",
+                                line);
+        }
+        return v;
+    }
+
+    // Reads lines until one satisfies `matches`; false at the end of the file.
+    template <class Matches>
+    bool FindLine(Matches matches, std::size_t& line, std::string_view& text) {
+        while (!t_.Eof()) {
+            line = t_.Line();
+            text = t_.ReadLine();
+            if (matches(text)) return true;
+        }
+        return false;
+    }
+
+    bool EndedBefore(const char* what) {
+        return Reject(t_.LastLineNumber(), t_.LastLineText(),
+                      std::string("the file ends before ") + what);
+    }
+
+    bool Short(int read, int stated, const char* what) {
+        return Reject(t_.LastLineNumber(), t_.LastLineText(),
+                      "the file ends after " + std::to_string(read) + " of its " +
+                          std::to_string(stated) + " " + what);
+    }
+
+    bool OffHeader() {
+        const std::size_t first = t_.Line();
+        const std::string_view s = t_.ReadLine();
+        if (!StartsWithUpper(s, "OFF"))
+            return Reject(first, s, "the first line must begin with OFF");
+        std::int32_t nv = 0, nf = 0;
+        std::string_view token;
+        if (!t_.Token(token)) return EndedBefore("its vertex and face counts");
+        if (!ParseIntToken(token, nv)) BadNumber(token);
+        ilpPkt_ = nv;
+        if (!t_.Token(token)) return EndedBefore("its face count");
+        if (!ParseIntToken(token, nf)) BadNumber(token);
+        ilpTroj_ = nf;
+        vertexLine_ = faceLine_ = t_.Line();
+        vertexText_ = faceText_ = t_.LineAt(token.data());
+        t_.SkipLine();  // an edge count may follow
+        vertices_ = std::max(nv, 0);
+        faces_ = std::max(nf, 0);
+        return true;
+    }
+
+    bool PlyHeader() {
+        const std::size_t first = t_.Line();
+        const std::string_view s = t_.ReadLine();
+        if (Upper(s) != "PLY") return Reject(first, s, "the first line must be ply alone");
+        auto startsWith = [](std::string_view key) {
+            return [key](std::string_view line) { return line.starts_with(key); };
+        };
+        if (!FindLine(startsWith("element vertex"), vertexLine_, vertexText_))
+            return EndedBefore("an \"element vertex\" line");
+        const int nv = HeaderCount(Trim(From(vertexText_, 16)), vertexLine_);
+        ilpPkt_ = nv;
+        if (!FindLine(startsWith("element face"), faceLine_, faceText_))
+            return EndedBefore("an \"element face\" line");
+        const int nf = HeaderCount(Trim(From(faceText_, 14)), faceLine_);
+        ilpTroj_ = nf;
+        std::size_t line = 0;
+        std::string_view text;
+        if (!FindLine(startsWith("end_header"), line, text))
+            return EndedBefore("an \"end_header\" line");
+        vertices_ = std::max(nv, 0);
+        faces_ = std::max(nf, 0);
+        return true;
+    }
+
+    bool VtkHeader() {
+        std::size_t check = t_.Line();
+        std::string_view s = t_.ReadLine();
+        if (!s.empty() && s.front() == '#') {
+            check = t_.Line();
+            s = t_.ReadLine();
+        }
+        if (!StartsWithUpper(s, "VTK"))
+            return Reject(check, s, "the title line must begin with vtk");
+        auto isPoints = [](std::string_view line) { return StartsWithUpper(line, "POINTS"); };
+        if (!FindLine(isPoints, vertexLine_, vertexText_)) return EndedBefore("a \"POINTS\" line");
+        const int nv = HeaderCount(BeforeSpace(TrimLeft(From(vertexText_, 8))), vertexLine_);
+        ilpPkt_ = nv;
+        vertices_ = std::max(nv, 0);
+        return true;
+    }
+
+    // The line right after the last vertex: "POLYGONS n size", the face count at character 10.
+    void PolygonsLine() {
+        faceLine_ = t_.Line();
+        faceText_ = t_.ReadLine();
+        const int nf = HeaderCount(BeforeSpace(From(faceText_, 10)), faceLine_);
+        ilpTroj_ = nf;
+        faces_ = std::max(nf, 0);
+    }
+
+    // Every vertex takes at least 6 bytes ("0 0 0" and its line end) and every face 8
+    // ("3 0 1 2" and its line end); only the file's last record may go without a line end.
+    bool Fits(int nv, int nf) {
+        const auto need = [](std::int64_t v, std::int64_t f) {
+            return v + f > 0 ? 6 * v + 8 * f - 1 : 0;
+        };
+        const auto rest = static_cast<std::int64_t>(t_.Remaining());
+        if (need(nv, 0) > rest) {
+            return Reject(vertexLine_, vertexText_,
+                          "the file is too short for the " + std::to_string(nv) +
+                              " vertices its header states");
+        }
+        if (need(nv, nf) > rest) {
+            return Reject(
+                faceLine_, faceText_,
+                "the file is too short for the " + std::to_string(nf) + " faces its header states");
+        }
+        return true;
+    }
+
+    bool ReadVertex() {
+        double xyz[3];
+        std::string_view token;
+        for (double& v : xyz) {
+            if (!t_.Token(token)) return false;
+            if (!ParseRealToken(token, v)) BadNumber(token);
+        }
+        t_.SkipLine();  // colours, normals and the like
+        punkty_.Add(TTripleDouble{xyz[0], xyz[1], xyz[2]});
+        return true;
+    }
+
+    // False with `ended` set when the file ends inside the face, false alone when the face
+    // names a vertex the file does not have (the file is rejected then).
+    bool ReadFace(bool& ended) {
+        std::int32_t v[4];
+        std::string_view token;
+        const char* start = nullptr;
+        std::size_t line = 0;
+        for (std::int32_t& x : v) {
+            if (!t_.Token(token)) {
+                ended = true;
+                return false;
+            }
+            if (start == nullptr) {
+                start = token.data();
+                line = t_.Line();
+            }
+            if (!ParseIntToken(token, x)) BadNumber(token);
+        }
+        for (int k = 1; k <= 3; ++k) {
+            if (v[k] < 0 || v[k] >= punkty_.Count()) {
+                return Reject(line, t_.LineAt(start),
+                              "vertex number " + std::to_string(v[k]) + " is outside the " +
+                                  std::to_string(punkty_.Count()) + " vertices of the file");
+            }
+        }
+        t_.SkipLine();  // further vertices of a larger polygon, colours
+        trojkaty_.Add(Tmatrix3int{v[1], v[2], v[3]});
+        return true;
+    }
+
+    Tekst t_;
+    TListaMoja<TTripleDouble>& punkty_;
+    TListaMoja<Tmatrix3int>& trojkaty_;
+    int& ilpPkt_;
+    int& ilpTroj_;
+    ReadError* err_;
+    int vertices_ = 0;
+    int faces_ = 0;
+    std::size_t vertexLine_ = 0, faceLine_ = 0;  // header lines that state the counts
+    std::string_view vertexText_, faceText_;
+};
+
+}  // namespace
+
+bool WczytajTriangulacje(const std::string& path, TListaMoja<TTripleDouble>& ListaPunktowTeren,
+                         TListaMoja<Tmatrix3int>& ListaTrojkatow, int& IlpPktTeren,
+                         int& IlpTrojkaty, ReadError* err) {
+    ListaTrojkatow.Clear();
+    ListaPunktowTeren.Clear();
+    const Format format = FormatOf(path);
+    if (format == Format::Unknown) {
+        Fail(err, 0, std::filesystem::path(path).filename().string(),
+             "the extension must be .off, .ply or .vtk");
+        return false;
+    }
+    std::string data, reason;
+    if (!ReadWholeFile(path, data, reason)) {
+        Fail(err, 0, path, reason);
+        return false;
+    }
+    MeshReader reader(data, ListaPunktowTeren, ListaTrojkatow, IlpPktTeren, IlpTrojkaty, err);
+    return reader.Read(format);
+}
+
+}  // namespace kestrum
