@@ -1,0 +1,113 @@
+// The correction run without any window: what the run button does, from the file names and
+// numbers of the window to the result file. A window, the batch command and the tests drive
+// it through RunHost.
+#pragma once
+
+#include <string>
+
+#include "data/ListaMoja.h"
+#include "data/Typy.h"
+
+namespace kestrum {
+
+class TDelaunay;
+
+// The window's settings as the run reads them when it starts.
+struct RunInputs {
+    std::string DirLabelPlikPunktyTerenowe, EditPlikPunktyTerenowe;
+    std::string DirLabelPlikTriangulacja, EditPlikTriangulacja;
+    std::string DirLabelPlikPunkty, EditPlikPunkty;
+    std::string DirLabelPlikWynikowy, EditPlikWynikowy;
+    std::string EditRo = "2", EditPromien = "50", EditPromienPlaski = "0";
+    bool CheckBoxTriangulacja = false;
+    bool DodajDoGeodezji = true;
+    bool CheckBoxRysujTrojkaty = true;
+};
+
+// What a run needs from whatever drives it.
+class RunHost {
+  public:
+    virtual ~RunHost() = default;
+    // A plain message box with the run's fixed text; detail is an extra line (may be empty).
+    virtual void Message(const std::string& text, const std::string& detail) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
+    // Shows the status line with this text and lets the window repaint it.
+    virtual void Status(const std::string& text) = 0;
+    // Sets the gauge (0..100) and lets the window handle pending events.
+    virtual void Progress(int percent) = 0;
+    // Converts a number typed into the window, in the window's locale.
+    virtual bool ToDouble(const std::string& text, double& value) = 0;
+    // Shows the triangles and returns when the user has closed the preview.
+    virtual void Preview(const TListaMoja<TTripleDouble>& points,
+                         const TListaMoja<Tmatrix3int>& triangles) = 0;
+    // True once the user has asked the program to close: the run stops after a station.
+    virtual bool StopRequested() { return false; }
+};
+
+enum class RunOutcome {
+    Completed,  // every station written
+    Stopped,    // a check or a reader stopped the run with a message; no result written
+    Declined,   // the user refused to overwrite the result file
+    Cancelled,  // the program is closing; the lines written so far stay
+};
+
+// Fixed texts of the run.
+namespace teksty {
+inline constexpr const char* NieZnaleziono = "Nie znaleziono pliku:";
+inline constexpr const char* Nadpisac =
+    "Plik wynikowy o tej nazwie istnieje\n\r         Czy nadpisać?";
+inline constexpr const char* KonwersjaGestosci =
+    "Błąd konwersji gęstości podanej w oknie na liczbę";
+inline constexpr const char* KonwersjaPromienia =
+    "Błąd konwersji promienia podanego w oknie na liczbę";
+inline constexpr const char* KonwersjaPromieniaPlaskiego =
+    "Błąd konwersji promienia do wypłaszczenia podanego w oknie na liczbę";
+inline constexpr const char* Promienie = "Promierń pominięcia większy od promienia sczytywania";
+inline constexpr const char* BladPomiarowy = "Błąd w pliku pomiarowym";
+inline constexpr const char* BladTerenowy = "Błąd w pliku terenowym";
+inline constexpr const char* BladTrojkaty = "Błąd w pliku z trójkatami";
+inline constexpr const char* DodajePunkty = "Dodaję punkty w promieniu";
+inline constexpr const char* LiczeTriangulacje = "Liczę triangulację";
+inline constexpr const char* TriangulacjaZakonczona = "Triangulacja zakończona";
+inline constexpr const char* LiczePoprawke = "Liczę poprawkę";
+inline constexpr const char* ObliczeniaZakonczone = "Obliczenia zakończone";
+}  // namespace teksty
+
+inline constexpr double G = 0.006674;
+
+// The state a run keeps between runs (fields of the main window) and the run's stages.
+class TObliczenia {
+  public:
+    TListaMoja<Tmatrix3int> ListaTrojkatow;
+    TListaMoja<TDanePunktu> ListaPunktow;
+    TListaMoja<TTripleDouble> ListaPunktowTeren;
+    std::string PlikTriangulacja, PlikPunkty, PlikWynikowy, PlikPunktyTerenowe;
+    int IlpPktTeren = 0;
+    int IlpTrojkaty = 0;
+    double Promien = 0;
+    double PromienPlaski = 0;
+    bool CzyTriangulacja = false;
+
+    // The whole run. Checks, reader errors and a refused overwrite return without raising;
+    // an error while writing the result or computing raises (the result file is closed
+    // and keeps the lines written so far).
+    RunOutcome Licz(const RunInputs& in, RunHost& host);
+
+    // Stages, public so that they can be driven on their own.
+    bool Triangulacja(RunHost& host);
+    void DodajPunktyDodatkowe(RunHost& host);
+    void DodajPunktyZPomiaru();
+
+    // The directory and the file name joined with the platform's separator.
+    static std::string JoinPath(const std::string& dir, const std::string& name);
+};
+
+// Gauge position before station n (0-based) of count: (n + 1) * 100 / count, rounded to
+// the nearest integer with halves to even.
+int GaugePercent(int n, int count);
+
+// One line of the result file, CR LF included; "." as decimal point in every locale.
+std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot);
+
+}  // namespace kestrum

@@ -1,0 +1,219 @@
+// kestrum-cli: the correction run without a window, for scripts and repeated surveys.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/Obliczenia.h"
+#include "data/TextNumbers.h"
+
+namespace {
+
+using namespace kestrum;
+
+constexpr const char* kUsage =
+    R"(Usage: kestrum-cli --stations FILE (--terrain FILE | --mesh FILE) --out FILE [options]
+
+Computes the terrain correction of every gravity station and writes the result file:
+one line per station with its number, x, y, the height of the measuring point (z + st)
+and the correction in mGal.
+
+Input and output:
+  --stations FILE     station file, one station a line: nr x y z st
+  --terrain FILE      terrain point file, one point a line: x y z (triangulated here)
+  --mesh FILE         ready triangulated terrain: an OFF, ASCII PLY or ASCII VTK mesh
+  --out FILE          result file; an existing file is refused unless --overwrite
+  --overwrite         replace an existing result file
+  --save-mesh FILE    after the run, write the terrain and triangles used as an OFF mesh
+                      (a later run with --mesh FILE reproduces the results)
+
+Numbers (always with "." as the decimal point):
+  --density D         rock density in g/cm3 (default 2)
+  --radius R          reading radius in metres (default 50)
+  --flat-radius F     flattening radius around the stations in metres (default 0);
+                      must be less than the reading radius
+
+Terrain points only:
+  --merge             add the stations to the terrain and flatten around them (default)
+  --no-merge          triangulate the terrain points as read
+
+  -h, --help          show this help
+
+Exit status: 0 when the result file is complete, 1 when the run stopped with a message
+(printed on standard error), 2 for a usage error.
+)";
+
+class TerminalHost : public RunHost {
+  public:
+    explicit TerminalHost(bool overwrite) : overwrite_(overwrite), tty_(::isatty(2) != 0) {}
+
+    void Message(const std::string& text, const std::string& detail) override {
+        EndBar();
+        std::cerr << text << '\n';
+        if (!detail.empty()) std::cerr << "  " << detail << '\n';
+    }
+    bool AskYesNo(const std::string& text) override {
+        if (overwrite_) return true;
+        EndBar();
+        std::string shown = text;
+        for (char& c : shown) {
+            if (c == '\r') c = ' ';
+        }
+        std::cerr << shown << "\n(not overwritten: give --overwrite to replace it)\n";
+        return false;
+    }
+    void Status(const std::string& text) override {
+        status_ = text;
+        if (tty_) Draw();
+    }
+    void Progress(int percent) override {
+        percent_ = percent;
+        if (tty_) Draw();
+    }
+    bool ToDouble(const std::string& text, double& value) override {
+        std::string_view t(text);
+        while (!t.empty() && IsSeparator(t.front()))
+            t.remove_prefix(1);
+        while (!t.empty() && IsSeparator(t.back()))
+            t.remove_suffix(1);
+        return ParseRealToken(t, value);
+    }
+    void Preview(const TListaMoja<TTripleDouble>&, const TListaMoja<Tmatrix3int>&) override {}
+
+    void EndBar() {
+        if (drawn_) std::cerr << '\n';
+        drawn_ = false;
+    }
+
+  private:
+    void Draw() {
+        constexpr int kWidth = 30;
+        const int filled = percent_ * kWidth / 100;
+        std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+                  << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] ";
+        char pct[8];
+        std::snprintf(pct, sizeof pct, "%3d%%", percent_);
+        std::cerr << pct << "  " << status_ << "\033[K" << std::flush;
+        drawn_ = true;
+    }
+
+    bool overwrite_;
+    bool tty_;
+    bool drawn_ = false;
+    int percent_ = 0;
+    std::string status_;
+};
+
+// Shortest text that reads back to the same double.
+std::string Exact(double v) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+void SaveMesh(const std::string& path, const TObliczenia& run) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) throw std::runtime_error("cannot create the mesh file " + path);
+    out << "OFF\n" << run.ListaPunktowTeren.Count() << ' ' << run.ListaTrojkatow.Count() << " 0\n";
+    for (int i = 0; i < run.ListaPunktowTeren.Count(); ++i) {
+        const TTripleDouble& v = run.ListaPunktowTeren[i];
+        out << Exact(v.x) << ' ' << Exact(v.y) << ' ' << Exact(v.z) << '\n';
+    }
+    for (int i = 0; i < run.ListaTrojkatow.Count(); ++i) {
+        const Tmatrix3int& t = run.ListaTrojkatow[i];
+        out << "3 " << t[0] << ' ' << t[1] << ' ' << t[2] << '\n';
+    }
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write the mesh file " + path);
+}
+
+// The window joins a directory label and a file name; the command line gives whole paths.
+void Split(const std::string& path, std::string& dir, std::string& name) {
+    const std::filesystem::path p(path);
+    dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    name = p.filename().string();
+}
+
+int UsageError(const std::string& what) {
+    std::cerr << "kestrum-cli: " << what << "\nTry 'kestrum-cli --help'.\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> stations, terrain, mesh, out, saveMesh;
+    RunInputs in;
+    in.CheckBoxRysujTrojkaty = false;
+    bool overwrite = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&](std::string& dst) {
+            if (i + 1 >= argc) return false;
+            dst = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "-h" || a == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else if (a == "--merge") {
+            in.DodajDoGeodezji = true;
+        } else if (a == "--no-merge") {
+            in.DodajDoGeodezji = false;
+        } else if (a == "--overwrite") {
+            overwrite = true;
+        } else if (a == "--stations" || a == "--terrain" || a == "--mesh" || a == "--out" ||
+                   a == "--save-mesh" || a == "--density" || a == "--radius" ||
+                   a == "--flat-radius") {
+            if (!value(v)) return UsageError(std::string(a) + " needs a value");
+            if (a == "--stations") stations = v;
+            if (a == "--terrain") terrain = v;
+            if (a == "--mesh") mesh = v;
+            if (a == "--out") out = v;
+            if (a == "--save-mesh") saveMesh = v;
+            if (a == "--density") in.EditRo = v;
+            if (a == "--radius") in.EditPromien = v;
+            if (a == "--flat-radius") in.EditPromienPlaski = v;
+        } else {
+            return UsageError("unknown argument '" + std::string(a) + "'");
+        }
+    }
+    if (!stations) return UsageError("--stations is required");
+    if (!out) return UsageError("--out is required");
+    if (terrain.has_value() == mesh.has_value()) {
+        return UsageError("give exactly one of --terrain and --mesh");
+    }
+
+    Split(*stations, in.DirLabelPlikPunkty, in.EditPlikPunkty);
+    Split(*out, in.DirLabelPlikWynikowy, in.EditPlikWynikowy);
+    if (terrain) {
+        Split(*terrain, in.DirLabelPlikPunktyTerenowe, in.EditPlikPunktyTerenowe);
+    } else {
+        in.CheckBoxTriangulacja = true;
+        Split(*mesh, in.DirLabelPlikTriangulacja, in.EditPlikTriangulacja);
+    }
+
+    TerminalHost host(overwrite);
+    TObliczenia run;
+    try {
+        const RunOutcome outcome = run.Licz(in, host);
+        host.EndBar();
+        if (outcome != RunOutcome::Completed) return 1;
+        if (saveMesh) SaveMesh(*saveMesh, run);
+    } catch (const std::exception& e) {
+        host.EndBar();
+        std::cerr << "kestrum-cli: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
