@@ -1,5 +1,6 @@
 #include "app/Korekta.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,18 @@ void DodajPryzmy(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, dou
     dgtot = dgtot + dg;
 }
 
+namespace {
+// The sum times G; a value that is not finite is an error, never a result line.
+double Mgal(double dgtot, int nr) {
+    dgtot = dgtot * G;
+    if (!std::isfinite(dgtot)) {
+        throw std::runtime_error("The correction of station " + std::to_string(nr) +
+                                 " is not a finite number");
+    }
+    return dgtot;
+}
+}  // namespace
+
 double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Promien, double rot) {
     const double xp = stacja.x;
     const double yp = stacja.y;
@@ -79,12 +92,141 @@ double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Prom
         }
         if (wskaz) DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
     }
-    dgtot = dgtot * G;
-    if (!std::isfinite(dgtot)) {
-        throw std::runtime_error("The correction of station " + std::to_string(stacja.nr) +
-                                 " is not a finite number");
+    return Mgal(dgtot, stacja.nr);
+}
+
+}  // namespace kestrum
+
+namespace kestrum {
+
+namespace {
+// At most about this many grid cells per triangle (and never fewer than a small grid).
+constexpr long long kMinCells = 1024;
+}  // namespace
+
+IndeksTrojkatow::IndeksTrojkatow(const Teren& teren, double Promien)
+    : teren_(teren), promien_(Promien) {
+    const auto& punkty = teren.punkty;
+    const auto& trojkaty = teren.trojkaty;
+    if (!(Promien > 0) || !std::isfinite(Promien)) return;
+    const long long n = static_cast<long long>(punkty.size());
+    for (const Tmatrix3int& t : trojkaty) {
+        for (int k : t) {
+            if (k < 0 || k >= n) return;
+        }
     }
-    return dgtot;
+    if (trojkaty.empty()) {
+        usable_ = true;
+        return;
+    }
+    double xmin = punkty[static_cast<std::size_t>(trojkaty[0][0])].x, xmax = xmin;
+    double ymin = punkty[static_cast<std::size_t>(trojkaty[0][0])].y, ymax = ymin;
+    for (const Tmatrix3int& t : trojkaty) {
+        const TTripleDouble& v = punkty[static_cast<std::size_t>(t[0])];
+        xmin = std::min(xmin, v.x);
+        xmax = std::max(xmax, v.x);
+        ymin = std::min(ymin, v.y);
+        ymax = std::max(ymax, v.y);
+    }
+    if (!std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin)) return;
+    x0_ = xmin;
+    y0_ = ymin;
+    cell_ = Promien;
+    const long long maxCells =
+        std::max<long long>(kMinCells, static_cast<long long>(trojkaty.size()));
+    for (;;) {
+        const double fx = std::floor((xmax - xmin) / cell_) + 1;
+        const double fy = std::floor((ymax - ymin) / cell_) + 1;
+        if (fx * fy <= static_cast<double>(maxCells)) {
+            nx_ = static_cast<long long>(fx);
+            ny_ = static_cast<long long>(fy);
+            break;
+        }
+        cell_ *= 2;
+        if (!std::isfinite(cell_)) return;
+    }
+    auto cellOf = [&](const TTripleDouble& v) {
+        const long long cx = std::clamp<long long>(
+            static_cast<long long>(std::floor((v.x - x0_) / cell_)), 0, nx_ - 1);
+        const long long cy = std::clamp<long long>(
+            static_cast<long long>(std::floor((v.y - y0_) / cell_)), 0, ny_ - 1);
+        return static_cast<std::size_t>(cy * nx_ + cx);
+    };
+    // Counting sort by cell keeps the triangles ascending within each cell.
+    start_.assign(static_cast<std::size_t>(nx_ * ny_) + 1, 0);
+    for (const Tmatrix3int& t : trojkaty)
+        ++start_[cellOf(punkty[static_cast<std::size_t>(t[0])]) + 1];
+    for (std::size_t c = 1; c < start_.size(); ++c)
+        start_[c] += start_[c - 1];
+    tri_.resize(trojkaty.size());
+    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t j = 0; j < trojkaty.size(); ++j) {
+        const std::size_t c = cellOf(punkty[static_cast<std::size_t>(trojkaty[j][0])]);
+        tri_[static_cast<std::size_t>(fill[c]++)] = static_cast<int>(j);
+    }
+    usable_ = true;
+}
+
+void IndeksTrojkatow::Uzyte(double xp, double yp, std::vector<int>& out) const {
+    out.clear();
+    if (tri_.empty()) return;
+    const auto& punkty = teren_.punkty;
+    const auto& trojkaty = teren_.trojkaty;
+    // A generous margin covers the rounding of the cell arithmetic; the test below is exact.
+    const double margin =
+        1e-7 * (promien_ + std::fabs(xp) + std::fabs(yp) + std::fabs(x0_) + std::fabs(y0_));
+    const double reach = promien_ + margin;
+    auto range = [&](double lo, double hi, double origin, long long count, long long& a,
+                     long long& b) {
+        const double fa = std::floor((lo - origin) / cell_);
+        const double fb = std::floor((hi - origin) / cell_);
+        if (!(fb >= 0) || !(fa <= static_cast<double>(count - 1))) return false;
+        a = fa < 0 ? 0 : static_cast<long long>(fa);
+        b = fb > static_cast<double>(count - 1) ? count - 1 : static_cast<long long>(fb);
+        return true;
+    };
+    long long cx0, cx1, cy0, cy1;
+    if (!range(xp - reach, xp + reach, x0_, nx_, cx0, cx1)) return;
+    if (!range(yp - reach, yp + reach, y0_, ny_, cy0, cy1)) return;
+    for (long long cy = cy0; cy <= cy1; ++cy) {
+        const std::size_t row = static_cast<std::size_t>(cy * nx_);
+        const int* first = tri_.data() + start_[row + static_cast<std::size_t>(cx0)];
+        const int* last = tri_.data() + start_[row + static_cast<std::size_t>(cx1) + 1];
+        for (const int* p = first; p != last; ++p) {
+            const Tmatrix3int& t = trojkaty[static_cast<std::size_t>(*p)];
+            bool wskaz = true;
+            for (int i = 0; i < 3 && wskaz; ++i) {
+                const TTripleDouble& v = punkty[static_cast<std::size_t>(t[i])];
+                const double dx = v.x - xp;
+                const double dy = v.y - yp;
+                wskaz = !(std::sqrt(dx * dx + dy * dy) > promien_);
+            }
+            if (wskaz) out.push_back(*p);
+        }
+    }
+    std::sort(out.begin(), out.end());
+}
+
+double IndeksTrojkatow::Poprawka(const TDanePunktu& stacja, double rot,
+                                 std::vector<int>& kandydaci) const {
+    const double xp = stacja.x;
+    const double yp = stacja.y;
+    const double zzp = stacja.z;
+    const double zp = stacja.z + stacja.st;
+    Uzyte(xp, yp, kandydaci);
+    double dgtot = 0;
+    Tmatrix3 xx, yy, zz;
+    for (int j : kandydaci) {
+        const Tmatrix3int& t = teren_.trojkaty[static_cast<std::size_t>(j)];
+        for (int i = 0; i < 3; ++i) {
+            const TTripleDouble& v = teren_.punkty[static_cast<std::size_t>(t[i])];
+            xx[i] = v.x;
+            yy[i] = v.y;
+            zz[i] = v.z;
+        }
+        DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
+    }
+    return Mgal(dgtot, stacja.nr);
 }
 
 }  // namespace kestrum

@@ -23,7 +23,35 @@ void DodajPryzmy(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, dou
                  double zp, double zzp, double rot, double& dgtot);
 
 // The correction of one station in mGal: every triangle whose three vertices lie within
-// Promien, in list order. A vertex index outside the terrain raises EListError.
+// Promien, in list order. A vertex index outside the terrain raises EListError. This looks
+// at every triangle; IndeksTrojkatow gives the same sums without doing so.
 double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Promien, double rot);
+
+// A grid over the triangles, binned by their first vertex, so that a station looks only at
+// triangles near it. The triangles it finds are summed in list order, so the corrections
+// are bit-identical to PoprawkaStacji.
+class IndeksTrojkatow {
+  public:
+    // Usable() is false when the terrain cannot be binned (an index outside the terrain, a
+    // radius that is not a positive finite number, or coordinates too large): the caller
+    // then uses PoprawkaStacji, which raises where the plain loop would.
+    IndeksTrojkatow(const Teren& teren, double Promien);
+    bool Usable() const { return usable_; }
+
+    // Same value as PoprawkaStacji(stacja, teren, Promien, rot). kandydaci is scratch space.
+    double Poprawka(const TDanePunktu& stacja, double rot, std::vector<int>& kandydaci) const;
+
+    // The triangles used for the station, ascending: what Poprawka sums.
+    void Uzyte(double xp, double yp, std::vector<int>& out) const;
+
+  private:
+    const Teren& teren_;
+    double promien_;
+    bool usable_ = false;
+    double x0_ = 0, y0_ = 0, cell_ = 1;
+    long long nx_ = 0, ny_ = 0;
+    std::vector<int> start_;  // first entry of each cell in tri_, cells row by row
+    std::vector<int> tri_;    // triangle numbers, ascending within a cell
+};
 
 }  // namespace kestrum

@@ -1,13 +1,27 @@
 #include "app/Obliczenia.h"
 
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "app/Korekta.h"
 #include "data/Densify.h"
@@ -74,6 +88,99 @@ class ResultFile {
     std::FILE* f_ = nullptr;
 };
 
+// Computes the stations on worker threads, each station once, in ascending order of
+// start; Wait(n) hands out the results in station order.
+class StationPool {
+  public:
+    using Job = std::function<double(int, std::vector<int>&)>;
+
+    StationPool(int threads, int count, Job job)
+        : count_(count), job_(std::move(job)), slots_(static_cast<std::size_t>(count)) {
+        const int n = threads > 0 ? threads : tbb::info::default_concurrency();
+        // The waiting thread does not compute, so every worker slot goes to TBB's workers.
+        control_ = std::make_unique<tbb::global_control>(
+            tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(n) + 1);
+        arena_ = std::make_unique<tbb::task_arena>(n, 0);
+        arena_->execute([&] {
+            group_.run([this, n] {
+                tbb::parallel_for(
+                    0, n, 1,
+                    [this](int) {
+                        std::vector<int> scratch;
+                        for (;;) {
+                            const int i = next_.fetch_add(1);
+                            if (i >= count_ || stop_.load()) return;
+                            Slot& s = slots_[static_cast<std::size_t>(i)];
+                            try {
+                                s.value = job_(i, scratch);
+                                Finish(s, kDone);
+                            } catch (...) {
+                                s.error = std::current_exception();
+                                Finish(s, kFailed);
+                            }
+                        }
+                    },
+                    tbb::simple_partitioner());
+            });
+        });
+    }
+    ~StationPool() { Stop(); }
+    StationPool(const StationPool&) = delete;
+    StationPool& operator=(const StationPool&) = delete;
+
+    double Wait(int n, RunHost& host) {
+        Slot& s = slots_[static_cast<std::size_t>(n)];
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!cv_.wait_for(lock, std::chrono::milliseconds(40),
+                             [&] { return s.state.load() != kPending; })) {
+            lock.unlock();
+            host.Idle();
+            lock.lock();
+        }
+        lock.unlock();
+        if (s.state.load() == kFailed) {
+            Stop();
+            std::rethrow_exception(s.error);
+        }
+        return s.value;
+    }
+
+    // Lets the workers finish their current station and waits for them.
+    void Stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        stop_.store(true);
+        arena_->execute([&] { group_.wait(); });
+    }
+
+  private:
+    enum State { kPending = 0, kDone = 1, kFailed = 2 };
+    struct Slot {
+        std::atomic<int> state{kPending};
+        double value = 0;
+        std::exception_ptr error;
+    };
+    void Finish(Slot& s, State st) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            s.state.store(st);
+        }
+        cv_.notify_all();
+    }
+
+    const int count_;
+    Job job_;
+    std::vector<Slot> slots_;
+    std::atomic<int> next_{0};
+    std::atomic<bool> stop_{false};
+    bool stopped_ = false;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::unique_ptr<tbb::global_control> control_;
+    std::unique_ptr<tbb::task_arena> arena_;
+    tbb::task_group group_;
+};
+
 }  // namespace
 
 int GaugePercent(int n, int count) {
@@ -108,7 +215,11 @@ bool TObliczenia::Triangulacja(RunHost& host) {
     ListaTrojkatow.Clear();
     TDelaunay TheMesh(ListaPunktowTeren, ListaTrojkatow);
     host.Status(teksty::LiczeTriangulacje);
-    CzyTriangulacja = TheMesh.Mesh();
+    // The mesher runs on its own thread so that the window can repaint meanwhile.
+    auto meshed = std::async(std::launch::async, [&] { return TheMesh.Mesh(); });
+    while (meshed.wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
+        host.Idle();
+    CzyTriangulacja = meshed.get();
     host.Status(teksty::TriangulacjaZakonczona);
     return CzyTriangulacja;
 }
@@ -220,16 +331,45 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     const Teren teren = KopiaTerenu(ListaPunktowTeren, ListaTrojkatow);
     ResultFile wynik(PlikWynikowy);
     const int count = ListaPunktow.Count();
+    auto write = [&](int n, double dgtot) {
+        const TDanePunktu& s = ListaPunktow[n];
+        wynik.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
+    };
+
+    IndeksTrojkatow indeks(teren, Promien);
+    if (PetlaProsta || !indeks.Usable() || count == 0) {
+        for (int n = 0; n < count; ++n) {
+            host.Progress(GaugePercent(n, count));
+            if (host.StopRequested()) {
+                wynik.Close();
+                return RunOutcome::Cancelled;
+            }
+            write(n, PoprawkaStacji(ListaPunktow[n], teren, Promien, rot));
+        }
+        wynik.Close();
+        return RunOutcome::Completed;
+    }
+
+    // Stations are computed on every core, taken in file order; this thread writes each
+    // line as soon as it and all before it are done, and keeps the window alive meanwhile.
+    std::vector<TDanePunktu> stacje;
+    stacje.reserve(static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n)
+        stacje.push_back(ListaPunktow[n]);
+    StationPool pool(LiczbaWatkow, count, [&](int n, std::vector<int>& scratch) {
+        return indeks.Poprawka(stacje[static_cast<std::size_t>(n)], rot, scratch);
+    });
     for (int n = 0; n < count; ++n) {
+        const double dgtot = pool.Wait(n, host);  // raises the station's error, if any
         host.Progress(GaugePercent(n, count));
         if (host.StopRequested()) {
+            pool.Stop();
             wynik.Close();
             return RunOutcome::Cancelled;
         }
-        const TDanePunktu& s = ListaPunktow[n];
-        const double dgtot = PoprawkaStacji(s, teren, Promien, rot);
-        wynik.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
+        write(n, dgtot);
     }
+    pool.Stop();
     wynik.Close();
     return RunOutcome::Completed;
 }

@@ -43,6 +43,9 @@ class RunHost {
                          const TListaMoja<Tmatrix3int>& triangles) = 0;
     // True once the user has asked the program to close: the run stops after a station.
     virtual bool StopRequested() { return false; }
+    // Called now and then while the run waits for work on other threads, so that the
+    // window can repaint and take input.
+    virtual void Idle() {}
 };
 
 enum class RunOutcome {
@@ -88,6 +91,12 @@ class TObliczenia {
     double Promien = 0;
     double PromienPlaski = 0;
     bool CzyTriangulacja = false;
+
+    // Threads for the station loop; 0 uses every core.
+    int LiczbaWatkow = 0;
+    // The plain station loop (every triangle for every station, one thread): the reference
+    // that the indexed, parallel loop must match byte for byte.
+    bool PetlaProsta = false;
 
     // The whole run. Checks, reader errors and a refused overwrite return without raising;
     // an error while writing the result or computing raises (the result file is closed
