@@ -64,7 +64,8 @@ double Mgal(double dgtot, int nr) {
 }
 }  // namespace
 
-double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Promien, double rot) {
+double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Promien, double rot,
+                      long long* uzyte) {
     const double xp = stacja.x;
     const double yp = stacja.y;
     const double zzp = stacja.z;
@@ -90,7 +91,10 @@ double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Prom
                 break;
             }
         }
-        if (wskaz) DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
+        if (wskaz) {
+            DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
+            if (uzyte != nullptr) ++*uzyte;
+        }
     }
     return Mgal(dgtot, stacja.nr);
 }

@@ -25,7 +25,9 @@ void DodajPryzmy(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, dou
 // The correction of one station in mGal: every triangle whose three vertices lie within
 // Promien, in list order. A vertex index outside the terrain raises EListError. This looks
 // at every triangle; IndeksTrojkatow gives the same sums without doing so.
-double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Promien, double rot);
+// uzyte, when given, is increased by the number of triangles used.
+double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Promien, double rot,
+                      long long* uzyte = nullptr);
 
 // A grid over the triangles, binned by their first vertex, so that a station looks only at
 // triangles near it. The triangles it finds are summed in list order, so the corrections

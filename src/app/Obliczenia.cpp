@@ -97,6 +97,7 @@ class StationPool {
     StationPool(int threads, int count, Job job)
         : count_(count), job_(std::move(job)), slots_(static_cast<std::size_t>(count)) {
         const int n = threads > 0 ? threads : tbb::info::default_concurrency();
+        threads_ = n;
         // The waiting thread does not compute, so every worker slot goes to TBB's workers.
         control_ = std::make_unique<tbb::global_control>(
             tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(n) + 1);
@@ -125,6 +126,7 @@ class StationPool {
         });
     }
     ~StationPool() { Stop(); }
+    int Threads() const { return threads_; }
     StationPool(const StationPool&) = delete;
     StationPool& operator=(const StationPool&) = delete;
 
@@ -169,6 +171,7 @@ class StationPool {
     }
 
     const int count_;
+    int threads_ = 1;
     Job job_;
     std::vector<Slot> slots_;
     std::atomic<int> next_{0};
@@ -181,6 +184,12 @@ class StationPool {
     tbb::task_group group_;
 };
 
+}  // namespace
+
+namespace {
+double SecondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 }  // namespace
 
 int GaugePercent(int n, int count) {
@@ -283,6 +292,8 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     }
 
     // 6. Stations, on every run.
+    Statystyka = Statystyki{};
+    auto t0 = std::chrono::steady_clock::now();
     ReadError err;
     if (!WczytajPlikPomiarowy(PlikPunkty, ListaPunktow, &err)) {
         ListaPunktow.Clear();
@@ -299,11 +310,17 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
                 return RunOutcome::Stopped;
             }
             IlpPktTeren = ListaPunktowTeren.Count();
+            Statystyka.czytanie = SecondsSince(t0);
+            t0 = std::chrono::steady_clock::now();
             if (in.DodajDoGeodezji) {
                 if (PromienPlaski > 0) DodajPunktyDodatkowe(host);
                 DodajPunktyZPomiaru();
             }
-            if (!Triangulacja(host)) {
+            Statystyka.zageszczanie = SecondsSince(t0);
+            t0 = std::chrono::steady_clock::now();
+            const bool ok = Triangulacja(host);
+            Statystyka.triangulacja = SecondsSince(t0);
+            if (!ok) {
                 ListaTrojkatow.Clear();
                 host.Message(teksty::BladTerenowy, "fewer than three terrain points (" +
                                                        std::to_string(ListaPunktowTeren.Count()) +
@@ -320,6 +337,7 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
                 return RunOutcome::Stopped;
             }
             CzyTriangulacja = true;
+            Statystyka.czytanie = SecondsSince(t0);
         }
     }
 
@@ -328,6 +346,7 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
 
     // 9.-12. The station loop, one flushed line per station.
     host.Status(teksty::LiczePoprawke);
+    t0 = std::chrono::steady_clock::now();
     const Teren teren = KopiaTerenu(ListaPunktowTeren, ListaTrojkatow);
     ResultFile wynik(PlikWynikowy);
     const int count = ListaPunktow.Count();
@@ -344,9 +363,11 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
                 wynik.Close();
                 return RunOutcome::Cancelled;
             }
-            write(n, PoprawkaStacji(ListaPunktow[n], teren, Promien, rot));
+            write(n, PoprawkaStacji(ListaPunktow[n], teren, Promien, rot, &Statystyka.pryzmy));
         }
         wynik.Close();
+        Statystyka.pryzmy *= 2;
+        Statystyka.poprawka = SecondsSince(t0);
         return RunOutcome::Completed;
     }
 
@@ -356,9 +377,13 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     stacje.reserve(static_cast<std::size_t>(count));
     for (int n = 0; n < count; ++n)
         stacje.push_back(ListaPunktow[n]);
+    std::atomic<long long> uzyte{0};
     StationPool pool(LiczbaWatkow, count, [&](int n, std::vector<int>& scratch) {
-        return indeks.Poprawka(stacje[static_cast<std::size_t>(n)], rot, scratch);
+        const double v = indeks.Poprawka(stacje[static_cast<std::size_t>(n)], rot, scratch);
+        uzyte.fetch_add(static_cast<long long>(scratch.size()), std::memory_order_relaxed);
+        return v;
     });
+    Statystyka.watki = pool.Threads();
     for (int n = 0; n < count; ++n) {
         const double dgtot = pool.Wait(n, host);  // raises the station's error, if any
         host.Progress(GaugePercent(n, count));
@@ -371,6 +396,8 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     }
     pool.Stop();
     wynik.Close();
+    Statystyka.pryzmy = 2 * uzyte.load();
+    Statystyka.poprawka = SecondsSince(t0);
     return RunOutcome::Completed;
 }
 

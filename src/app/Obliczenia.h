@@ -98,6 +98,16 @@ class TObliczenia {
     // that the indexed, parallel loop must match byte for byte.
     bool PetlaProsta = false;
 
+    // What the last run spent its time on, for the batch command's --stats.
+    struct Statystyki {
+        double czytanie = 0;      // reading the stations and the terrain, seconds
+        double zageszczanie = 0;  // densification
+        double triangulacja = 0;  // mesher
+        double poprawka = 0;      // station loop, result file included
+        long long pryzmy = 0;     // prisms evaluated (two per triangle used)
+        int watki = 1;            // threads of the station loop
+    } Statystyka;
+
     // The whole run. Checks, reader errors and a refused overwrite return without raising;
     // an error while writing the result or computing raises (the result file is closed
     // and keeps the lines written so far).

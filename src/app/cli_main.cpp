@@ -1,4 +1,5 @@
 // kestrum-cli: the correction run without a window, for scripts and repeated surveys.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -44,6 +45,11 @@ Numbers (always with "." as the decimal point):
 Terrain points only:
   --merge             add the stations to the terrain and flatten around them (default)
   --no-merge          triangulate the terrain points as read
+
+Running:
+  --threads N         threads for the station loop (default: every core)
+  --stats             print the time of each stage, the prisms evaluated and the peak
+                      memory on standard error when the run ends
 
   -h, --help          show this help
 
@@ -135,6 +141,23 @@ void SaveMesh(const std::string& path, const TObliczenia& run) {
     if (!out) throw std::runtime_error("cannot write the mesh file " + path);
 }
 
+void PrintStats(const TObliczenia& run) {
+    const auto& s = run.Statystyka;
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "reading      %10.3f s\n"
+                  "densifying   %10.3f s\n"
+                  "triangulating%10.3f s  (%d points, %d triangles)\n"
+                  "correction   %10.3f s  (%d stations, %lld prisms, %d threads)\n"
+                  "peak memory  %10.1f MB\n",
+                  s.czytanie, s.zageszczanie, s.triangulacja, run.ListaPunktowTeren.Count(),
+                  run.ListaTrojkatow.Count(), s.poprawka, run.ListaPunktow.Count(), s.pryzmy,
+                  s.watki, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::cerr << buf;
+}
+
 // The window joins a directory label and a file name; the command line gives whole paths.
 void Split(const std::string& path, std::string& dir, std::string& name) {
     const std::filesystem::path p(path);
@@ -154,6 +177,8 @@ int main(int argc, char** argv) {
     RunInputs in;
     in.CheckBoxRysujTrojkaty = false;
     bool overwrite = false;
+    bool stats = false;
+    int threads = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -172,6 +197,14 @@ int main(int argc, char** argv) {
             in.DodajDoGeodezji = false;
         } else if (a == "--overwrite") {
             overwrite = true;
+        } else if (a == "--stats") {
+            stats = true;
+        } else if (a == "--threads") {
+            if (!value(v)) return UsageError("--threads needs a value");
+            std::int32_t t = 0;
+            if (!ParseIntToken(v, t) || t < 1)
+                return UsageError("--threads needs a whole number >= 1");
+            threads = t;
         } else if (a == "--stations" || a == "--terrain" || a == "--mesh" || a == "--out" ||
                    a == "--save-mesh" || a == "--density" || a == "--radius" ||
                    a == "--flat-radius") {
@@ -205,11 +238,13 @@ int main(int argc, char** argv) {
 
     TerminalHost host(overwrite);
     TObliczenia run;
+    run.LiczbaWatkow = threads;
     try {
         const RunOutcome outcome = run.Licz(in, host);
         host.EndBar();
         if (outcome != RunOutcome::Completed) return 1;
         if (saveMesh) SaveMesh(*saveMesh, run);
+        if (stats) PrintStats(run);
     } catch (const std::exception& e) {
         host.EndBar();
         std::cerr << "kestrum-cli: " << e.what() << '\n';
