@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev qt6-base-dev libtbb-dev
-          xvfb xauth fonts-dejavu-core locales)
+          xvfb xauth fonts-dejavu-core fonts-dejavu-extra locales)
 packages+=("$@")
 
 missing=()

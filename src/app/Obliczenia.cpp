@@ -199,6 +199,17 @@ int GaugePercent(int n, int count) {
 }
 
 std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot) {
+    // A station far beyond any terrain keeps a finite correction even when its z + st
+    // overflowed; no inf or nan may reach the file.
+    const char* bad = !std::isfinite(xp)      ? "x"
+                      : !std::isfinite(yp)    ? "y"
+                      : !std::isfinite(zp)    ? "measuring point height z + st"
+                      : !std::isfinite(dgtot) ? "correction"
+                                              : nullptr;
+    if (bad != nullptr) {
+        throw std::range_error("The " + std::string(bad) + " of station " + std::to_string(nr) +
+                               " is not a finite number");
+    }
     std::string out;
     out.reserve(64);
     char buf[16];
@@ -343,6 +354,9 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
 
     // 8. Preview, before anything is computed.
     if (in.CheckBoxRysujTrojkaty) host.Preview(ListaPunktowTeren, ListaTrojkatow);
+
+    // The program is closing: leave the result file as it is.
+    if (host.StopRequested()) return RunOutcome::Cancelled;
 
     // 9.-12. The station loop, one flushed line per station.
     host.Status(teksty::LiczePoprawke);
