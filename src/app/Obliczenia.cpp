@@ -364,9 +364,11 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     const Teren teren = KopiaTerenu(ListaPunktowTeren, ListaTrojkatow);
     ResultFile wynik(PlikWynikowy);
     const int count = ListaPunktow.Count();
+    Poprawki.clear();
     auto write = [&](int n, double dgtot) {
         const TDanePunktu& s = ListaPunktow[n];
         wynik.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
+        Poprawki.push_back(dgtot);
     };
 
     IndeksTrojkatow indeks(teren, Promien);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
@@ -97,6 +98,9 @@ class TObliczenia {
     // The plain station loop (every triangle for every station, one thread): the reference
     // that the indexed, parallel loop must match byte for byte.
     bool PetlaProsta = false;
+
+    // The corrections written by the last run, one per station line, in mGal.
+    std::vector<double> Poprawki;
 
     // What the last run spent its time on, for the batch command's --stats.
     struct Statystyki {
