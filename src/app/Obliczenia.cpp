@@ -256,6 +256,8 @@ void TObliczenia::DodajPunktyZPomiaru() {
 }
 
 RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
+    Poprawki.clear();
+
     // 1. Paths, all four on every run.
     PlikPunktyTerenowe = JoinPath(in.DirLabelPlikPunktyTerenowe, in.EditPlikPunktyTerenowe);
     PlikTriangulacja = JoinPath(in.DirLabelPlikTriangulacja, in.EditPlikTriangulacja);
@@ -364,7 +366,6 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     const Teren teren = KopiaTerenu(ListaPunktowTeren, ListaTrojkatow);
     ResultFile wynik(PlikWynikowy);
     const int count = ListaPunktow.Count();
-    Poprawki.clear();
     auto write = [&](int n, double dgtot) {
         const TDanePunktu& s = ListaPunktow[n];
         wynik.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
