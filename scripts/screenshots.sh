@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Pictures of the main window after a run on the small sample survey, and of the triangle
-# preview that run shows, written as main-window.png and preview.png into the folder given
-# (default docs/screenshots). Runs under a virtual X server when xvfb-run is there, else on
-# Qt's offscreen platform.
+# Pictures of the main window after a run on the small sample survey, of the triangle
+# preview that run shows and of the map of its corrections, written as main-window.png,
+# preview.png and map.png into the folder given (default docs/screenshots). Runs under a
+# virtual X server when xvfb-run is there, else on Qt's offscreen platform.
 #   scripts/screenshots.sh [OUTPUT_FOLDER] [SURVEY_FOLDER]
 # KESTRUM_SHOTS_BUILD names the build folder (default build-screenshots).
 set -euo pipefail

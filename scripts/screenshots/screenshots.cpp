@@ -1,6 +1,8 @@
-// Opens the main window on a survey, presses "Licz" and saves pictures of the main window
-// and of the triangle preview the run shows. Messages of the run are printed and make the
+// Opens the main window on a survey, presses "Licz" and saves pictures of the main window,
+// of the triangle preview the run shows and of the map of the corrections with the cursor
+// on the station of the largest correction. Messages of the run are printed and make the
 // program fail, so a picture of a broken run is never taken for a good one.
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QTest>
 
 #include "app/Form1.h"
+#include "preview/FormMapa.h"
 
 namespace {
 
@@ -89,5 +92,19 @@ int main(int argc, char** argv) {
     form.BitBtnOK->click();
     QTest::qWait(200);
     const bool okno = zdjecia.Zapisz(&form, QStringLiteral("main-window.png"));
-    return okno && zdjecia.podglad && !zdjecia.bledy ? 0 : 1;
+
+    form.AkcjaMapa->trigger();
+    kestrum::TFormMapa* mapa = form.OknoMapy();
+    if (mapa == nullptr || form.Poprawki.empty()) return 1;
+    mapa->resize(1400, 1000);
+    if (!QTest::qWaitForWindowExposed(mapa)) return 1;
+    QTest::qWait(200);
+    const auto najwieksza = std::max_element(form.Poprawki.begin(), form.Poprawki.end());
+    const int stacja = static_cast<int>(najwieksza - form.Poprawki.begin());
+    const auto& s = mapa->Widok->Mapa()->Dane().stacje[static_cast<std::size_t>(stacja)];
+    QTest::mouseMove(mapa->Widok, mapa->Widok->Uklad().Piksel(s.x, s.y).toPoint());
+    QTest::qWait(200);
+    const bool mapka =
+        mapa->Widok->Wskazana() == stacja && zdjecia.Zapisz(mapa, QStringLiteral("map.png"));
+    return okno && mapka && zdjecia.podglad && !zdjecia.bledy ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QScreen>
 
+#include "preview/FormMapa.h"
 #include "preview/FormRysowanieTrojkatow.h"
 
 namespace kestrum {
@@ -217,6 +218,15 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     connect(Memo1, &TMemo::Click, this, &TForm1::Memo1Click);
     connect(Memo1, &TMemo::Enter, this, &TForm1::Memo1Enter);
 
+    // The map is reached from the window's background, so the controls keep their places.
+    AkcjaMapa = new QAction(QStringLiteral("Mapa poprawek…"), this);
+    AkcjaMapa->setObjectName(QStringLiteral("AkcjaMapa"));
+    AkcjaMapa->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    AkcjaMapa->setEnabled(false);
+    addAction(AkcjaMapa);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(AkcjaMapa, &QAction::triggered, this, &TForm1::PokazMape);
+
     // The memo is first in the focus order: it takes the focus when the window opens and
     // passes it straight on to the run button.
     Memo1->setFocus(Qt::OtherFocusReason);
@@ -249,6 +259,7 @@ void TForm1::FormClose() {
     ListaPunktowTeren.Clear();
     // The window object may outlive the close; nothing in memory is valid for a run now.
     CzyTriangulacja = false;
+    AkcjaMapa->setEnabled(false);
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -313,6 +324,7 @@ void TForm1::BitBtnOKClick() {
     // The run handles events once per station; nothing the user does meanwhile may change
     // what it reads or the lists it works on.
     liczy_ = true;
+    AkcjaMapa->setEnabled(false);
     QWidget* fokus = focusWidget();
     const auto stany = ZablokujUstawienia();
     bool zakonczony = false;
@@ -327,6 +339,7 @@ void TForm1::BitBtnOKClick() {
         w->setEnabled(wlaczony);
     if (fokus != nullptr && fokus->isEnabled()) fokus->setFocus(Qt::OtherFocusReason);
     liczy_ = false;
+    OdswiezMape();
 
     if (zakonczony) {
         KoniecObliczen->setText(QString::fromUtf8(teksty::ObliczeniaZakonczone));
@@ -400,6 +413,35 @@ void TForm1::Memo1Click() {
 }
 void TForm1::Memo1Enter() {
     BitBtnOK->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::OdswiezMape() {
+    const bool sa = !Poprawki.empty() && ListaPunktow.Count() > 0;
+    AkcjaMapa->setEnabled(sa);
+    if (mapa_.isNull()) return;
+    // An open map follows the runs; a run without corrections leaves nothing to show.
+    if (sa) {
+        mapa_->Pokaz(DaneMapy(*this, EditPlikPunkty->text()));
+    } else {
+        mapa_->close();
+    }
+}
+
+TFormMapa* TForm1::OknoMapy() const {
+    return mapa_.data();
+}
+
+void TForm1::PokazMape() {
+    if (Poprawki.empty() || ListaPunktow.Count() == 0) return;
+    if (mapa_.isNull()) {
+        mapa_ = new TFormMapa(this);
+        mapa_->setAttribute(Qt::WA_DeleteOnClose);
+        mapa_->setWindowIcon(windowIcon());
+        mapa_->Pokaz(DaneMapy(*this, EditPlikPunkty->text()));
+    }
+    mapa_->show();
+    mapa_->raise();
+    mapa_->activateWindow();
 }
 
 void TForm1::RysujTrojkaty() {

@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -16,6 +18,8 @@
 #include "app/Obliczenia.h"
 
 namespace kestrum {
+
+class TFormMapa;
 
 // The open-file dialog's settings, shared by the four pickers.
 struct TOpenDialog {
@@ -69,6 +73,10 @@ class TForm1 : public QWidget, public TObliczenia, public RunHost {
     QLineEdit* EditPromienPlaski;
     TOpenDialog OpenDialog;
 
+    // "Mapa poprawek..." in the window's context menu and on Ctrl+M; enabled while the last
+    // run's corrections are in memory.
+    QAction* AkcjaMapa;
+
     static const QString FiltrDanych;
     static const QString FiltrTriangulacji;
 
@@ -91,6 +99,11 @@ class TForm1 : public QWidget, public TObliczenia, public RunHost {
     void RysujTrojkaty();
     void RysujTrojkaty(const TListaMoja<TTripleDouble>& punkty,
                        const TListaMoja<Tmatrix3int>& trojkaty);
+
+    // Opens (or brings forward) the map of the last run's corrections.
+    void PokazMape();
+    // The open map window; null when there is none.
+    TFormMapa* OknoMapy() const;
 
     // The settings as the run reads them.
     RunInputs Ustawienia() const;
@@ -115,11 +128,13 @@ class TForm1 : public QWidget, public TObliczenia, public RunHost {
     void Wybierz(QLineEdit* edit, TStaticText* dirLabel, const QString& filter, int index);
     // Disables what could change a run's inputs; returns the states to put back.
     std::vector<std::pair<QWidget*, bool>> ZablokujUstawienia();
+    void OdswiezMape();
 
     std::unique_ptr<TDialogs> wlasneOkna_;
     TDialogs* okna_;
     bool liczy_ = false;
     bool zamknij_ = false;  // the window was closed during a run: stop, then close
+    QPointer<TFormMapa> mapa_;
 };
 
 }  // namespace kestrum

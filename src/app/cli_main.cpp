@@ -10,11 +10,19 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "app/Obliczenia.h"
 #include "data/TextNumbers.h"
+
+#ifdef KESTRUM_MAP
+#include <QGuiApplication>
+#include <QImageWriter>
+
+#include "preview/MapaPoprawek.h"
+#endif
 
 namespace {
 
@@ -35,6 +43,9 @@ Input and output:
   --overwrite         replace an existing result file
   --save-mesh FILE    after the run, write the terrain and triangles used as an OFF mesh
                       (a later run with --mesh FILE reproduces the results)
+  --map FILE          after the run, draw the corrections on the terrain into a PNG image
+                      (needs no display)
+  --map-size WxH      size of the map in pixels, each side 100 to 10000 (default 1600x1200)
 
 Numbers (always with "." as the decimal point):
   --density D         rock density in g/cm3 (default 2)
@@ -170,10 +181,42 @@ int UsageError(const std::string& what) {
     return 2;
 }
 
+// "WxH", both whole numbers within the limits the drawing can afford.
+bool ParseMapSize(std::string_view text, int& width, int& height) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    std::int32_t w = 0, h = 0;
+    if (!ParseIntToken(text.substr(0, x), w) || !ParseIntToken(text.substr(x + 1), h)) {
+        return false;
+    }
+    if (w < 100 || h < 100 || w > 10000 || h > 10000) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+#ifdef KESTRUM_MAP
+void SaveMap(const std::string& path, int width, int height, const TObliczenia& run,
+             const std::string& stations) {
+    const QString nazwa =
+        QString::fromStdString(std::filesystem::path(stations).filename().string());
+    const TMapaPoprawek mapa(DaneMapy(run, nazwa));
+    const QImage obraz = mapa.Obraz(QSize(width, height));
+    if (obraz.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
+    QImageWriter writer(QString::fromStdString(path), "png");
+    if (!writer.write(obraz)) {
+        throw std::runtime_error("cannot write the map " + path + ": " +
+                                 writer.errorString().toStdString());
+    }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<std::string> stations, terrain, mesh, out, saveMesh;
+    std::optional<std::string> stations, terrain, mesh, out, saveMesh, map;
+    int mapWidth = 1600, mapHeight = 1200;
+    bool mapSize = false;
     RunInputs in;
     in.CheckBoxRysujTrojkaty = false;
     bool overwrite = false;
@@ -205,8 +248,14 @@ int main(int argc, char** argv) {
             if (!ParseIntToken(v, t) || t < 1)
                 return UsageError("--threads needs a whole number >= 1");
             threads = t;
+        } else if (a == "--map-size") {
+            if (!value(v)) return UsageError("--map-size needs a value");
+            if (!ParseMapSize(v, mapWidth, mapHeight)) {
+                return UsageError("--map-size needs WIDTHxHEIGHT, each 100 to 10000 pixels");
+            }
+            mapSize = true;
         } else if (a == "--stations" || a == "--terrain" || a == "--mesh" || a == "--out" ||
-                   a == "--save-mesh" || a == "--density" || a == "--radius" ||
+                   a == "--save-mesh" || a == "--map" || a == "--density" || a == "--radius" ||
                    a == "--flat-radius") {
             if (!value(v)) return UsageError(std::string(a) + " needs a value");
             if (a == "--stations") stations = v;
@@ -214,6 +263,7 @@ int main(int argc, char** argv) {
             if (a == "--mesh") mesh = v;
             if (a == "--out") out = v;
             if (a == "--save-mesh") saveMesh = v;
+            if (a == "--map") map = v;
             if (a == "--density") in.EditRo = v;
             if (a == "--radius") in.EditPromien = v;
             if (a == "--flat-radius") in.EditPromienPlaski = v;
@@ -226,6 +276,23 @@ int main(int argc, char** argv) {
     if (terrain.has_value() == mesh.has_value()) {
         return UsageError("give exactly one of --terrain and --mesh");
     }
+    if (mapSize && !map) return UsageError("--map-size needs --map");
+
+#ifdef KESTRUM_MAP
+    // Text and images need a GUI application, but never a screen: the offscreen platform
+    // works in a terminal, over ssh and in a cron job alike.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    std::optional<QGuiApplication> qtApp;
+    if (map) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        qtApp.emplace(qtArgc, qtArgv);
+    }
+#else
+    if (map) return UsageError("this kestrum-cli was built without Qt: --map is not available");
+#endif
 
     Split(*stations, in.DirLabelPlikPunkty, in.EditPlikPunkty);
     Split(*out, in.DirLabelPlikWynikowy, in.EditPlikWynikowy);
@@ -244,6 +311,9 @@ int main(int argc, char** argv) {
         host.EndBar();
         if (outcome != RunOutcome::Completed) return 1;
         if (saveMesh) SaveMesh(*saveMesh, run);
+#ifdef KESTRUM_MAP
+        if (map) SaveMap(*map, mapWidth, mapHeight, run, *stations);
+#endif
         if (stats) PrintStats(run);
     } catch (const std::exception& e) {
         host.EndBar();

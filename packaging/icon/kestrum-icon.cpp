@@ -1,0 +1,38 @@
+// Writes the window's icon, drawn by the same code, as PNG files for the desktop:
+// OUTPUT_FOLDER/<size>x<size>/apps/kestrum.png.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+
+#include "app/FormControls.h"
+
+int main(int argc, char** argv) {
+    // Run during the build: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER SIZE...\n", argv[0]);
+        return 2;
+    }
+    const QDir wyjscie(QString::fromLocal8Bit(argv[1]));
+    const QIcon ikona = kestrum::KestrumIcon();
+    for (int i = 2; i < argc; ++i) {
+        const int rozmiar = std::atoi(argv[i]);
+        const QPixmap obraz = ikona.pixmap(QSize(rozmiar, rozmiar), 1.0);
+        if (rozmiar <= 0 || obraz.size() != QSize(rozmiar, rozmiar)) {
+            std::fprintf(stderr, "no %s pixel icon\n", argv[i]);
+            return 1;
+        }
+        const QString folder = QStringLiteral("%1x%1/apps").arg(rozmiar);
+        const QString plik = wyjscie.filePath(folder + QStringLiteral("/kestrum.png"));
+        if (!wyjscie.mkpath(folder) || !obraz.save(plik, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(plik));
+            return 1;
+        }
+    }
+    return 0;
+}
