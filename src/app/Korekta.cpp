@@ -1,6 +1,7 @@
 #include "app/Korekta.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,40 @@ void DodajPryzmy(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, dou
 }
 
 namespace {
+
+// The run's distance, sqrt(dx^2 + dy^2); where the squares overflow, the true distance
+// instead, so that a vertex within a very large radius is not taken for one outside it.
+double Odleglosc(double dx, double dy) {
+    const double r = std::sqrt(dx * dx + dy * dy);
+    return std::isinf(r) ? std::hypot(dx, dy) : r;
+}
+
+constexpr int kBledyFp = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+
+// The prism formulas of one triangle, run as if floating-point errors raised: an overflow,
+// a division by zero or an invalid operation inside them ends the run instead of letting an
+// infinity, a NaN or a finite sum built from one (an edge skipped because a comparison met a
+// NaN) reach the result. The distance test is not watched (an overflow there only means a
+// vertex far outside the radius), so flags already up are told apart by running the triangle
+// once more with them cleared; that is rare, and it keeps the common path to one test.
+void DodajPryzmyStacji(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp,
+                       double yp, double zp, double zzp, double rot, double& dgtot, int nr) {
+    DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
+    if (std::fetestexcept(kBledyFp) == 0) return;
+    std::feclearexcept(kBledyFp);
+    double jeszczeRaz = 0;
+    DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, jeszczeRaz);
+    const int bledy = std::fetestexcept(kBledyFp);
+    if (bledy == 0) return;
+    std::feclearexcept(kBledyFp);
+    const bool overflow = (bledy & FE_OVERFLOW) != 0;
+    const char* co = overflow                      ? "Floating-point overflow"
+                     : (bledy & FE_DIVBYZERO) != 0 ? "Floating-point division by zero"
+                                                   : "Invalid floating-point operation";
+    throw std::range_error(std::string(co) + " in the correction of station " + std::to_string(nr) +
+                           (overflow ? ": coordinates too large for the prism formulas" : ""));
+}
+
 // The sum times G; a value that is not finite is an error, never a result line.
 double Mgal(double dgtot, int nr) {
     dgtot = dgtot * G;
@@ -85,14 +120,14 @@ double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Prom
             zz[i] = v.z;
             const double dx = v.x - xp;
             const double dy = v.y - yp;
-            const double r = std::sqrt(dx * dx + dy * dy);
+            const double r = Odleglosc(dx, dy);
             if (r > Promien) {
                 wskaz = false;
                 break;
             }
         }
         if (wskaz) {
-            DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
+            DodajPryzmyStacji(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, stacja.nr);
             if (uzyte != nullptr) ++*uzyte;
         }
     }
@@ -203,7 +238,7 @@ void IndeksTrojkatow::Uzyte(double xp, double yp, std::vector<int>& out) const {
                 const TTripleDouble& v = punkty[static_cast<std::size_t>(t[i])];
                 const double dx = v.x - xp;
                 const double dy = v.y - yp;
-                wskaz = !(std::sqrt(dx * dx + dy * dy) > promien_);
+                wskaz = !(Odleglosc(dx, dy) > promien_);
             }
             if (wskaz) out.push_back(*p);
         }
@@ -228,7 +263,7 @@ double IndeksTrojkatow::Poprawka(const TDanePunktu& stacja, double rot,
             yy[i] = v.y;
             zz[i] = v.z;
         }
-        DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
+        DodajPryzmyStacji(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, stacja.nr);
     }
     return Mgal(dgtot, stacja.nr);
 }

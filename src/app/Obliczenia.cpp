@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cfenv>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "app/Korekta.h"
@@ -235,11 +237,26 @@ bool TObliczenia::Triangulacja(RunHost& host) {
     ListaTrojkatow.Clear();
     TDelaunay TheMesh(ListaPunktowTeren, ListaTrojkatow);
     host.Status(teksty::LiczeTriangulacje);
-    // The mesher runs on its own thread so that the window can repaint meanwhile.
-    auto meshed = std::async(std::launch::async, [&] { return TheMesh.Mesh(); });
+    // The mesher runs on its own thread so that the window can repaint meanwhile. Its
+    // arithmetic is watched as the prism formulas are: with coordinates so large that the
+    // circles overflow it would leave a wrong, often empty, triangulation without a word.
+    constexpr int kBledyFp = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+    auto meshed = std::async(std::launch::async, [&] {
+        std::feclearexcept(kBledyFp);
+        const bool ok = TheMesh.Mesh();
+        return std::pair<bool, int>(ok, std::fetestexcept(kBledyFp));
+    });
     while (meshed.wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
         host.Idle();
-    CzyTriangulacja = meshed.get();
+    const auto [ok, bledy] = meshed.get();
+    if (bledy != 0) {
+        CzyTriangulacja = false;
+        throw std::range_error((bledy & FE_OVERFLOW) != 0
+                                   ? "Floating-point overflow in the triangulation: terrain "
+                                     "coordinates too large"
+                                   : "Invalid floating-point operation in the triangulation");
+    }
+    CzyTriangulacja = ok;
     host.Status(teksty::TriangulacjaZakonczona);
     return CzyTriangulacja;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "mesh/DelaunayCircle.h"
+
 namespace kestrum {
 
 TDelaunay::TDelaunay(TListaMoja<TTripleDouble>& LP, TListaMoja<Tmatrix3int>& LT)
@@ -29,17 +31,27 @@ TDelaunay::TDelaunay(TListaMoja<TTripleDouble>& LP, TListaMoja<Tmatrix3int>& LT)
 TDelaunay::~TDelaunay() = default;
 
 bool TDelaunay::Mesh() {
+    return Run(true);
+}
+
+bool TDelaunay::MeshStraightforward() {
+    return Run(false);
+}
+
+bool TDelaunay::Run(bool fast) {
     if (tPoints <= 3) return false;
     const int n = tPoints - 1;
 
     QuickSort(Vertex, 1, n);
-    HowMany = Triangulate(n);
+    HowMany = fast ? TriangulateFast(n) : Triangulate(n);
 
     ListaTrojkatow.Reserve(ListaTrojkatow.Count() + HowMany);
     for (int i = 1; i <= HowMany; ++i) {
-        const dTriangle& t = Triangle[static_cast<std::size_t>(i)];
-        ListaTrojkatow.Add(
-            std::make_unique<Tmatrix3int>(Tmatrix3int{t.vv0 - 1, t.vv1 - 1, t.vv2 - 1}));
+        const auto at = static_cast<std::size_t>(i);
+        const Tmatrix3int corners =
+            fast ? Tmatrix3int{FastSlots[at].vv0 - 1, FastSlots[at].vv1 - 1, FastSlots[at].vv2 - 1}
+                 : Tmatrix3int{Triangle[at].vv0 - 1, Triangle[at].vv1 - 1, Triangle[at].vv2 - 1};
+        ListaTrojkatow.Add(std::make_unique<Tmatrix3int>(corners));
     }
 
     // The records index the sorted order, so the terrain list is rebuilt in that order.
@@ -87,7 +99,7 @@ void TDelaunay::DoQuickSort(std::vector<TTripleDouble>& A, int iLo, int iHi) {
     }
 }
 
-int TDelaunay::Triangulate(int nvert) {
+void TDelaunay::PlaceEnclosingTriangle(int nvert) {
     const auto at = [](int slot) { return static_cast<std::size_t>(slot); };
 
     // Bounding box of the points.
@@ -114,6 +126,12 @@ int TDelaunay::Triangulate(int nvert) {
     Vertex[at(nvert + 1)] = TTripleDouble{xmid - 2 * dmax, ymid - dmax, 0.0};
     Vertex[at(nvert + 2)] = TTripleDouble{xmid, ymid + 2 * dmax, 0.0};
     Vertex[at(nvert + 3)] = TTripleDouble{xmid + 2 * dmax, ymid - dmax, 0.0};
+}
+
+int TDelaunay::Triangulate(int nvert) {
+    const auto at = [](int slot) { return static_cast<std::size_t>(slot); };
+
+    PlaceEnclosingTriangle(nvert);
 
     // n points inside the enclosing triangle never make more than 2n + 1 live triangles.
     // Points outside it or coincident points can exceed that, so the slots still grow on
@@ -214,8 +232,6 @@ int TDelaunay::Triangulate(int nvert) {
 
 bool TDelaunay::InCircle(double xp, double yp, double x1, double y1, double x2, double y2,
                          double x3, double y3, double& xc, double& yc, double& r, int j) {
-    // Its own tolerance for "almost level", unrelated to the prism kernel's.
-    constexpr double eps = 0.0051;
     dTriangle& t = Triangle[static_cast<std::size_t>(j)];
 
     double rsqr;
@@ -227,44 +243,11 @@ bool TDelaunay::InCircle(double xp, double yp, double x1, double y1, double x2, 
         // cached circle is tested against r * r so that results match earlier runs.
         rsqr = r * r;
     } else {
-        if (std::fabs(y1 - y2) < eps && std::fabs(y2 - y3) < eps) return false;
-
-        double m1, m2, mx1, mx2, my1, my2;
-        if (std::fabs(y2 - y1) < eps) {
-            // First edge almost level: its bisector is taken as vertical.
-            m2 = -(x3 - x2) / (y3 - y2);
-            mx2 = (x2 + x3) / 2;
-            my2 = (y2 + y3) / 2;
-            xc = (x2 + x1) / 2;
-            yc = m2 * (xc - mx2) + my2;
-        } else if (std::fabs(y3 - y2) < eps) {
-            // Second edge almost level.
-            m1 = -(x2 - x1) / (y2 - y1);
-            mx1 = (x1 + x2) / 2;
-            my1 = (y1 + y2) / 2;
-            xc = (x3 + x2) / 2;
-            yc = m1 * (xc - mx1) + my1;
-        } else {
-            m1 = -(x2 - x1) / (y2 - y1);
-            m2 = -(x3 - x2) / (y3 - y2);
-            mx1 = (x1 + x2) / 2;
-            mx2 = (x2 + x3) / 2;
-            my1 = (y1 + y2) / 2;
-            my2 = (y2 + y3) / 2;
-            if (m1 != m2) {
-                xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / (m1 - m2);
-                yc = m1 * (xc - mx1) + my1;
-            } else {
-                // Corners on one line: no true circle, the centroid stands in.
-                xc = (x1 + x2 + x3) / 3;
-                yc = (y1 + y2 + y3) / 3;
-            }
-        }
-
-        const double ddx = x2 - xc;
-        const double ddy = y2 - yc;
-        rsqr = ddx * ddx + ddy * ddy;
-        r = std::sqrt(rsqr);
+        double cx, cy, cr;
+        if (!delaunay::CircleOf(x1, y1, x2, y2, x3, y3, cx, cy, rsqr, cr)) return false;
+        xc = cx;
+        yc = cy;
+        r = cr;
         t.PreCalc = 1;
         t.xc = xc;
         t.yc = yc;

@@ -2,8 +2,11 @@
 // the slot order this sweep leaves, and the terrain list is rewritten in ascending x: the
 // correction sums triangles in list order, so the order is part of the result.
 //
-// This straightforward sweep is kept as the reference that any faster mesher must match
-// triangle for triangle, so it favours plain steps over cleverness.
+// Two sweeps produce this result. The straightforward one visits every live triangle for
+// every point; it is kept as the reference that the fast one must match triangle for
+// triangle, so it favours plain steps over cleverness. The fast one (DelaunayFast.cpp)
+// finds the triangles a point removes through an index of their circles and replays the
+// straightforward sweep's slot moves; Mesh uses it.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,8 @@ class TDelaunay {
     // Sorts, triangulates and appends the triangles to LT (not cleared here), then rewrites
     // LP in the sorted order. False, with nothing touched, for fewer than three points.
     bool Mesh();
+    // The same with the straightforward sweep; the output is identical, only slower.
+    bool MeshStraightforward();
 
     // Sorts entries Low..High of A by ascending x: middle pivot, whole entries exchanged,
     // not stable. Points with equal x keep the order these exchanges leave, and that order
@@ -60,11 +65,30 @@ class TDelaunay {
         std::int32_t end;
     };
 
+    // One triangle slot of the fast sweep: the corners as in dTriangle, and the record of
+    // the triangle's circle in the sweep's index, -1 while it has none.
+    struct TFastSlot {
+        std::int32_t vv0;
+        std::int32_t vv1;
+        std::int32_t vv2;
+        std::int32_t Circle;
+    };
+
+    class TFastSweep;
+
     static void DoQuickSort(std::vector<TTripleDouble>& A, int iLo, int iHi);
+
+    bool Run(bool fast);
+
+    // Writes the enclosing triangle's corners into vertex slots nvert + 1..nvert + 3.
+    void PlaceEnclosingTriangle(int nvert);
 
     // Triangulates vertex slots 1..nvert (already in ascending x) into triangle slots
     // 1..result.
     int Triangulate(int nvert);
+
+    // The same triangulation, left in FastSlots[1..result] (DelaunayFast.cpp).
+    int TriangulateFast(int nvert);
 
     // Whether (xp, yp) lies in the circumcircle of triangle slot j with corners (x1, y1),
     // (x2, y2), (x3, y3); the circle comes back in xc, yc, r and is cached in the slot.
@@ -75,6 +99,7 @@ class TDelaunay {
     // Slot 0 of both arrays is unused so that slot numbers match vertex numbers (1-based).
     std::vector<TTripleDouble> Vertex;
     std::vector<dTriangle> Triangle;
+    std::vector<TFastSlot> FastSlots;
     TListaMoja<TTripleDouble>& ListaPunktow;
     TListaMoja<Tmatrix3int>& ListaTrojkatow;
 };

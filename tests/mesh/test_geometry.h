@@ -163,8 +163,11 @@ struct MeshRun {
     std::vector<Tmatrix3int> triangles;  // the triangle list after Mesh
 };
 
+enum class Sweep { Fast, Straightforward };
+
+// Meshes a copy of input; Mesh runs the fast sweep, MeshStraightforward the reference one.
 inline MeshRun RunMesh(const std::vector<TTripleDouble>& input,
-                       const std::vector<Tmatrix3int>& leftover = {}) {
+                       const std::vector<Tmatrix3int>& leftover = {}, Sweep sweep = Sweep::Fast) {
     TListaMoja<TTripleDouble> LP;
     TListaMoja<Tmatrix3int> LT;
     for (const auto& p : input)
@@ -174,7 +177,7 @@ inline MeshRun RunMesh(const std::vector<TTripleDouble>& input,
     MeshRun run;
     {
         TDelaunay mesher(LP, LT);
-        run.result = mesher.Mesh();
+        run.result = sweep == Sweep::Fast ? mesher.Mesh() : mesher.MeshStraightforward();
         run.howMany = mesher.HowMany;
     }
     for (int i = 0; i < LP.Count(); ++i)

@@ -1,0 +1,65 @@
+// The terrain point reader on arbitrary bytes: no crash, no undefined behaviour, only
+// finite values accepted, a showable detail line on refusal, and accepted points that read
+// back unchanged from their shortest text.
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "data/Readers.h"
+
+using namespace kestrum;
+
+namespace {
+
+void Put(std::string& out, double v, char after) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+    out += after;
+}
+
+bool Same(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = fuzz::WriteInput("terrain.txt", data, size);
+    TListaMoja<TTripleDouble> lista;
+    lista.Add(TTripleDouble{1, 2, 3});  // an earlier run's point must not survive
+    ReadError err;
+    const bool ok = WczytajPlikTerenowy(path, lista, &err);
+    if (!ok) {
+        fuzz::ExpectShowable(err.Describe(), "terrain reader: detail line");
+        return 0;
+    }
+
+    std::string again;
+    for (int i = 0; i < lista.Count(); ++i) {
+        const TTripleDouble& p = lista[i];
+        fuzz::Expect(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z),
+                     "terrain reader: accepted a value that is not finite");
+        Put(again, p.x, ' ');
+        Put(again, p.y, ' ');
+        Put(again, p.z, '\n');
+    }
+    fuzz::Expect(static_cast<std::size_t>(lista.Count()) <= size / 2 + 1,
+                 "terrain reader: more points than the file has room for");
+
+    TListaMoja<TTripleDouble> back;
+    ReadError err2;
+    fuzz::Expect(WczytajPlikTerenowy(fuzz::WriteInput("again.txt", again), back, &err2),
+                 "terrain reader: refused its own points written back", err2.Describe());
+    fuzz::Expect(back.Count() == lista.Count(), "terrain reader: count changed on reading back");
+    for (int i = 0; i < lista.Count(); ++i) {
+        fuzz::Expect(Same(lista[i].x, back[i].x) && Same(lista[i].y, back[i].y) &&
+                         Same(lista[i].z, back[i].z),
+                     "terrain reader: a point changed on reading back", again);
+    }
+    return 0;
+}

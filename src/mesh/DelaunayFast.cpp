@@ -1,0 +1,487 @@
+// The fast sweep. It removes the same triangles as the straightforward sweep, fills the
+// same edge buffer and makes the same slot moves, so every slot ends with the same corners.
+//
+// Whether a triangle goes at point i depends only on its own circle and that point: a
+// triangle made at point i - 1 meets its first circle test at point i, against the rsqr just
+// computed; every later test is against r * r; once xc + r < xp the triangle is final (xp
+// never decreases), and an almost level triangle has no circle and stays for good. So the
+// set of triangles one point removes does not depend on the slot order; only the order of
+// removal does. The straightforward sweep scans the slots upwards and fills a freed slot
+// with the last one, examining it again, so the smallest slot still to go is always the
+// next: sorting the marked slots and following the moves replays it exactly.
+//
+// The older circles are found through an index of horizontal strips: a circle is listed
+// under every strip that its disc covers for the points still to come, padded for rounding,
+// and each point tests the circles of its own strip with the straightforward arithmetic.
+// Nothing assumes that the triangles a point removes are connected: with the slope-based
+// circles, the level tolerance, coincident points and points outside the enclosing
+// triangle they need not be.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "mesh/Delaunay.h"
+#include "mesh/DelaunayCircle.h"
+
+namespace kestrum {
+
+namespace {
+
+// Circles this large or not finite are tested by every point, as the straightforward sweep
+// does, instead of being placed in the index.
+constexpr double kWild = 1e150;
+
+// How far a point may lie from the centre and still pass drsqr <= r * r: the rounding of
+// the squares and sums stays far below the relative margin, and the absolute one covers
+// squares that underflow.
+inline double Reach(double r) {
+    return r * (1 + 1e-9) + 1e-150;
+}
+
+}  // namespace
+
+class TDelaunay::TFastSweep {
+  public:
+    TFastSweep(const std::vector<TTripleDouble>& vertex, std::vector<TFastSlot>& slots, int nvert)
+        : V(vertex), S(slots), nvert(nvert) {}
+
+    int Run();
+
+  private:
+    // A triangle that may still be removed, with its circle; slot is -1 while the record
+    // is free. gen changes whenever the record is released, which turns every index entry
+    // made for it stale. b0..b1 are the strips it is listed under (none while b0 > b1);
+    // step is the look-ahead of its next listing, in points.
+    struct TCircle {
+        double xc;
+        double yc;
+        double r;
+        std::int32_t slot;
+        std::uint32_t gen;
+        std::int32_t b0;
+        std::int32_t b1;
+        std::int32_t step;
+    };
+
+    struct TEntry {
+        std::uint32_t circle;
+        std::uint32_t gen;
+    };
+
+    // A circle whose listing must be widened before a given point is tested; the notes
+    // for one point are chained through next.
+    struct TDue {
+        std::uint32_t circle;
+        std::uint32_t gen;
+        std::int32_t next;
+    };
+
+    // One directed edge of the edge buffer in the table that pairs edges with their reverse.
+    struct THashSlot {
+        std::uint64_t key;
+        std::uint32_t stamp;  // the slot is in use while it equals the sweep's stamp
+        std::int32_t column;  // the edge's first column
+    };
+
+    static constexpr std::int32_t kFirstStep = 64;
+    static constexpr int kWholeStrips = 4;
+
+    const TTripleDouble& P(std::int32_t v) const { return V[static_cast<std::size_t>(v)]; }
+    TFastSlot& Slot(int j) { return S[static_cast<std::size_t>(j)]; }
+
+    void MakeStrips();
+    int StripOf(double y) const;
+
+    std::uint32_t NewCircle(int slot, double xc, double yc, double r);
+    void Release(std::uint32_t k);
+    void Retire(std::uint32_t k);
+    void List(std::uint32_t k, int from);
+    void ListRange(std::uint32_t k, int lo, int hi);
+    void Tidy(double xp);
+
+    void Scan(std::vector<TEntry>& list, double xp, double yp);
+    void TestFresh(int s, int i, double xp, double yp);
+    void RemoveMarked();
+    void CancelSharedEdges();
+    int DropEnclosing();
+
+    const std::vector<TTripleDouble>& V;
+    std::vector<TFastSlot>& S;
+    const int nvert;
+    int ntri = 0;
+
+    std::vector<TCircle> circles;
+    std::vector<std::uint32_t> freeCircles;
+
+    double stripScale = 0;
+    double lastStrip = 0;
+    double wholeSpan = 0;  // discs up to this size are listed whole at once
+    double yLow = 0;
+    double yHigh = 0;
+    std::vector<std::vector<TEntry>> strips;
+    std::vector<TEntry> wild;
+    std::size_t entries = 0;
+    std::size_t tidyAt = 0;
+    std::vector<std::int32_t> dueAt;  // by point: the first note, -1 for none
+    std::vector<TDue> dues;
+    std::int32_t freeDue = -1;
+
+    std::vector<std::int32_t> marked;  // slots the current point removes
+    std::vector<TEdge> edges;
+    std::vector<THashSlot> table;
+    std::vector<std::int32_t> same;  // by column: the next column with the same edge, or -1
+    std::uint32_t stamp = 0;
+};
+
+// Equal strips over the points' y range, one for about every 16 rows of points: taller
+// strips hold more circles a point must test, lower ones list each circle more often.
+void TDelaunay::TFastSweep::MakeStrips() {
+    yLow = V[1].y;
+    yHigh = V[1].y;
+    for (std::size_t k = 2; k <= static_cast<std::size_t>(nvert); ++k) {
+        yLow = std::min(yLow, V[k].y);
+        yHigh = std::max(yHigh, V[k].y);
+    }
+    const auto count = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::sqrt(static_cast<double>(nvert)) / 16));
+    const double span = yHigh - yLow;
+    stripScale = span > 0 && std::isfinite(span) ? static_cast<double>(count) / span : 0.0;
+    lastStrip = static_cast<double>(count - 1);
+    wholeSpan = kWholeStrips * (stripScale > 0 ? 1 / stripScale : 0.0);
+    strips.assign(count, {});
+}
+
+// The strip of y. It only grows with y, which is all the listing needs: a y between two
+// others never falls outside their strips.
+int TDelaunay::TFastSweep::StripOf(double y) const {
+    const double v = (y - yLow) * stripScale;
+    return static_cast<int>(v >= 0 ? std::min(v, lastStrip) : 0.0);
+}
+
+std::uint32_t TDelaunay::TFastSweep::NewCircle(int slot, double xc, double yc, double r) {
+    std::uint32_t k;
+    if (freeCircles.empty()) {
+        k = static_cast<std::uint32_t>(circles.size());
+        circles.push_back(TCircle{});
+    } else {
+        k = freeCircles.back();
+        freeCircles.pop_back();
+    }
+    TCircle& c = circles[k];
+    const std::uint32_t gen = c.gen;
+    c = TCircle{xc, yc, r, slot, gen, 0, -1, kFirstStep};
+    return k;
+}
+
+void TDelaunay::TFastSweep::Release(std::uint32_t k) {
+    ++circles[k].gen;
+    circles[k].slot = -1;
+    freeCircles.push_back(k);
+}
+
+// A triangle that can no longer be removed leaves the index for good.
+void TDelaunay::TFastSweep::Retire(std::uint32_t k) {
+    Slot(circles[k].slot).Circle = -1;
+    Release(k);
+}
+
+void TDelaunay::TFastSweep::ListRange(std::uint32_t k, int lo, int hi) {
+    const TEntry entry{k, circles[k].gen};
+    std::vector<TEntry>* strip = strips.data() + lo;
+    for (int s = lo; s <= hi; ++s, ++strip)
+        strip->push_back(entry);
+    entries += static_cast<std::size_t>(hi - lo + 1);
+}
+
+// Lists circle k under the strips its disc covers for points from..; a disc whose centre
+// lies ahead is listed only for the next `step` points, and widened when they are done, so
+// that the large circles along the sweep front, which go soon, stay in few strips.
+void TDelaunay::TFastSweep::List(std::uint32_t k, int from) {
+    if (from > nvert) return;
+    TCircle& c = circles[k];
+    const double reach = Reach(c.r);
+    const double x0 = P(from).x;
+    if (x0 - c.xc > reach) {  // wholly behind every point still to come
+        Retire(k);
+        return;
+    }
+    double gap = 0;
+    if (c.xc < x0) {
+        gap = x0 - c.xc;  // its widest chord is behind: listed once
+    } else if (from + c.step <= nvert && 2 * reach > wholeSpan) {
+        const int until = from + c.step;
+        const double x1 = P(until - 1).x;
+        if (c.xc > x1) {
+            gap = c.xc - x1;
+            std::int32_t d = freeDue;
+            if (d >= 0) {
+                freeDue = dues[static_cast<std::size_t>(d)].next;
+            } else {
+                d = static_cast<std::int32_t>(dues.size());
+                dues.push_back({});
+            }
+            auto& head = dueAt[static_cast<std::size_t>(until)];
+            dues[static_cast<std::size_t>(d)] = TDue{k, c.gen, head};
+            head = d;
+            c.step *= 4;
+        }
+    }
+    if (gap > reach) return;
+    const double h = gap > 0 ? std::sqrt(reach * reach - gap * gap) : reach;
+    const double pad = (std::fabs(c.yc) + h) * 1e-14 + 1e-150;
+    const double lo = c.yc - h - pad;
+    const double hi = c.yc + h + pad;
+    if (hi < yLow || lo > yHigh) return;
+    const int s0 = StripOf(lo);
+    const int s1 = StripOf(hi);
+    if (c.b0 > c.b1) {
+        ListRange(k, s0, s1);
+    } else {
+        // A wider listing of the same disc: only the strips not listed yet.
+        if (s0 < c.b0) ListRange(k, s0, c.b0 - 1);
+        if (s1 > c.b1) ListRange(k, c.b1 + 1, s1);
+    }
+    c.b0 = std::min(s0, c.b0 > c.b1 ? s0 : c.b0);
+    c.b1 = std::max(s1, c.b1);
+}
+
+// Retires the circles already final and drops stale entries, so that strips no point
+// visits do not keep growing.
+void TDelaunay::TFastSweep::Tidy(double xp) {
+    for (std::uint32_t k = 0; k < circles.size(); ++k) {
+        const TCircle& c = circles[k];
+        if (c.slot >= 0 && c.xc + c.r < xp) Retire(k);
+    }
+    entries = 0;
+    for (auto& strip : strips) {
+        std::erase_if(strip, [&](const TEntry& e) { return circles[e.circle].gen != e.gen; });
+        entries += strip.size();
+    }
+    tidyAt = 4 * entries + 64 * strips.size() + 4096;
+}
+
+// Tests the circles of one strip (or the wild list) against the point with the
+// straightforward sweep's arithmetic for a cached circle, marking the slots to remove.
+// Entries of triangles gone or final are dropped on the way.
+void TDelaunay::TFastSweep::Scan(std::vector<TEntry>& list, double xp, double yp) {
+    TEntry* const entry = list.data();
+    std::size_t k = 0;
+    std::size_t end = list.size();
+    while (k < end) {
+        const TEntry e = entry[k];
+        TCircle& c = circles[e.circle];
+        if (c.gen == e.gen) {
+            if (c.xc + c.r < xp) {
+                Retire(e.circle);
+            } else {
+                const double pdx = xp - c.xc;
+                const double pdy = yp - c.yc;
+                const double drsqr = pdx * pdx + pdy * pdy;
+                const double rsqr = c.r * c.r;
+                if (!(drsqr <= rsqr)) {
+                    ++k;
+                    continue;
+                }
+                marked.push_back(c.slot);
+            }
+        }
+        entry[k] = entry[--end];  // gone, final or removed now: the entry goes
+    }
+    list.resize(end);
+}
+
+// The first circle test of a triangle made by the previous point.
+void TDelaunay::TFastSweep::TestFresh(int s, int i, double xp, double yp) {
+    TFastSlot& t = Slot(s);
+    const TTripleDouble& p1 = P(t.vv0);
+    const TTripleDouble& p2 = P(t.vv1);
+    const TTripleDouble& p3 = P(t.vv2);
+    double xc, yc, rsqr, r;
+    if (!delaunay::CircleOf(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, xc, yc, rsqr, r)) return;
+    const double pdx = xp - xc;
+    const double pdy = yp - yc;
+    const double drsqr = pdx * pdx + pdy * pdy;
+    const bool inc = drsqr <= rsqr;
+    if (xc + r < xp) return;  // final already
+    if (inc) {
+        marked.push_back(s);
+        return;
+    }
+    if (i == nvert) return;
+    const std::uint32_t k = NewCircle(s, xc, yc, r);
+    t.Circle = static_cast<std::int32_t>(k);
+    const bool finite = std::isfinite(xc) && std::isfinite(yc) && std::isfinite(r);
+    if (!finite || r > kWild || std::fabs(xc) > kWild || std::fabs(yc) > kWild) {
+        wild.push_back(TEntry{k, circles[k].gen});
+    } else {
+        List(k, i + 1);
+    }
+}
+
+// Removes the marked slots in the order of the upward scan: the smallest goes first, the
+// last live slot fills it, and if that one is marked too it goes next from its new slot.
+void TDelaunay::TFastSweep::RemoveMarked() {
+    edges.clear();
+    // Few slots as a rule: an insertion sort beats the general one here.
+    for (std::size_t a = 1; a < marked.size(); ++a) {
+        const std::int32_t v = marked[a];
+        std::size_t b = a;
+        for (; b > 0 && marked[b - 1] > v; --b)
+            marked[b] = marked[b - 1];
+        marked[b] = v;
+    }
+    std::size_t head = 0;
+    std::size_t tail = marked.size();
+    while (head < tail) {
+        const int j = marked[head++];
+        TFastSlot& t = Slot(j);
+        edges.push_back(TEdge{t.vv0, t.vv1});
+        edges.push_back(TEdge{t.vv1, t.vv2});
+        edges.push_back(TEdge{t.vv2, t.vv0});
+        if (t.Circle >= 0) {
+            Release(static_cast<std::uint32_t>(t.Circle));
+            t.Circle = -1;
+        }
+        if (head < tail && marked[tail - 1] == ntri) {
+            --tail;
+            marked[--head] = j;
+        }
+        t = Slot(ntri);
+        if (t.Circle >= 0) circles[static_cast<std::size_t>(t.Circle)].slot = j;
+        --ntri;
+    }
+}
+
+// The straightforward pairing: each edge still standing, in column order, cancels the first
+// later column that holds its reverse. A small open hash table finds, for each directed edge,
+// its first column; later columns of the same edge (rare) are chained from there in column
+// order.
+void TDelaunay::TFastSweep::CancelSharedEdges() {
+    const std::size_t count = edges.size();
+    std::size_t size = 64;
+    while (size < 4 * count)
+        size *= 2;
+    if (table.size() < size) table.assign(size, THashSlot{0, 0, 0});
+    if (same.size() < count) same.resize(2 * count);
+    ++stamp;
+    const std::size_t mask = size - 1;
+    const auto key = [](std::int32_t a, std::int32_t b) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+               static_cast<std::uint32_t>(b);
+    };
+    const auto home = [&](std::uint64_t k) {
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+    };
+    for (std::size_t e = count; e-- > 0;) {
+        const std::uint64_t k = key(edges[e].start, edges[e].end);
+        std::size_t h = home(k);
+        while (table[h].stamp == stamp && table[h].key != k)
+            h = (h + 1) & mask;
+        if (table[h].stamp == stamp) {
+            same[e] = table[h].column;
+        } else {
+            same[e] = -1;
+            table[h].stamp = stamp;
+            table[h].key = k;
+        }
+        table[h].column = static_cast<std::int32_t>(e);
+    }
+    for (std::size_t e = 0; e + 1 < count; ++e) {
+        if (edges[e].start == 0) continue;  // cancelled
+        const std::uint64_t k = key(edges[e].end, edges[e].start);
+        std::size_t h = home(k);
+        while (table[h].stamp == stamp && table[h].key != k)
+            h = (h + 1) & mask;
+        if (table[h].stamp != stamp) continue;
+        for (std::int32_t c = table[h].column; c >= 0; c = same[static_cast<std::size_t>(c)]) {
+            const auto o = static_cast<std::size_t>(c);
+            if (o > e && edges[o].start != 0) {
+                edges[o] = TEdge{0, 0};
+                edges[e] = TEdge{0, 0};
+                break;
+            }
+        }
+    }
+}
+
+// The straightforward sweep's last step on the same slots.
+int TDelaunay::TFastSweep::DropEnclosing() {
+    int i = 0;
+    do {
+        ++i;
+        TFastSlot& t = Slot(i);
+        if (t.vv0 > nvert || t.vv1 > nvert || t.vv2 > nvert) {
+            const TFastSlot& last = Slot(ntri);
+            t.vv0 = last.vv0;
+            t.vv1 = last.vv1;
+            t.vv2 = last.vv2;
+            --i;
+            --ntri;
+        }
+    } while (i < ntri);
+    return ntri;
+}
+
+int TDelaunay::TFastSweep::Run() {
+    MakeStrips();
+    dueAt.assign(static_cast<std::size_t>(nvert) + 2, -1);
+    tidyAt = 4096;
+    std::size_t slots = 2 * (static_cast<std::size_t>(nvert) + 3) + 1;
+    S.assign(slots, TFastSlot{0, 0, 0, -1});
+    S[1] = TFastSlot{nvert + 1, nvert + 2, nvert + 3, -1};
+    ntri = 1;
+    // Triangles made by the previous point: slots fresh0..fresh1.
+    int fresh0 = 1;
+    int fresh1 = 1;
+
+    for (int i = 1; i <= nvert; ++i) {
+        const double xp = P(i).x;
+        const double yp = P(i).y;
+
+        for (std::int32_t d = dueAt[static_cast<std::size_t>(i)]; d >= 0;) {
+            const TDue note = dues[static_cast<std::size_t>(d)];
+            dues[static_cast<std::size_t>(d)].next = freeDue;
+            freeDue = d;
+            d = note.next;
+            if (circles[note.circle].gen == note.gen) List(note.circle, i);
+        }
+        if (entries > tidyAt) Tidy(xp);
+
+        // Older circles first: a fresh triangle joins the index only after its own test.
+        marked.clear();
+        std::vector<TEntry>& strip = strips[static_cast<std::size_t>(StripOf(yp))];
+        entries -= strip.size();
+        Scan(strip, xp, yp);
+        entries += strip.size();
+        if (!wild.empty()) Scan(wild, xp, yp);
+        for (int s = fresh0; s <= fresh1; ++s)
+            TestFresh(s, i, xp, yp);
+
+        RemoveMarked();
+        CancelSharedEdges();
+
+        if (static_cast<std::size_t>(ntri) + edges.size() >= slots) {
+            slots = std::max(2 * slots, static_cast<std::size_t>(ntri) + edges.size() + 1);
+            S.resize(slots, TFastSlot{0, 0, 0, -1});
+        }
+        fresh0 = ntri + 1;
+        for (const TEdge& e : edges) {
+            if (e.start == 0 && e.end == 0) continue;
+            ++ntri;
+            Slot(ntri) = TFastSlot{e.start, e.end, i, -1};
+        }
+        fresh1 = ntri;
+    }
+    return DropEnclosing();
+}
+
+int TDelaunay::TriangulateFast(int nvert) {
+    PlaceEnclosingTriangle(nvert);
+    TFastSweep sweep(Vertex, FastSlots, nvert);
+    return sweep.Run();
+}
+
+}  // namespace kestrum
