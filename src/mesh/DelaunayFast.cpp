@@ -463,8 +463,12 @@ int TDelaunay::TFastSweep::Run() {
         RemoveMarked();
         CancelSharedEdges();
 
-        if (static_cast<std::size_t>(ntri) + edges.size() >= slots) {
-            slots = std::max(2 * slots, static_cast<std::size_t>(ntri) + edges.size() + 1);
+        // Only the edges still standing make triangles; counting the cancelled ones too
+        // would double the slots near the end of every large run for nothing.
+        const auto made = static_cast<std::size_t>(
+            std::count_if(edges.begin(), edges.end(), [](const TEdge& e) { return e.start != 0; }));
+        if (static_cast<std::size_t>(ntri) + made >= slots) {
+            slots = std::max(slots + slots / 4, static_cast<std::size_t>(ntri) + made + 1);
             S.resize(slots, TFastSlot{0, 0, 0, -1});
         }
         fresh0 = ntri + 1;
