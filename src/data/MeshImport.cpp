@@ -15,18 +15,6 @@ namespace {
 
 enum class Format { Off, Ply, Vtk, Unknown };
 
-constexpr std::size_t kMaxShown = 80;
-
-std::string Shown(std::string_view text) {
-    std::string s;
-    for (char c : text.substr(0, kMaxShown)) {
-        // Keep messages printable whatever the file holds (a binary file included).
-        s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
-    }
-    if (text.size() > kMaxShown) s += "...";
-    return s;
-}
-
 char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -69,7 +57,7 @@ std::string_view BeforeSpace(std::string_view s) {
 void Fail(ReadError* err, std::size_t line, std::string_view text, std::string reason) {
     if (err == nullptr) return;
     err->line = line;
-    err->text = Shown(text);
+    err->text = ShownText(text);
     err->reason = std::move(reason);
 }
 
@@ -217,7 +205,7 @@ class MeshReader {
 
     [[noreturn]] void BadNumber(std::string_view token) const {
         throw MeshFileError("Invalid numeric input (line " + std::to_string(t_.Line()) + ": \"" +
-                                Shown(token) + "\")",
+                                ShownText(token) + "\")",
                             t_.Line());
     }
 
@@ -225,7 +213,7 @@ class MeshReader {
     static int HeaderCount(std::string_view text, std::size_t line) {
         std::int32_t v = 0;
         if (!ParseIntToken(text, v)) {
-            throw MeshFileError("'" + Shown(text) + "' is not a valid integer value (line " +
+            throw MeshFileError("'" + ShownText(text) + "' is not a valid integer value (line " +
                                     std::to_string(line) + ")",
                                 line);
         }

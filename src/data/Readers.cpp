@@ -13,22 +13,10 @@ namespace kestrum {
 
 namespace {
 
-constexpr std::size_t kMaxShown = 80;
-
-std::string Shown(std::string_view text) {
-    std::string s;
-    for (char c : text.substr(0, kMaxShown)) {
-        // Keep the detail line printable whatever the file holds.
-        s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
-    }
-    if (text.size() > kMaxShown) s += "...";
-    return s;
-}
-
 void Fail(ReadError* err, std::size_t line, std::string_view text, std::string reason) {
     if (err == nullptr) return;
     err->line = line;
-    err->text = Shown(text);
+    err->text = ShownText(text);
     err->reason = std::move(reason);
 }
 
@@ -89,6 +77,17 @@ bool BadNumber(ReadError* err, std::size_t line, std::string_view token, const c
 }
 
 }  // namespace
+
+std::string ShownText(std::string_view text) {
+    constexpr std::size_t kMaxShown = 80;
+    std::string s;
+    for (char c : text.substr(0, kMaxShown)) {
+        // Keep the detail line printable whatever the file holds.
+        s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    }
+    if (text.size() > kMaxShown) s += "...";
+    return s;
+}
 
 std::string ReadError::Describe() const {
     if (line == 0) return reason.empty() ? text : text + ": " + reason;

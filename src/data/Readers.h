@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
@@ -25,6 +26,10 @@ bool WczytajPlikPomiarowy(const std::string& path, TListaMoja<TDanePunktu>& List
 // Empties the list, then reads one terrain point per line: x y z.
 bool WczytajPlikTerenowy(const std::string& path, TListaMoja<TTripleDouble>& ListaPunktowTeren,
                          ReadError* err = nullptr);
+
+// Text from a file as it may appear in a message: control characters replaced, cut to a
+// readable length.
+std::string ShownText(std::string_view text);
 
 // Whole-file read into memory; false when the path cannot be opened or read as a file.
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string& reason);
