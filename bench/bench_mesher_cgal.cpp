@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchPoints.h"
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
 #include "mesh/Delaunay.h"
@@ -32,20 +33,7 @@ using kestrum::TDelaunay;
 using kestrum::Tmatrix3int;
 using kestrum::TTripleDouble;
 
-// The generator of bench_mesher_fast, so that both programs mesh the same points.
-std::vector<TTripleDouble> UniformPoints(int n) {
-    std::mt19937_64 rng(20240611);
-    std::uniform_real_distribution<double> x(638000.0, 639000.0);
-    std::uniform_real_distribution<double> y(5914000.0, 5915000.0);
-    std::uniform_real_distribution<double> z(100.0, 300.0);
-    std::vector<TTripleDouble> pts(static_cast<std::size_t>(n));
-    for (auto& p : pts) {
-        p.x = x(rng);
-        p.y = y(rng);
-        p.z = z(rng);
-    }
-    return pts;
-}
+using kestrum::bench::UniformPoints;
 
 std::vector<Kernel::Point_2> CgalPoints(const std::vector<TTripleDouble>& pts) {
     std::vector<Kernel::Point_2> out;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPoints.h"
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
 #include "mesh/Delaunay.h"
@@ -36,19 +37,7 @@ using kestrum::TDelaunay;
 using kestrum::Tmatrix3int;
 using kestrum::TTripleDouble;
 
-std::vector<TTripleDouble> UniformPoints(int n) {
-    std::mt19937_64 rng(20240611);
-    std::uniform_real_distribution<double> x(638000.0, 639000.0);
-    std::uniform_real_distribution<double> y(5914000.0, 5915000.0);
-    std::uniform_real_distribution<double> z(100.0, 300.0);
-    std::vector<TTripleDouble> pts(static_cast<std::size_t>(n));
-    for (auto& p : pts) {
-        p.x = x(rng);
-        p.y = y(rng);
-        p.z = z(rng);
-    }
-    return pts;
-}
+using kestrum::bench::UniformPoints;
 
 // Resident and peak resident size in MB from /proc/self/status; 0 where unavailable.
 double StatusMB(const std::string& field) {
