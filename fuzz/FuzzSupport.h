@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +99,18 @@ inline void ExpectShowable(std::string_view text, const char* what) {
         const auto u = static_cast<unsigned char>(c);
         Expect(u >= 32 && u != 127, what, text);
     }
+}
+
+// Appends the shortest text that reads back to v, then the separator.
+inline void Put(std::string& out, double v, char after = ' ') {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+    out += after;
+}
+
+inline bool Same(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 }  // namespace kestrum::fuzz

@@ -21,20 +21,8 @@
 
 using namespace kestrum;
 
-namespace {
-
-void Put(std::string& out, double v, char after) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-    out += after;
-}
-
-bool Same(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-}  // namespace
+using fuzz::Put;
+using fuzz::Same;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzz::WriteInput("mesh." KESTRUM_MESH_EXT, data, size);
