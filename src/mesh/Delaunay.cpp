@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -51,14 +50,14 @@ bool TDelaunay::Run(bool fast) {
         const Tmatrix3int corners =
             fast ? Tmatrix3int{FastSlots[at].vv0 - 1, FastSlots[at].vv1 - 1, FastSlots[at].vv2 - 1}
                  : Tmatrix3int{Triangle[at].vv0 - 1, Triangle[at].vv1 - 1, Triangle[at].vv2 - 1};
-        ListaTrojkatow.Add(std::make_unique<Tmatrix3int>(corners));
+        ListaTrojkatow.Add(corners);
     }
 
     // The records index the sorted order, so the terrain list is rebuilt in that order.
     ListaPunktow.Clear();
     ListaPunktow.Reserve(n);
     for (int i = 1; i <= n; ++i) {
-        ListaPunktow.Add(std::make_unique<TTripleDouble>(Vertex[static_cast<std::size_t>(i)]));
+        ListaPunktow.Add(Vertex[static_cast<std::size_t>(i)]);
     }
     return true;
 }

@@ -79,13 +79,6 @@ class TDelaunay::TFastSweep {
         std::int32_t next;
     };
 
-    // One directed edge of the edge buffer in the table that pairs edges with their reverse.
-    struct THashSlot {
-        std::uint64_t key;
-        std::uint32_t stamp;  // the slot is in use while it equals the sweep's stamp
-        std::int32_t column;  // the edge's first column
-    };
-
     static constexpr std::int32_t kFirstStep = 64;
     static constexpr int kWholeStrips = 4;
 
@@ -131,9 +124,12 @@ class TDelaunay::TFastSweep {
 
     std::vector<std::int32_t> marked;  // slots the current point removes
     std::vector<TEdge> edges;
-    std::vector<THashSlot> table;
-    std::vector<std::int32_t> same;  // by column: the next column with the same edge, or -1
-    std::uint32_t stamp = 0;
+    // The edge buffer's columns by lower vertex, each chain in column order: first[v] is
+    // the first column whose lower vertex is v (-1 for none between points), after[c] the
+    // next column with the same lower vertex.
+    std::vector<std::int32_t> first;
+    std::vector<std::int32_t> after;
+    std::vector<unsigned char> gone;  // by column: cancelled
 };
 
 // Equal strips over the points' y range, one for about every 16 rows of points: taller
@@ -356,54 +352,36 @@ void TDelaunay::TFastSweep::RemoveMarked() {
 }
 
 // The straightforward pairing: each edge still standing, in column order, cancels the first
-// later column that holds its reverse. A small open hash table finds, for each directed edge,
-// its first column; later columns of the same edge (rare) are chained from there in column
-// order.
+// later column that holds its reverse. An edge and its reverse share their lower vertex,
+// so only the columns chained from that vertex are looked at. The upper one would often be
+// a corner of the enclosing triangle, shared by many columns.
 void TDelaunay::TFastSweep::CancelSharedEdges() {
     const std::size_t count = edges.size();
-    std::size_t size = 64;
-    while (size < 4 * count)
-        size *= 2;
-    if (table.size() < size) table.assign(size, THashSlot{0, 0, 0});
-    if (same.size() < count) same.resize(2 * count);
-    ++stamp;
-    const std::size_t mask = size - 1;
-    const auto key = [](std::int32_t a, std::int32_t b) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
-               static_cast<std::uint32_t>(b);
+    if (after.size() < count) after.resize(2 * count);
+    gone.assign(count, 0);
+    const auto low = [](const TEdge& e) {
+        return static_cast<std::size_t>(std::min(e.start, e.end));
     };
-    const auto home = [&](std::uint64_t k) {
-        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 40) & mask;
-    };
-    for (std::size_t e = count; e-- > 0;) {
-        const std::uint64_t k = key(edges[e].start, edges[e].end);
-        std::size_t h = home(k);
-        while (table[h].stamp == stamp && table[h].key != k)
-            h = (h + 1) & mask;
-        if (table[h].stamp == stamp) {
-            same[e] = table[h].column;
-        } else {
-            same[e] = -1;
-            table[h].stamp = stamp;
-            table[h].key = k;
-        }
-        table[h].column = static_cast<std::int32_t>(e);
+    for (std::size_t c = count; c-- > 0;) {
+        std::int32_t& head = first[low(edges[c])];
+        after[c] = head;
+        head = static_cast<std::int32_t>(c);
     }
     for (std::size_t e = 0; e + 1 < count; ++e) {
-        if (edges[e].start == 0) continue;  // cancelled
-        const std::uint64_t k = key(edges[e].end, edges[e].start);
-        std::size_t h = home(k);
-        while (table[h].stamp == stamp && table[h].key != k)
-            h = (h + 1) & mask;
-        if (table[h].stamp != stamp) continue;
-        for (std::int32_t c = table[h].column; c >= 0; c = same[static_cast<std::size_t>(c)]) {
+        if (gone[e]) continue;
+        const TEdge edge = edges[e];
+        for (std::int32_t c = after[e]; c >= 0; c = after[static_cast<std::size_t>(c)]) {
             const auto o = static_cast<std::size_t>(c);
-            if (o > e && edges[o].start != 0) {
-                edges[o] = TEdge{0, 0};
-                edges[e] = TEdge{0, 0};
+            if (!gone[o] && edges[o].start == edge.end && edges[o].end == edge.start) {
+                gone[o] = 1;
+                gone[e] = 1;
                 break;
             }
         }
+    }
+    for (std::size_t c = 0; c < count; ++c) {
+        first[low(edges[c])] = -1;
+        if (gone[c]) edges[c] = TEdge{0, 0};
     }
 }
 
@@ -428,6 +406,7 @@ int TDelaunay::TFastSweep::DropEnclosing() {
 int TDelaunay::TFastSweep::Run() {
     MakeStrips();
     dueAt.assign(static_cast<std::size_t>(nvert) + 2, -1);
+    first.assign(static_cast<std::size_t>(nvert) + 4, -1);
     tidyAt = 4096;
     std::size_t slots = 2 * (static_cast<std::size_t>(nvert) + 3) + 1;
     S.assign(slots, TFastSlot{0, 0, 0, -1});

@@ -14,6 +14,7 @@ struct Tracked {
     static inline int alive = 0;
     int id;
     explicit Tracked(int i) : id(i) { ++alive; }
+    Tracked(const Tracked& other) : id(other.id) { ++alive; }  // the list keeps its own copy
     ~Tracked() { --alive; }
 };
 
@@ -87,6 +88,33 @@ TEST_F(ListaMojaTest, IndexOutsideTheListRaisesTheListError) {
         EXPECT_STREQ(e.what(), "List index out of bounds (10)");
     }
     EXPECT_EQ(Tracked::alive, 2);
+}
+
+TEST_F(ListaMojaTest, RecordsKeepTheirAddressesAndMovingHandsThemOver) {
+    TListaMoja<Tracked> l;
+    Fill(l, 3);
+    const Tracked* first = l.Items(0);
+    const Tracked* third = l.Items(2);
+    for (int i = 3; i < 300000; ++i)  // well past the largest storage block
+        l.Add(Tracked(i));
+    EXPECT_EQ(l.Items(0), first);
+    EXPECT_EQ(l.Items(2), third);
+    EXPECT_EQ(l[299999].id, 299999);
+    EXPECT_EQ(Tracked::alive, 300000);
+
+    TListaMoja<Tracked> taken(std::move(l));
+    EXPECT_EQ(taken.Items(0), first);
+    EXPECT_EQ(taken.Count(), 300000);
+    EXPECT_EQ(l.Count(), 0);  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    l.Add(Tracked(7));        // and usable, without touching the records it handed over
+    EXPECT_EQ(l[0].id, 7);
+    EXPECT_EQ(taken[0].id, 0);
+
+    l = std::move(taken);
+    EXPECT_EQ(Tracked::alive, 300000);  // the record l held was freed
+    EXPECT_EQ(l[2].id, 2);
+    l.Clear();
+    EXPECT_EQ(Tracked::alive, 0);
 }
 
 TEST(TabDeltaTest, RowsTurnClockwiseFromPlusYAndAreUnitVectors) {
