@@ -268,19 +268,24 @@ void TDelaunay::TFastSweep::Scan(std::vector<TEntry>& list, double xp, double yp
     std::size_t end = list.size();
     while (k < end) {
         const TEntry e = entry[k];
-        TCircle& c = circles[e.circle];
-        if (c.gen == e.gen) {
-            if (c.xc + c.r < xp) {
+        const TCircle& c = circles[e.circle];
+        // All three worked out before one branch: most entries stay, and which of the
+        // others is which is hard to foresee.
+        const bool live = c.gen == e.gen;
+        const bool final = c.xc + c.r < xp;
+        const double pdx = xp - c.xc;
+        const double pdy = yp - c.yc;
+        const double drsqr = pdx * pdx + pdy * pdy;
+        const double rsqr = c.r * c.r;
+        const bool inside = drsqr <= rsqr;
+        if (live & !final & !inside) {
+            ++k;
+            continue;
+        }
+        if (live) {
+            if (final) {
                 Retire(e.circle);
             } else {
-                const double pdx = xp - c.xc;
-                const double pdy = yp - c.yc;
-                const double drsqr = pdx * pdx + pdy * pdy;
-                const double rsqr = c.r * c.r;
-                if (!(drsqr <= rsqr)) {
-                    ++k;
-                    continue;
-                }
                 marked.push_back(c.slot);
             }
         }
@@ -367,12 +372,15 @@ void TDelaunay::TFastSweep::CancelSharedEdges() {
         after[c] = head;
         head = static_cast<std::int32_t>(c);
     }
+    // Whether a column is still standing, or matches, is as good as random, so these are
+    // worked out without branching on them.
     for (std::size_t e = 0; e + 1 < count; ++e) {
-        if (gone[e]) continue;
         const TEdge edge = edges[e];
         for (std::int32_t c = after[e]; c >= 0; c = after[static_cast<std::size_t>(c)]) {
             const auto o = static_cast<std::size_t>(c);
-            if (!gone[o] && edges[o].start == edge.end && edges[o].end == edge.start) {
+            const bool match = (gone[e] == 0) & (gone[o] == 0) & (edges[o].start == edge.end) &
+                               (edges[o].end == edge.start);
+            if (match) {
                 gone[o] = 1;
                 gone[e] = 1;
                 break;
@@ -381,7 +389,9 @@ void TDelaunay::TFastSweep::CancelSharedEdges() {
     }
     for (std::size_t c = 0; c < count; ++c) {
         first[low(edges[c])] = -1;
-        if (gone[c]) edges[c] = TEdge{0, 0};
+        const std::int32_t keep = static_cast<std::int32_t>(gone[c]) - 1;  // 0 or all ones
+        edges[c].start &= keep;
+        edges[c].end &= keep;
     }
 }
 
@@ -446,15 +456,16 @@ int TDelaunay::TFastSweep::Run() {
         // would double the slots near the end of every large run for nothing.
         const auto made = static_cast<std::size_t>(
             std::count_if(edges.begin(), edges.end(), [](const TEdge& e) { return e.start != 0; }));
-        if (static_cast<std::size_t>(ntri) + made >= slots) {
-            slots = std::max(slots + slots / 4, static_cast<std::size_t>(ntri) + made + 1);
+        // One slot to spare: every edge is written to the next slot, and only the standing
+        // ones move past it (which ones stand is hard to foresee).
+        if (static_cast<std::size_t>(ntri) + made + 1 >= slots) {
+            slots = std::max(slots + slots / 4, static_cast<std::size_t>(ntri) + made + 2);
             S.resize(slots, TFastSlot{0, 0, 0, -1});
         }
         fresh0 = ntri + 1;
         for (const TEdge& e : edges) {
-            if (e.start == 0 && e.end == 0) continue;
-            ++ntri;
-            Slot(ntri) = TFastSlot{e.start, e.end, i, -1};
+            Slot(ntri + 1) = TFastSlot{e.start, e.end, i, -1};
+            ntri += static_cast<int>(e.start != 0);
         }
         fresh1 = ntri;
     }
