@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -139,8 +140,15 @@ double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Prom
 namespace kestrum {
 
 namespace {
-// At most about this many grid cells per triangle (and never fewer than a small grid).
+// At most one grid cell for every few triangles (and never fewer than a small grid).
 constexpr long long kMinCells = 1024;
+constexpr long long kTrianglesPerCell = 4;
+// Cells a fraction of the radius wide: most of a station's cells then lie wholly inside or
+// wholly outside its circle and need no test triangle by triangle.
+constexpr double kCellsPerRadius = 8;
+// A cell is taken whole, or skipped whole, only this far (relative) inside or outside the
+// radius, far beyond the rounding of the distances.
+constexpr double kSureMargin = 1e-9;
 }  // namespace
 
 IndeksTrojkatow::IndeksTrojkatow(const Teren& teren, double Promien)
@@ -170,9 +178,9 @@ IndeksTrojkatow::IndeksTrojkatow(const Teren& teren, double Promien)
     if (!std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin)) return;
     x0_ = xmin;
     y0_ = ymin;
-    cell_ = Promien;
+    cell_ = Promien / kCellsPerRadius;
     const long long maxCells =
-        std::max<long long>(kMinCells, static_cast<long long>(trojkaty.size()));
+        std::max<long long>(kMinCells, static_cast<long long>(trojkaty.size()) / kTrianglesPerCell);
     for (;;) {
         const double fx = std::floor((xmax - xmin) / cell_) + 1;
         const double fy = std::floor((ymax - ymin) / cell_) + 1;
@@ -199,9 +207,24 @@ IndeksTrojkatow::IndeksTrojkatow(const Teren& teren, double Promien)
         start_[c] += start_[c - 1];
     tri_.resize(trojkaty.size());
     std::vector<int> fill(start_.begin(), start_.end() - 1);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    boxes_.assign(static_cast<std::size_t>(nx_ * ny_), Pudelko{inf, -inf, inf, -inf});
     for (std::size_t j = 0; j < trojkaty.size(); ++j) {
         const std::size_t c = cellOf(punkty[static_cast<std::size_t>(trojkaty[j][0])]);
         tri_[static_cast<std::size_t>(fill[c]++)] = static_cast<int>(j);
+        Pudelko& b = boxes_[c];
+        for (int k : trojkaty[j]) {
+            const TTripleDouble& v = punkty[static_cast<std::size_t>(k)];
+            if (std::isfinite(v.x) && std::isfinite(v.y)) {
+                b.x0 = std::min(b.x0, v.x);
+                b.x1 = std::max(b.x1, v.x);
+                b.y0 = std::min(b.y0, v.y);
+                b.y1 = std::max(b.y1, v.y);
+            } else {
+                // A vertex with no place: the cell's triangles are always tested one by one.
+                b = Pudelko{-inf, inf, -inf, inf};
+            }
+        }
     }
     usable_ = true;
 }
@@ -209,8 +232,6 @@ IndeksTrojkatow::IndeksTrojkatow(const Teren& teren, double Promien)
 void IndeksTrojkatow::Uzyte(double xp, double yp, std::vector<int>& out) const {
     out.clear();
     if (tri_.empty()) return;
-    const auto& punkty = teren_.punkty;
-    const auto& trojkaty = teren_.trojkaty;
     // A generous margin covers the rounding of the cell arithmetic; the test below is exact.
     const double margin =
         1e-7 * (promien_ + std::fabs(xp) + std::fabs(yp) + std::fabs(x0_) + std::fabs(y0_));
@@ -227,23 +248,48 @@ void IndeksTrojkatow::Uzyte(double xp, double yp, std::vector<int>& out) const {
     long long cx0, cx1, cy0, cy1;
     if (!range(xp - reach, xp + reach, x0_, nx_, cx0, cx1)) return;
     if (!range(yp - reach, yp + reach, y0_, ny_, cy0, cy1)) return;
+    const double inner = promien_ * (1 - kSureMargin);
+    const double outer = promien_ * (1 + kSureMargin);
     for (long long cy = cy0; cy <= cy1; ++cy) {
-        const std::size_t row = static_cast<std::size_t>(cy * nx_);
-        const int* first = tri_.data() + start_[row + static_cast<std::size_t>(cx0)];
-        const int* last = tri_.data() + start_[row + static_cast<std::size_t>(cx1) + 1];
-        for (const int* p = first; p != last; ++p) {
-            const Tmatrix3int& t = trojkaty[static_cast<std::size_t>(*p)];
-            bool wskaz = true;
-            for (int i = 0; i < 3 && wskaz; ++i) {
-                const TTripleDouble& v = punkty[static_cast<std::size_t>(t[i])];
-                const double dx = v.x - xp;
-                const double dy = v.y - yp;
-                wskaz = !(Odleglosc(dx, dy) > promien_);
+        for (long long cx = cx0; cx <= cx1; ++cx) {
+            const auto cell = static_cast<std::size_t>(cy * nx_ + cx);
+            const int* first = tri_.data() + start_[cell];
+            const int* last = tri_.data() + start_[cell + 1];
+            if (first == last) continue;
+            // Every vertex of the cell's triangles lies in its box: when the whole box is
+            // beyond the radius no triangle is used, when it is all within every one is.
+            const Pudelko& b = boxes_[cell];
+            const double nearX = std::max({b.x0 - xp, 0.0, xp - b.x1});
+            const double nearY = std::max({b.y0 - yp, 0.0, yp - b.y1});
+            if (nearX * nearX + nearY * nearY > outer * outer) continue;
+            const double farX = std::max(xp - b.x0, b.x1 - xp);
+            const double farY = std::max(yp - b.y0, b.y1 - yp);
+            if (farX * farX + farY * farY <= inner * inner) {
+                out.insert(out.end(), first, last);
+                continue;
             }
-            if (wskaz) out.push_back(*p);
+            WybierzUzyte(first, last, xp, yp, out);
         }
     }
     std::sort(out.begin(), out.end());
+}
+
+// The plain test for the triangles first..last of one cell, appending those used.
+void IndeksTrojkatow::WybierzUzyte(const int* first, const int* last, double xp, double yp,
+                                   std::vector<int>& out) const {
+    const auto& punkty = teren_.punkty;
+    const auto& trojkaty = teren_.trojkaty;
+    for (const int* p = first; p != last; ++p) {
+        const Tmatrix3int& t = trojkaty[static_cast<std::size_t>(*p)];
+        bool wskaz = true;
+        for (int i = 0; i < 3 && wskaz; ++i) {
+            const TTripleDouble& v = punkty[static_cast<std::size_t>(t[i])];
+            const double dx = v.x - xp;
+            const double dy = v.y - yp;
+            wskaz = !(Odleglosc(dx, dy) > promien_);
+        }
+        if (wskaz) out.push_back(*p);
+    }
 }
 
 double IndeksTrojkatow::Poprawka(const TDanePunktu& stacja, double rot,

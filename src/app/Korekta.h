@@ -30,8 +30,8 @@ double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Prom
                       long long* uzyte = nullptr);
 
 // A grid over the triangles, binned by their first vertex, so that a station looks only at
-// triangles near it. The triangles it finds are summed in list order, so the corrections
-// are bit-identical to PoprawkaStacji.
+// triangles near it, and tests them one by one only in the cells its circle crosses. The triangles
+// it finds are summed in list order, so the corrections are bit-identical to PoprawkaStacji.
 class IndeksTrojkatow {
   public:
     // Usable() is false when the terrain cannot be binned (an index outside the terrain, a
@@ -47,13 +47,22 @@ class IndeksTrojkatow {
     void Uzyte(double xp, double yp, std::vector<int>& out) const;
 
   private:
+    // The box around every vertex of a cell's triangles.
+    struct Pudelko {
+        double x0, x1, y0, y1;
+    };
+
+    void WybierzUzyte(const int* first, const int* last, double xp, double yp,
+                      std::vector<int>& out) const;
+
     const Teren& teren_;
     double promien_;
     bool usable_ = false;
     double x0_ = 0, y0_ = 0, cell_ = 1;
     long long nx_ = 0, ny_ = 0;
-    std::vector<int> start_;  // first entry of each cell in tri_, cells row by row
-    std::vector<int> tri_;    // triangle numbers, ascending within a cell
+    std::vector<int> start_;      // first entry of each cell in tri_, cells row by row
+    std::vector<int> tri_;        // triangle numbers, ascending within a cell
+    std::vector<Pudelko> boxes_;  // by cell
 };
 
 }  // namespace kestrum
