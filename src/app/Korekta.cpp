@@ -140,6 +140,18 @@ double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Prom
 namespace kestrum {
 
 namespace {
+// How many triangles ahead of the kernel the station loop fetches records and vertices.
+constexpr std::size_t kAheadRecord = 8;
+constexpr std::size_t kAheadVertex = 4;
+
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 // At most one grid cell for every few triangles (and never fewer than a small grid).
 constexpr long long kMinCells = 1024;
 constexpr long long kTrianglesPerCell = 4;
@@ -301,8 +313,19 @@ double IndeksTrojkatow::Poprawka(const TDanePunktu& stacja, double rot,
     Uzyte(xp, yp, kandydaci);
     double dgtot = 0;
     Tmatrix3 xx, yy, zz;
-    for (int j : kandydaci) {
-        const Tmatrix3int& t = teren_.trojkaty[static_cast<std::size_t>(j)];
+    const std::size_t n = kandydaci.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        // The triangles come in list order, scattered over memory: their records and then
+        // their vertices are fetched a few triangles ahead, while the kernel works.
+        if (k + kAheadRecord < n)
+            Prefetch(&teren_.trojkaty[static_cast<std::size_t>(kandydaci[k + kAheadRecord])]);
+        if (k + kAheadVertex < n) {
+            const Tmatrix3int& ahead =
+                teren_.trojkaty[static_cast<std::size_t>(kandydaci[k + kAheadVertex])];
+            for (int i : ahead)
+                Prefetch(&teren_.punkty[static_cast<std::size_t>(i)]);
+        }
+        const Tmatrix3int& t = teren_.trojkaty[static_cast<std::size_t>(kandydaci[k])];
         for (int i = 0; i < 3; ++i) {
             const TTripleDouble& v = teren_.punkty[static_cast<std::size_t>(t[i])];
             xx[i] = v.x;
