@@ -123,6 +123,7 @@ class TDelaunay::TFastSweep {
     std::int32_t freeDue = -1;
 
     std::vector<std::int32_t> marked;  // slots the current point removes
+    std::vector<std::uint32_t> acts;   // circles a scan found final or hit
     std::vector<TEdge> edges;
     // The edge buffer's columns by lower vertex, each chain in column order: first[v] is
     // the first column whose lower vertex is v (-1 for none between points), after[c] the
@@ -261,16 +262,20 @@ void TDelaunay::TFastSweep::Tidy(double xp) {
 
 // Tests the circles of one strip (or the wild list) against the point with the
 // straightforward sweep's arithmetic for a cached circle, marking the slots to remove.
-// Entries of triangles gone or final are dropped on the way.
+// Entries of triangles gone, final or removed now are dropped on the way. The entries kept
+// are packed without branching on the tests (their outcome is hard to foresee); the few
+// live ones that need more than dropping are collected and handled after the pass. A strip
+// lists a circle at most once, so handling them later changes nothing the pass reads.
 void TDelaunay::TFastSweep::Scan(std::vector<TEntry>& list, double xp, double yp) {
+    const std::size_t end = list.size();
+    if (acts.size() < end) acts.resize(end + end / 2);
     TEntry* const entry = list.data();
-    std::size_t k = 0;
-    std::size_t end = list.size();
-    while (k < end) {
+    std::uint32_t* const act = acts.data();
+    std::size_t kept = 0;
+    std::size_t acted = 0;
+    for (std::size_t k = 0; k < end; ++k) {
         const TEntry e = entry[k];
         const TCircle& c = circles[e.circle];
-        // All three worked out before one branch: most entries stay, and which of the
-        // others is which is hard to foresee.
         const bool live = c.gen == e.gen;
         const bool final = c.xc + c.r < xp;
         const double pdx = xp - c.xc;
@@ -278,20 +283,21 @@ void TDelaunay::TFastSweep::Scan(std::vector<TEntry>& list, double xp, double yp
         const double drsqr = pdx * pdx + pdy * pdy;
         const double rsqr = c.r * c.r;
         const bool inside = drsqr <= rsqr;
-        if (live & !final & !inside) {
-            ++k;
-            continue;
-        }
-        if (live) {
-            if (final) {
-                Retire(e.circle);
-            } else {
-                marked.push_back(c.slot);
-            }
-        }
-        entry[k] = entry[--end];  // gone, final or removed now: the entry goes
+        const bool stays = !final & !inside;
+        entry[kept] = e;
+        kept += static_cast<std::size_t>(live & stays);
+        act[acted] = e.circle;
+        acted += static_cast<std::size_t>(live & !stays);
     }
-    list.resize(end);
+    list.resize(kept);
+    for (std::size_t a = 0; a < acted; ++a) {
+        const TCircle& c = circles[act[a]];
+        if (c.xc + c.r < xp) {
+            Retire(act[a]);
+        } else {
+            marked.push_back(c.slot);
+        }
+    }
 }
 
 // The first circle test of a triangle made by the previous point.
