@@ -81,6 +81,14 @@ class TDelaunay::TFastSweep {
 
     static constexpr std::int32_t kFirstStep = 64;
     static constexpr int kWholeStrips = 4;
+    static constexpr std::size_t kFewEdges = 96;
+    static constexpr std::uint32_t kFewVertices = 32;
+
+    // A vertex's number in the current edge buffer, valid while stamp is the sweep's.
+    struct TLocal {
+        std::uint32_t stamp;
+        std::uint32_t number;
+    };
 
     const TTripleDouble& P(std::int32_t v) const { return V[static_cast<std::size_t>(v)]; }
     TFastSlot& Slot(int j) { return S[static_cast<std::size_t>(j)]; }
@@ -99,6 +107,7 @@ class TDelaunay::TFastSweep {
     void TestFresh(int s, int i, double xp, double yp);
     void RemoveMarked();
     void CancelSharedEdges();
+    bool CancelFewEdges();
     int DropEnclosing();
 
     const std::vector<TTripleDouble>& V;
@@ -131,6 +140,11 @@ class TDelaunay::TFastSweep {
     std::vector<std::int32_t> first;
     std::vector<std::int32_t> after;
     std::vector<unsigned char> gone;  // by column: cancelled
+    std::vector<TLocal> local;        // by vertex
+    std::uint32_t stamp = 0;
+    // How often each directed edge between the buffer's vertices is there; all zero
+    // between buffers.
+    std::uint8_t directed[kFewVertices][kFewVertices] = {};
 };
 
 // Equal strips over the points' y range, one for about every 16 rows of points: taller
@@ -362,11 +376,60 @@ void TDelaunay::TFastSweep::RemoveMarked() {
     }
 }
 
+// The pairing in the usual case: few edges among few vertices, and no directed edge twice.
+// Then an edge and its reverse are the only columns of their side, the earlier one is still
+// standing when its turn comes, and so both go: an edge goes exactly when its reverse is in
+// the buffer. The vertices are numbered afresh for the buffer so that a small table counts
+// the directed edges; nothing branches on the edges themselves, as whether they pair is
+// hard to foresee. False, with nothing changed, when the case is not the usual one.
+bool TDelaunay::TFastSweep::CancelFewEdges() {
+    const std::size_t count = edges.size();
+    if (count > kFewEdges) return false;
+    ++stamp;
+    std::uint32_t vertices = 0;
+    std::uint8_t from[kFewEdges];
+    std::uint8_t to[kFewEdges];
+    const auto number = [&](std::int32_t v) {
+        TLocal& l = local[static_cast<std::size_t>(v)];
+        const auto fresh = static_cast<std::uint32_t>(l.stamp != stamp);
+        const std::uint32_t take = 0u - fresh;  // all ones for a vertex new to the buffer
+        l.number = (vertices & take) | (l.number & ~take);
+        vertices += fresh;
+        l.stamp = stamp;
+        return l.number;
+    };
+    for (std::size_t c = 0; c < count; ++c) {
+        const std::uint32_t a = number(edges[c].start);
+        const std::uint32_t b = number(edges[c].end);
+        from[c] = static_cast<std::uint8_t>(a);
+        to[c] = static_cast<std::uint8_t>(b);
+    }
+    if (vertices > kFewVertices) return false;
+    for (std::size_t c = 0; c < count; ++c)
+        ++directed[from[c]][to[c]];
+    bool twice = false;
+    bool paired[kFewEdges];
+    for (std::size_t c = 0; c < count; ++c) {
+        paired[c] = directed[to[c]][from[c]] != 0;
+        twice |= directed[from[c]][to[c]] > 1;
+    }
+    for (std::size_t c = 0; c < count; ++c)
+        directed[from[c]][to[c]] = 0;
+    if (twice) return false;
+    for (std::size_t c = 0; c < count; ++c) {
+        const std::int32_t keep = static_cast<std::int32_t>(paired[c]) - 1;  // 0 or all ones
+        edges[c].start &= keep;
+        edges[c].end &= keep;
+    }
+    return true;
+}
+
 // The straightforward pairing: each edge still standing, in column order, cancels the first
 // later column that holds its reverse. An edge and its reverse share their lower vertex,
 // so only the columns chained from that vertex are looked at. The upper one would often be
 // a corner of the enclosing triangle, shared by many columns.
 void TDelaunay::TFastSweep::CancelSharedEdges() {
+    if (CancelFewEdges()) return;
     const std::size_t count = edges.size();
     if (after.size() < count) after.resize(2 * count);
     gone.assign(count, 0);
@@ -423,6 +486,7 @@ int TDelaunay::TFastSweep::Run() {
     MakeStrips();
     dueAt.assign(static_cast<std::size_t>(nvert) + 2, -1);
     first.assign(static_cast<std::size_t>(nvert) + 4, -1);
+    local.assign(static_cast<std::size_t>(nvert) + 4, TLocal{0, 0});
     tidyAt = 4096;
     std::size_t slots = 2 * (static_cast<std::size_t>(nvert) + 3) + 1;
     S.assign(slots, TFastSlot{0, 0, 0, -1});
