@@ -26,7 +26,7 @@ rows=()
 row() {  # name measured reference ratio target verdict
     rows+=("$(printf '%-44s %14s %14s %8s %10s  %s' "$@")")
 }
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+calc() { awk "BEGIN { printf \"$1\", ($2) }"; }
 # Value of a column of a Google Benchmark CSV line whose name matches.
 csv() {  # file benchmark-name column
     awk -F, -v name="\"$2\"" -v col="$3" '
@@ -47,7 +47,8 @@ echo "== survey: $points terrain points, $stations stations, reading radius 50 m
 "$bench/tools/kestrum-make-survey" "$points" "$stations" 1000 "$work/terrain.txt" "$work/stations.txt"
 
 echo "== reading"
-"$bench/bench_readers" --benchmark_format=csv >"$work/readers.csv" 2>/dev/null
+"$bench/bench_readers" --benchmark_filter='BM_WczytajPlikTerenowy/1000000$' --benchmark_format=csv \
+    >"$work/readers.csv" 2>/dev/null
 mbs=$(calc "%.0f" "$(csv "$work/readers.csv" BM_WczytajPlikTerenowy/1000000 bytes_per_second) / 1e6")
 row "terrain file reading, MB/s" "$mbs" 150 "$(calc %.2f "$mbs / 150")" ">= 1" \
     "$(calc '%s' "$mbs >= 150 ? \"ok\" : \"MISSED\"")"
@@ -60,21 +61,32 @@ row "kernel, ns per prism" "$(calc %.0f "$per_prism * 1e9")" - - - ""
 
 echo "== mesher"
 if [[ -x "$bench/bench_mesher_fast" ]]; then
-    "$bench/bench_mesher_fast" --benchmark_format=csv >"$work/mesher.csv" 2>/dev/null || true
+    # One benchmark a file: the CSV output wants the same counters in every row.
+    "$bench/bench_mesher_fast" --benchmark_filter='BM_Speedup' --benchmark_format=csv \
+        >"$work/mesher.csv" 2>/dev/null
+    "$bench/bench_mesher_fast" --benchmark_filter='BM_MeshFast/1000000' --benchmark_format=csv \
+        >"$work/mesher1m.csv" 2>/dev/null
     if [[ -x "$bench/bench_mesher_cgal" ]]; then
-        "$bench/bench_mesher_cgal" --benchmark_format=csv >"$work/cgal.csv" 2>/dev/null || true
+        "$bench/bench_mesher_cgal" --benchmark_filter='BM_VersusCgal' --benchmark_format=csv \
+            >"$work/cgal.csv" 2>/dev/null
     fi
-    fast50=$(csv "$work/mesher.csv" BM_MeshFast/50000 real_time)
-    plain50=$(csv "$work/mesher.csv" BM_MeshStraightforward/50000/iterations:1 real_time)
-    fast1m=$(csv "$work/mesher.csv" BM_MeshFast/1000000/iterations:3 real_time)
+    # Both ratios come from sweeps timed in the same run on the same points, as processor
+    # time: the straightforward sweep once against the fast one's best of three, and the fast
+    # sweep's best of three against CGAL's best of three.
+    plain50=$(calc %.0f "$(csv "$work/mesher.csv" BM_Speedup/50000/iterations:1/manual_time straightforward_s) * 1000")
+    fast50=$(calc %.1f "$(csv "$work/mesher.csv" BM_Speedup/50000/iterations:1/manual_time fast_s) * 1000")
     speed=$(calc %.0f "$plain50 / $fast50")
+    fast1m=$(calc %.0f "$(csv "$work/mesher1m.csv" BM_MeshFast/1000000/iterations:3 real_time)")
     row "mesher 50k: straightforward / fast, ms" "$plain50 / $fast50" - "$speed" ">= 100" \
         "$(calc '%s' "$speed >= 100 ? \"ok\" : \"MISSED\"")"
     if [[ -s "$work/cgal.csv" ]]; then
-        cgal1m=$(csv "$work/cgal.csv" BM_Cgal/1000000/iterations:3 real_time)
-        vs=$(calc %.2f "$fast1m / $cgal1m")
-        row "mesher 1M: fast vs CGAL, ms" "$fast1m" "$cgal1m" "$vs" "<= 3" \
+        versus=BM_VersusCgal/1000000/iterations:1/manual_time
+        fastvs=$(calc %.0f "$(csv "$work/cgal.csv" $versus fast_s) * 1000")
+        cgalvs=$(calc %.0f "$(csv "$work/cgal.csv" $versus cgal_s) * 1000")
+        vs=$(calc %.2f "$fastvs / $cgalvs")
+        row "mesher 1M: fast vs CGAL, ms" "$fastvs" "$cgalvs" "$vs" "<= 3" \
             "$(calc '%s' "$vs <= 3 ? \"ok\" : \"MISSED\"")"
+        row "mesher 1M: fast, mean of 3 runs, ms" "$fast1m" - - - ""
     else
         row "mesher 1M: fast, ms (no CGAL to compare)" "$fast1m" - - - ""
     fi
