@@ -189,6 +189,18 @@ class StationPool {
 }  // namespace
 
 namespace {
+
+// Runs work on a thread of its own and keeps the window alive until it is done; what it
+// returns or raises comes back here. For the long single steps of a run: reading a large
+// file, triangulating, laying out the terrain for the station loop.
+template <class F>
+auto WithWindowAlive(RunHost& host, F&& work) -> decltype(work()) {
+    auto done = std::async(std::launch::async, std::forward<F>(work));
+    while (done.wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
+        host.Idle();
+    return done.get();
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -237,18 +249,15 @@ bool TObliczenia::Triangulacja(RunHost& host) {
     ListaTrojkatow.Clear();
     TDelaunay TheMesh(ListaPunktowTeren, ListaTrojkatow);
     host.Status(teksty::LiczeTriangulacje);
-    // The mesher runs on its own thread so that the window can repaint meanwhile. Its
-    // arithmetic is watched as the prism formulas are: with coordinates so large that the
-    // circles overflow it would leave a wrong, often empty, triangulation without a word.
+    // The mesher's arithmetic is watched as the prism formulas are: with coordinates so
+    // large that the circles overflow it would leave a wrong, often empty, triangulation
+    // without a word.
     constexpr int kBledyFp = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
-    auto meshed = std::async(std::launch::async, [&] {
+    const auto [ok, bledy] = WithWindowAlive(host, [&] {
         std::feclearexcept(kBledyFp);
         const bool ok = TheMesh.Mesh();
         return std::pair<bool, int>(ok, std::fetestexcept(kBledyFp));
     });
-    while (meshed.wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
-        host.Idle();
-    const auto [ok, bledy] = meshed.get();
     if (bledy != 0) {
         CzyTriangulacja = false;
         throw std::range_error((bledy & FE_OVERFLOW) != 0
@@ -334,7 +343,9 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     // 7. Terrain: reuse, mesh file, or terrain points densified and triangulated.
     if (!CzyTriangulacja) {
         if (!in.CheckBoxTriangulacja) {
-            if (!WczytajPlikTerenowy(PlikPunktyTerenowe, ListaPunktowTeren, &err)) {
+            if (!WithWindowAlive(host, [&] {
+                    return WczytajPlikTerenowy(PlikPunktyTerenowe, ListaPunktowTeren, &err);
+                })) {
                 ListaPunktowTeren.Clear();
                 host.Message(teksty::BladTerenowy, err.Describe());
                 return RunOutcome::Stopped;
@@ -359,8 +370,10 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
             }
         } else {
             CzyTriangulacja = false;
-            if (!WczytajTriangulacje(PlikTriangulacja, ListaPunktowTeren, ListaTrojkatow,
-                                     IlpPktTeren, IlpTrojkaty, &err)) {
+            if (!WithWindowAlive(host, [&] {
+                    return WczytajTriangulacje(PlikTriangulacja, ListaPunktowTeren, ListaTrojkatow,
+                                               IlpPktTeren, IlpTrojkaty, &err);
+                })) {
                 ListaPunktowTeren.Clear();
                 ListaTrojkatow.Clear();
                 host.Message(teksty::BladTrojkaty, err.Describe());
@@ -380,7 +393,14 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     // 9.-12. The station loop, one flushed line per station.
     host.Status(teksty::LiczePoprawke);
     t0 = std::chrono::steady_clock::now();
-    const Teren teren = KopiaTerenu(ListaPunktowTeren, ListaTrojkatow);
+    std::unique_ptr<const Teren> kopia;
+    std::unique_ptr<const IndeksTrojkatow> indeksTeren;
+    WithWindowAlive(host, [&] {
+        kopia = std::make_unique<const Teren>(KopiaTerenu(ListaPunktowTeren, ListaTrojkatow));
+        indeksTeren = std::make_unique<const IndeksTrojkatow>(*kopia, Promien);
+    });
+    const Teren& teren = *kopia;
+    const IndeksTrojkatow& indeks = *indeksTeren;
     ResultFile wynik(PlikWynikowy);
     const int count = ListaPunktow.Count();
     auto write = [&](int n, double dgtot) {
@@ -389,7 +409,6 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
         Poprawki.push_back(dgtot);
     };
 
-    IndeksTrojkatow indeks(teren, Promien);
     if (PetlaProsta || !indeks.Usable() || count == 0) {
         for (int n = 0; n < count; ++n) {
             host.Progress(GaugePercent(n, count));
