@@ -30,8 +30,9 @@ double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Prom
                       long long* uzyte = nullptr);
 
 // A grid over the triangles, binned by their first vertex, so that a station looks only at
-// triangles near it, and tests them one by one only in the cells its circle crosses. The triangles
-// it finds are summed in list order, so the corrections are bit-identical to PoprawkaStacji.
+// triangles near it, and tests them one by one only in the cells its circle crosses. The
+// triangles it finds are summed in list order, so the corrections are bit-identical to
+// PoprawkaStacji.
 class IndeksTrojkatow {
   public:
     // Usable() is false when the terrain cannot be binned (an index outside the terrain, a
