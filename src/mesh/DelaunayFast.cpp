@@ -447,9 +447,10 @@ void TDelaunay::TFastSweep::CancelSharedEdges() {
         const TEdge edge = edges[e];
         for (std::int32_t c = after[e]; c >= 0; c = after[static_cast<std::size_t>(c)]) {
             const auto o = static_cast<std::size_t>(c);
-            const bool match = (gone[e] == 0) & (gone[o] == 0) & (edges[o].start == edge.end) &
-                               (edges[o].end == edge.start);
-            if (match) {
+            const TEdge other = edges[o];
+            const int standing = (gone[e] | gone[o]) == 0;
+            const int reverse = (other.start == edge.end) & (other.end == edge.start);
+            if (standing & reverse) {
                 gone[o] = 1;
                 gone[e] = 1;
                 break;
