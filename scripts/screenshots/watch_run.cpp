@@ -8,67 +8,25 @@
 #include <vector>
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "Pomiar.h"
 #include "app/Form1.h"
-
-namespace {
-
-class Okna : public kestrum::TDialogs {
-  public:
-    bool bledy = false;
-
-    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&,
-                            int) override {
-        return {};
-    }
-    void MessageBox(QWidget*, const QString& text, const QString& detail) override {
-        std::fprintf(stderr, "message: %s %s\n", qPrintable(text), qPrintable(detail));
-        bledy = true;
-    }
-    bool YesNo(QWidget*, const QString&) override { return true; }
-    void ErrorBox(QWidget*, const QString& text) override {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-        bledy = true;
-    }
-    void ShowModal(QDialog& dialog) override { dialog.accept(); }
-};
-
-bool Kopiuj(const QString& from, const QString& to) {
-    if (QFile::copy(from, to)) return true;
-    std::fprintf(stderr, "cannot copy %s\n", qPrintable(from));
-    return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER SURVEY_FOLDER\n", argv[0]);
-        return 2;
-    }
-    const QString wyjscie = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    const QDir pomiar(QString::fromLocal8Bit(argv[2]));
-    QDir().mkpath(wyjscie);
+    QString wyjscie;
+    QDir pomiar;
+    if (!kestrum::pokaz::Argumenty(argc, argv, wyjscie, pomiar)) return 2;
 
     QTemporaryDir praca(QDir::temp().filePath(QStringLiteral("kestrum-pomiary-XXXXXX")));
-    if (!praca.isValid() ||
-        !Kopiuj(pomiar.filePath(QStringLiteral("terrain.txt")),
-                QDir(praca.path()).filePath(QStringLiteral("Wysokosci.txt"))) ||
-        !Kopiuj(pomiar.filePath(QStringLiteral("stations.txt")),
-                QDir(praca.path()).filePath(QStringLiteral("Pomiary")))) {
-        return 1;
-    }
-    QDir::setCurrent(praca.path());
+    if (!kestrum::pokaz::PrzygotujPomiar(praca, pomiar)) return 1;
 
-    Okna okna;
+    kestrum::pokaz::Okna okna;
     kestrum::TForm1 form(&okna);
     form.CheckBoxRysujTrojkaty->setChecked(false);
     form.show();
