@@ -210,23 +210,7 @@ int TDelaunay::Triangulate(int nvert) {
         }
     }
 
-    // Drop every triangle with a corner of the enclosing triangle; the last slot fills the
-    // gap (only the corners matter from here on).
-    int i = 0;
-    do {
-        ++i;
-        dTriangle& t = Triangle[at(i)];
-        if (t.vv0 > nvert || t.vv1 > nvert || t.vv2 > nvert) {
-            const dTriangle& last = Triangle[at(ntri)];
-            t.vv0 = last.vv0;
-            t.vv1 = last.vv1;
-            t.vv2 = last.vv2;
-            --i;
-            --ntri;
-        }
-    } while (i < ntri);
-
-    return ntri;
+    return delaunay::DropEnclosing(Triangle, ntri, nvert);
 }
 
 bool TDelaunay::InCircle(double xp, double yp, double x1, double y1, double x2, double y2,

@@ -1,8 +1,10 @@
-// The circumcircle arithmetic both sweeps share. The fast sweep must decide exactly as the
-// straightforward one, so neither may compute a circle any other way.
+// What both sweeps share: the circumcircle arithmetic (the fast sweep must decide exactly as
+// the straightforward one, so neither may compute a circle any other way) and the last step.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace kestrum::delaunay {
 
@@ -54,6 +56,27 @@ inline bool CircleOf(double x1, double y1, double x2, double y2, double x3, doub
     rsqr = ddx * ddx + ddy * ddy;
     r = std::sqrt(rsqr);
     return true;
+}
+
+// Drops every triangle of slots 1..ntri with a corner of the enclosing triangle (a vertex
+// slot above nvert); the last slot fills the gap, and only the corners move. Returns the
+// triangles left.
+template <class Slot>
+int DropEnclosing(std::vector<Slot>& slots, int ntri, int nvert) {
+    int i = 0;
+    do {
+        ++i;
+        Slot& t = slots[static_cast<std::size_t>(i)];
+        if (t.vv0 > nvert || t.vv1 > nvert || t.vv2 > nvert) {
+            const Slot& last = slots[static_cast<std::size_t>(ntri)];
+            t.vv0 = last.vv0;
+            t.vv1 = last.vv1;
+            t.vv2 = last.vv2;
+            --i;
+            --ntri;
+        }
+    } while (i < ntri);
+    return ntri;
 }
 
 }  // namespace kestrum::delaunay

@@ -108,7 +108,6 @@ class TDelaunay::TFastSweep {
     void RemoveMarked();
     void CancelSharedEdges();
     bool CancelFewEdges();
-    int DropEnclosing();
 
     const std::vector<TTripleDouble>& V;
     std::vector<TFastSlot>& S;
@@ -465,24 +464,6 @@ void TDelaunay::TFastSweep::CancelSharedEdges() {
     }
 }
 
-// The straightforward sweep's last step on the same slots.
-int TDelaunay::TFastSweep::DropEnclosing() {
-    int i = 0;
-    do {
-        ++i;
-        TFastSlot& t = Slot(i);
-        if (t.vv0 > nvert || t.vv1 > nvert || t.vv2 > nvert) {
-            const TFastSlot& last = Slot(ntri);
-            t.vv0 = last.vv0;
-            t.vv1 = last.vv1;
-            t.vv2 = last.vv2;
-            --i;
-            --ntri;
-        }
-    } while (i < ntri);
-    return ntri;
-}
-
 int TDelaunay::TFastSweep::Run() {
     MakeStrips();
     dueAt.assign(static_cast<std::size_t>(nvert) + 2, -1);
@@ -540,7 +521,7 @@ int TDelaunay::TFastSweep::Run() {
         }
         fresh1 = ntri;
     }
-    return DropEnclosing();
+    return delaunay::DropEnclosing(S, ntri, nvert);
 }
 
 int TDelaunay::TriangulateFast(int nvert) {
