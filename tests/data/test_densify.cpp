@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Lists.h"
 #include "data/Densify.h"
 
 namespace kestrum {
@@ -28,12 +29,7 @@ std::vector<Bits> Contents(const TListaMoja<TTripleDouble>& l) {
     return out;
 }
 
-std::vector<std::array<double, 3>> Points(const TListaMoja<TTripleDouble>& l) {
-    std::vector<std::array<double, 3>> out;
-    for (int i = 0; i < l.Count(); ++i)
-        out.push_back({l[i].x, l[i].y, l[i].z});
-    return out;
-}
+using testing::Points;
 
 // The flattening done the plain way: every station against every point, removed entries
 // emptied in place, the survivors gathered in order, then the rings.

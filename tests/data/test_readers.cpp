@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Lists.h"
 #include "common/TempDir.h"
 #include "data/Readers.h"
 
@@ -28,12 +29,7 @@ std::vector<Station> Stations(const TListaMoja<TDanePunktu>& l) {
     return out;
 }
 
-std::vector<std::array<double, 3>> Points(const TListaMoja<TTripleDouble>& l) {
-    std::vector<std::array<double, 3>> out;
-    for (int i = 0; i < l.Count(); ++i)
-        out.push_back({l[i].x, l[i].y, l[i].z});
-    return out;
-}
+using testing::Points;
 
 struct StationCase {
     const char* name;

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/SplitMix.h"
 #include "gravity/Kernel.h"
 
 namespace kestrum {
 namespace {
+
+using testing::SplitMix;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -352,22 +355,6 @@ void Turn(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist) {
 }
 
 }  // namespace plain
-
-class SplitMix {
-  public:
-    explicit SplitMix(std::uint64_t seed) : s_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double Uniform(double a, double b) { return a + (b - a) * double(Next() >> 11) * 0x1p-53; }
-    int Below(int n) { return int(Next() % std::uint64_t(n)); }
-
-  private:
-    std::uint64_t s_;
-};
 
 // A random triangle relative to the station, of the given scale, in one of several
 // awkward shapes and placements: level, collinear, repeated or axis-aligned vertices,

@@ -17,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "common/SplitMix.h"
 #include "gravity/Kernel.h"
 
 namespace kestrum {
 namespace {
+
+using testing::SplitMix;
 
 struct Vec3 {
     double x, y, z;
@@ -275,23 +278,6 @@ double KernelValue(const std::array<Vec3, 3>& v) {
     return dg;
 }
 
-// Deterministic uniform numbers, the same on every platform.
-class Rng {
-  public:
-    explicit Rng(std::uint64_t seed) : s_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double Uniform(double a, double b) { return a + (b - a) * double(Next() >> 11) * 0x1p-53; }
-    int Below(int n) { return int(Next() % std::uint64_t(n)); }
-
-  private:
-    std::uint64_t s_;
-};
-
 enum class Place { Inside, Outside, AboveEdge, AtVertex };
 enum class Level { Below, Above, Through };
 enum class Slope { Flat, Gentle, Steep };
@@ -304,7 +290,7 @@ struct Case {
 // One random triangle with the station placed as asked. With mapCoords the vertices and
 // the station get large map coordinates and the kernel sees their differences, rounded as
 // in a run.
-Case MakeCase(Rng& rng, Place place, Level level, Slope slope, bool mapCoords) {
+Case MakeCase(SplitMix& rng, Place place, Level level, Slope slope, bool mapCoords) {
     const double size = std::pow(10.0, rng.Uniform(-2, 3));  // 1 cm .. 1 km
     // Triangle in local coordinates around (0, 0): a random, not too thin, shape.
     std::array<Vec3, 3> t{};
@@ -396,7 +382,7 @@ std::string Describe(const Case& c) {
 // local and in large map coordinates. The kernel must agree with the quadrature to 1e-11
 // relative, plus the geometric bound above, which for most triangles is ~1e-15 of the size.
 TEST(KernelQuadrature, MatchesNumericalIntegralOverTheProjection) {
-    Rng rng(20240611);
+    SplitMix rng(20240611);
     constexpr int kRepeats = 12;
     std::vector<double> rel;
     for (int place = 0; place < 4; ++place)

@@ -248,16 +248,6 @@ TEST(DelaunayFastSweep, SameOnManySmallAwkwardSets) {
     EXPECT_GT(withPointLeftOut, 100);
 }
 
-std::vector<TTripleDouble> ReadSurvey(const std::string& relative) {
-    const std::string path = std::string(KESTRUM_SURVEYS_DIR) + "/" + relative;
-    TListaMoja<TTripleDouble> list;
-    std::vector<TTripleDouble> pts;
-    if (!std::filesystem::exists(path) || !WczytajPlikTerenowy(path, list)) return pts;
-    for (int i = 0; i < list.Count(); ++i)
-        pts.push_back(list[i]);
-    return pts;
-}
-
 void ExpectSameOnSurvey(const std::string& file) {
     SCOPED_TRACE(file);
     const auto input = ReadSurvey(file);

@@ -188,18 +188,8 @@ TEST(DelaunayProperties, EvenGridsAreCoveredEntirely) {
     }
 }
 
-std::vector<TTripleDouble> ReadSurvey(const std::string& name) {
-    const std::string path = std::string(KESTRUM_SURVEYS_DIR) + "/small/" + name;
-    TListaMoja<TTripleDouble> list;
-    std::vector<TTripleDouble> pts;
-    if (!std::filesystem::exists(path) || !WczytajPlikTerenowy(path, list)) return pts;
-    for (int i = 0; i < list.Count(); ++i)
-        pts.push_back(list[i]);
-    return pts;
-}
-
 TEST(DelaunayProperties, SampleSurveyGridIsCoveredEntirely) {
-    const auto input = ReadSurvey("terrain.txt");
+    const auto input = ReadSurvey("small/terrain.txt");
     if (input.empty()) GTEST_SKIP() << "sample survey not found in " << KESTRUM_SURVEYS_DIR;
     ASSERT_EQ(input.size(), 5307u);
     const auto run = RunMesh(input);
@@ -208,7 +198,7 @@ TEST(DelaunayProperties, SampleSurveyGridIsCoveredEntirely) {
 }
 
 TEST(DelaunayProperties, SampleSurveyScatteredPoints) {
-    const auto input = ReadSurvey("terrain_scattered.txt");
+    const auto input = ReadSurvey("small/terrain_scattered.txt");
     if (input.empty()) GTEST_SKIP() << "sample survey not found in " << KESTRUM_SURVEYS_DIR;
     ExpectSoundMesh(input, RunMesh(input));
 }

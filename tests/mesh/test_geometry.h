@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "data/ListaMoja.h"
+#include "data/Readers.h"
 #include "data/Typy.h"
 #include "mesh/Delaunay.h"
 
@@ -370,6 +372,18 @@ inline Int128 TwiceArea(const std::vector<IPoint>& p, const std::vector<Tmatrix3
         sum += det < 0 ? -det : det;
     }
     return sum;
+}
+
+// The terrain points of a sample survey file (path below the surveys folder); empty when
+// the file is not there or cannot be read.
+inline std::vector<TTripleDouble> ReadSurvey(const std::string& relative) {
+    const std::string path = std::string(KESTRUM_SURVEYS_DIR) + "/" + relative;
+    TListaMoja<TTripleDouble> list;
+    std::vector<TTripleDouble> pts;
+    if (!std::filesystem::exists(path) || !WczytajPlikTerenowy(path, list)) return pts;
+    for (int i = 0; i < list.Count(); ++i)
+        pts.push_back(list[i]);
+    return pts;
 }
 
 }  // namespace kestrum::meshtest
