@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <utility>
 
+#include "data/MeshFormat.h"
 #include "data/TextNumbers.h"
 
 namespace kestrum {
 
 namespace {
-
-enum class Format { Off, Ply, Vtk, Unknown };
 
 char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -61,15 +59,21 @@ void Fail(ReadError* err, std::size_t line, std::string_view text, std::string r
     err->reason = std::move(reason);
 }
 
-Format FormatOf(const std::string& path) {
-    const std::string name = std::filesystem::path(path).filename().string();
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return Format::Unknown;
-    const std::string key = Upper(std::string_view(name).substr(dot + 1));
-    if (key == "OFF") return Format::Off;
-    if (key == "PLY") return Format::Ply;
-    if (key == "VTK") return Format::Vtk;
-    return Format::Unknown;
+// The file's first line as the reader sees it: after a UTF-8 BOM, without its line end.
+std::string_view FirstLine(std::string_view data) {
+    if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+    data = data.substr(0, data.find('\n'));
+    if (data.ends_with('\r')) data.remove_suffix(1);
+    return data;
+}
+
+// For a file whose extension names no format: the format its first line announces, by
+// the same rule as that format's header check (for VTK, the usual "# vtk" first line).
+FormatSiatki FormatOfFirstLine(std::string_view first) {
+    if (StartsWithUpper(first, "OFF")) return FormatSiatki::Off;
+    if (Upper(first) == "PLY") return FormatSiatki::Ply;
+    if (StartsWithUpper(first, "# VTK")) return FormatSiatki::Vtk;
+    return FormatSiatki::Nieznany;
 }
 
 // The whole file as text: lines, number tokens and the line number of the read position.
@@ -159,25 +163,25 @@ class MeshReader {
           ilpTroj_(ilpTroj),
           err_(err) {}
 
-    bool Read(Format format) {
+    bool Read(FormatSiatki format) {
         bool ok = false;
         switch (format) {
-            case Format::Off:
+            case FormatSiatki::Off:
                 ok = OffHeader();
                 break;
-            case Format::Ply:
+            case FormatSiatki::Ply:
                 ok = PlyHeader();
                 break;
-            case Format::Vtk:
+            case FormatSiatki::Vtk:
                 ok = VtkHeader();
                 break;
-            case Format::Unknown:
+            case FormatSiatki::Nieznany:
                 break;
         }
         if (!ok) return false;
         // For OFF and PLY both counts are known here; check them against the file's size
         // before anything is reserved, so a wild count cannot claim memory.
-        const bool facesKnown = format != Format::Vtk;
+        const bool facesKnown = format != FormatSiatki::Vtk;
         if (!Fits(vertices_, facesKnown ? faces_ : 0)) return false;
         punkty_.Reserve(vertices_);
         for (int i = 0; i < vertices_; ++i) {
@@ -394,16 +398,21 @@ bool WczytajTriangulacje(const std::string& path, TListaMoja<TTripleDouble>& Lis
                          int& IlpTrojkaty, ReadError* err) {
     ListaTrojkatow.Clear();
     ListaPunktowTeren.Clear();
-    const Format format = FormatOf(path);
-    if (format == Format::Unknown) {
-        Fail(err, 0, std::filesystem::path(path).filename().string(),
-             "the extension must be .off, .ply or .vtk");
-        return false;
-    }
     std::string data, reason;
     if (!ReadWholeFile(path, data, reason)) {
         Fail(err, 0, path, reason);
         return false;
+    }
+    FormatSiatki format = FormatZRozszerzenia(path);
+    if (format == FormatSiatki::Nieznany) {
+        const std::string_view first = FirstLine(data);
+        format = FormatOfFirstLine(first);
+        if (format == FormatSiatki::Nieznany) {
+            Fail(err, 1, first,
+                 "nie rozpoznano formatu siatki: plik nie ma rozszerzenia .off, .ply ani .vtk, "
+                 "a jego pierwszy wiersz nie jest nagłówkiem OFF, PLY ani VTK");
+            return false;
+        }
     }
     MeshReader reader(data, ListaPunktowTeren, ListaTrojkatow, IlpPktTeren, IlpTrojkaty, err);
     return reader.Read(format);

@@ -24,9 +24,12 @@ class MeshFileError : public std::runtime_error {
 };
 
 // Clears both lists, then reads the mesh in the format its extension names (.off, .ply,
-// .vtk in any case). IlpPktTeren and IlpTrojkaty take the counts the file states as soon as
-// they are read. False (err filled): the file was rejected and both lists are empty.
-// Raises MeshFileError for a malformed number or count; the lists then keep what was read.
+// .vtk in any case). Under any other name the first line names it, by the rule of that
+// format's header check: beginning with OFF, ply alone, or beginning with "# vtk" (any
+// case); a file whose first line names none is rejected. IlpPktTeren and IlpTrojkaty take
+// the counts the file states as soon as they are read. False (err filled): the file was
+// rejected and both lists are empty. Raises MeshFileError for a malformed number or count;
+// the lists then keep what was read.
 bool WczytajTriangulacje(const std::string& path, TListaMoja<TTripleDouble>& ListaPunktowTeren,
                          TListaMoja<Tmatrix3int>& ListaTrojkatow, int& IlpPktTeren,
                          int& IlpTrojkaty, ReadError* err = nullptr);

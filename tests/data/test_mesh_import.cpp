@@ -99,13 +99,11 @@ TEST(MeshImportTest, ExtensionChoosesTheFormat) {
         {".off", kSquareOff, true},
         {"mesh.PLY", ply, true},
         {"mesh.Vtk", vtk, true},
-        {"Triangulacja.txt", kSquareOff, false},
-        {"mesh.off.txt", kSquareOff, false},
-        {"mesh", kSquareOff, false},
-        {"mesh.", kSquareOff, false},
-        {"mesh.offx", kSquareOff, false},
+        // A known extension decides even when the text is another format's.
         {"mesh.ply", kSquareOff, false},  // OFF text under the PLY key fails the first line
         {"mesh.off", ply, false},
+        {"mesh.vtk", kSquareOff, false},
+        {"mesh.OFF", vtk, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +118,87 @@ TEST(MeshImportTest, ExtensionChoosesTheFormat) {
             EXPECT_FALSE(o.err.reason.empty());
         }
     }
+}
+
+const char* const kUnrecognised =
+    "nie rozpoznano formatu siatki: plik nie ma rozszerzenia .off, .ply ani .vtk, a jego "
+    "pierwszy wiersz nie jest nagłówkiem OFF, PLY ani VTK";
+
+// Under a name whose extension names no format, the first line chooses it by the rule of
+// that format's own header check.
+TEST(MeshImportTest, FirstLineChoosesTheFormatUnderOtherNames) {
+    const std::string ply = testing::ReadBytes((kFixtures / "square.ply").string());
+    const std::string vtk = testing::ReadBytes((kFixtures / "square.vtk").string());
+    const std::string titleFirst = testing::ReadBytes((kFixtures / "title_first.vtk").string());
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string afterFirstLine = vtk.substr(vtk.find('\n'));
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+    };
+    const std::vector<Case> contents = {
+        {"OFF", kSquareOff, true},
+        {"off with text behind", "off mesh\n4 2\n" + kSquareBody + "3 0 1 2\n3 0 2 3\n", true},
+        {"OFF after a byte order mark", bom + kSquareOff, true},
+        {"OFF with windows line ends", Crlf(kSquareOff), true},
+        {"ply", ply, true},
+        {"Ply", "Ply" + ply.substr(3), true},
+        {"ply with windows line ends", Crlf(ply), true},
+        {"ply after a byte order mark", bom + ply, true},
+        {"# vtk", vtk, true},
+        {"# VTK", "# VTK DataFile Version 2.0" + afterFirstLine, true},
+        {"# vtk with windows line ends", Crlf(vtk), true},
+        {"blank before OFF", " " + kSquareOff, false},
+        {"ply followed by a blank", "ply " + ply.substr(3), false},
+        {"ply with text behind", "ply mesh" + ply.substr(3), false},
+        {"#vtk without a blank", "#vtk DataFile Version 3.0" + afterFirstLine, false},
+        {"other comment before the vtk title", "# terrain" + afterFirstLine, false},
+        {"vtk title on the first line", titleFirst, false},
+        {"terrain points", kSquareBody, false},
+        {"empty file", "", false},
+        {"byte order mark alone", bom, false},
+    };
+    TempDir dir;
+    for (const char* name :
+         {"Triangulacja.txt", "mesh", "mesh.", "mesh.off.txt", "mesh.offx", "MESH.TXT"}) {
+        for (const auto& c : contents) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            const Outcome o = ReadMesh(dir.Write(name, c.text));
+            ASSERT_EQ(o.result, c.read ? Result::Read : Result::Rejected)
+                << o.err.Describe() << o.thrown;
+            if (c.read) {
+                EXPECT_EQ(o.vertices, kSquare);
+                EXPECT_EQ(o.faces, kSquareFaces);
+                EXPECT_EQ(o.ilpPkt, 4);
+                EXPECT_EQ(o.ilpTroj, 2);
+            } else {
+                EXPECT_TRUE(o.vertices.empty());
+                EXPECT_TRUE(o.faces.empty());
+                EXPECT_EQ(o.ilpPkt, -99);
+                EXPECT_EQ(o.err.line, 1u);
+                EXPECT_EQ(o.err.reason, kUnrecognised);
+            }
+        }
+    }
+}
+
+// Once the first line has chosen the format, the rest of the file follows its rules.
+TEST(MeshImportTest, FormatChosenByTheFirstLineKeepsItsRules) {
+    Outcome o = ReadText("Triangulacja.txt", "ply\nelement vertex 4\n");
+    ASSERT_EQ(o.result, Result::Rejected) << o.thrown;
+    EXPECT_EQ(o.ilpPkt, 4);
+    EXPECT_EQ(o.err.line, 2u);
+    o = ReadText("Triangulacja.txt", "# vtk DataFile Version 3.0\nterrain\n");
+    ASSERT_EQ(o.result, Result::Rejected) << o.thrown;
+    EXPECT_EQ(o.err.line, 2u);
+    EXPECT_EQ(o.err.text, "terrain");
+    o = ReadText("Triangulacja.txt", "OFF\n1 0\n0 nan 0\n");
+    EXPECT_EQ(o.thrown, "Invalid numeric input (line 3: \"nan\")");
+    // The refusal shows the first line as the file has it, control characters replaced.
+    o = ReadText("Triangulacja.txt", "\x01 Terrain\tmesh\r\nOFF\n");
+    ASSERT_EQ(o.result, Result::Rejected) << o.thrown;
+    EXPECT_EQ(o.err.text, "? Terrain?mesh");
 }
 
 struct HeaderCase {
@@ -447,6 +526,14 @@ TEST(MeshImportTest, UnreadableFileIsRejected) {
     EXPECT_TRUE(missing.vertices.empty());
     std::filesystem::create_directory(dir.Path() / "folder.off");
     EXPECT_EQ(ReadMesh((dir.Path() / "folder.off").string()).result, Result::Rejected);
+    // Under a name that names no format the file is still opened first, so the detail says
+    // why it could not be read rather than that its format is unknown.
+    const Outcome other = ReadMesh(dir.File("Triangulacja.txt"));
+    EXPECT_EQ(other.result, Result::Rejected);
+    EXPECT_EQ(other.err.line, 0u);
+    EXPECT_EQ(other.err.text, dir.File("Triangulacja.txt"));
+    EXPECT_FALSE(other.err.reason.empty());
+    EXPECT_NE(other.err.reason, kUnrecognised);
 }
 
 struct SampleMesh {
