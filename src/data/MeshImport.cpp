@@ -185,7 +185,7 @@ class MeshReader {
         if (!Fits(vertices_, facesKnown ? faces_ : 0)) return false;
         punkty_.Reserve(vertices_);
         for (int i = 0; i < vertices_; ++i) {
-            if (!ReadVertex()) return Short(i, vertices_, "vertices");
+            if (!ReadVertex()) return Short(i, vertices_, "wierzchołka", "wierzchołków");
         }
         if (!facesKnown) {
             PolygonsLine();
@@ -194,7 +194,7 @@ class MeshReader {
         trojkaty_.Reserve(faces_);
         for (int i = 0; i < faces_; ++i) {
             bool ended = false;
-            if (!ReadFace(ended)) return ended ? Short(i, faces_, "faces") : false;
+            if (!ReadFace(ended)) return ended ? Short(i, faces_, "ściany", "ścian") : false;
         }
         return true;
     }
@@ -237,26 +237,27 @@ class MeshReader {
 
     bool EndedBefore(const char* what) {
         return Reject(t_.LastLineNumber(), t_.LastLineText(),
-                      std::string("the file ends before ") + what);
+                      std::string("plik kończy się przed ") + what);
     }
 
-    bool Short(int read, int stated, const char* what) {
+    // "po 2 z 5 wierzchołków"; after "z" the noun is plural for every count but one.
+    bool Short(int read, int stated, const char* one, const char* many) {
         return Reject(t_.LastLineNumber(), t_.LastLineText(),
-                      "the file ends after " + std::to_string(read) + " of its " +
-                          std::to_string(stated) + " " + what);
+                      "plik kończy się po " + std::to_string(read) + " z " +
+                          std::to_string(stated) + " " + (stated == 1 ? one : many));
     }
 
     bool OffHeader() {
         const std::size_t first = t_.Line();
         const std::string_view s = t_.ReadLine();
         if (!StartsWithUpper(s, "OFF"))
-            return Reject(first, s, "the first line must begin with OFF");
+            return Reject(first, s, "pierwszy wiersz musi zaczynać się od OFF");
         std::int32_t nv = 0, nf = 0;
         std::string_view token;
-        if (!t_.Token(token)) return EndedBefore("its vertex and face counts");
+        if (!t_.Token(token)) return EndedBefore("liczbami wierzchołków i ścian");
         if (!ParseIntToken(token, nv)) BadNumber(token);
         ilpPkt_ = nv;
-        if (!t_.Token(token)) return EndedBefore("its face count");
+        if (!t_.Token(token)) return EndedBefore("liczbą ścian");
         if (!ParseIntToken(token, nf)) BadNumber(token);
         ilpTroj_ = nf;
         vertexLine_ = faceLine_ = t_.Line();
@@ -270,22 +271,23 @@ class MeshReader {
     bool PlyHeader() {
         const std::size_t first = t_.Line();
         const std::string_view s = t_.ReadLine();
-        if (Upper(s) != "PLY") return Reject(first, s, "the first line must be ply alone");
+        if (Upper(s) != "PLY")
+            return Reject(first, s, "pierwszy wiersz musi zawierać tylko słowo ply");
         auto startsWith = [](std::string_view key) {
             return [key](std::string_view line) { return line.starts_with(key); };
         };
         if (!FindLine(startsWith("element vertex"), vertexLine_, vertexText_))
-            return EndedBefore("an \"element vertex\" line");
+            return EndedBefore("wierszem \"element vertex\"");
         const int nv = HeaderCount(Trim(From(vertexText_, 16)), vertexLine_);
         ilpPkt_ = nv;
         if (!FindLine(startsWith("element face"), faceLine_, faceText_))
-            return EndedBefore("an \"element face\" line");
+            return EndedBefore("wierszem \"element face\"");
         const int nf = HeaderCount(Trim(From(faceText_, 14)), faceLine_);
         ilpTroj_ = nf;
         std::size_t line = 0;
         std::string_view text;
         if (!FindLine(startsWith("end_header"), line, text))
-            return EndedBefore("an \"end_header\" line");
+            return EndedBefore("wierszem \"end_header\"");
         vertices_ = std::max(nv, 0);
         faces_ = std::max(nf, 0);
         return true;
@@ -299,9 +301,10 @@ class MeshReader {
             s = t_.ReadLine();
         }
         if (!StartsWithUpper(s, "VTK"))
-            return Reject(check, s, "the title line must begin with vtk");
+            return Reject(check, s, "wiersz tytułu musi zaczynać się od vtk");
         auto isPoints = [](std::string_view line) { return StartsWithUpper(line, "POINTS"); };
-        if (!FindLine(isPoints, vertexLine_, vertexText_)) return EndedBefore("a \"POINTS\" line");
+        if (!FindLine(isPoints, vertexLine_, vertexText_))
+            return EndedBefore("wierszem \"POINTS\"");
         const int nv = HeaderCount(BeforeSpace(TrimLeft(From(vertexText_, 8))), vertexLine_);
         ilpPkt_ = nv;
         vertices_ = std::max(nv, 0);
@@ -326,13 +329,13 @@ class MeshReader {
         const auto rest = static_cast<std::int64_t>(t_.Remaining());
         if (need(nv, 0) > rest) {
             return Reject(vertexLine_, vertexText_,
-                          "the file is too short for the " + std::to_string(nv) +
-                              " vertices its header states");
+                          "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (" +
+                              std::to_string(nv) + ")");
         }
         if (need(nv, nf) > rest) {
-            return Reject(
-                faceLine_, faceText_,
-                "the file is too short for the " + std::to_string(nf) + " faces its header states");
+            return Reject(faceLine_, faceText_,
+                          "plik jest za krótki na liczbę ścian podaną w nagłówku (" +
+                              std::to_string(nf) + ")");
         }
         return true;
     }
@@ -370,8 +373,9 @@ class MeshReader {
         for (int k = 1; k <= 3; ++k) {
             if (v[k] < 0 || v[k] >= punkty_.Count()) {
                 return Reject(line, t_.LineAt(start),
-                              "vertex number " + std::to_string(v[k]) + " is outside the " +
-                                  std::to_string(punkty_.Count()) + " vertices of the file");
+                              "w pliku nie ma wierzchołka o numerze " + std::to_string(v[k]) +
+                                  " (liczba wierzchołków: " + std::to_string(punkty_.Count()) +
+                                  ", numeracja od 0)");
             }
         }
         t_.SkipLine();  // further vertices of a larger polygon, colours

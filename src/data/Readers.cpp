@@ -54,8 +54,8 @@ bool ReadRecords(const std::string& data, int nvalues, ReadError* err, OnRecord 
                 ++p;
             if (p == end || *p == '\n') {
                 Fail(err, line, LineAt(begin, recordStart, end),
-                     "the line holds " + std::to_string(k) + " of its " + std::to_string(nvalues) +
-                         " values");
+                     "wiersz zawiera " + std::to_string(k) + " z " + std::to_string(nvalues) +
+                         " wartości");
                 return false;
             }
             const char* t = p;
@@ -71,8 +71,11 @@ bool ReadRecords(const std::string& data, int nvalues, ReadError* err, OnRecord 
     }
 }
 
-bool BadNumber(ReadError* err, std::size_t line, std::string_view token, const char* kind) {
-    Fail(err, line, token, std::string("not a valid ") + kind);
+constexpr const char* kNieLiczba = "to nie jest poprawna liczba";
+constexpr const char* kNieNumer = "to nie jest poprawny numer punktu pomiarowego";
+
+bool BadNumber(ReadError* err, std::size_t line, std::string_view token, const char* reason) {
+    Fail(err, line, token, reason);
     return false;
 }
 
@@ -91,14 +94,14 @@ std::string ShownText(std::string_view text) {
 
 std::string ReadError::Describe() const {
     if (line == 0) return reason.empty() ? text : text + ": " + reason;
-    return "line " + std::to_string(line) + ": \"" + text + "\": " + reason;
+    return "wiersz " + std::to_string(line) + ": \"" + text + "\": " + reason;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string& reason) {
     contents.clear();
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        reason = "is a folder, not a file";
+        reason = "to folder, nie plik";
         return false;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
@@ -118,7 +121,7 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::string& 
         if (n < sizeof buf) break;
     }
     if (std::ferror(f.get())) {
-        reason = "read error";
+        reason = "błąd odczytu";
         return false;
     }
     return true;
@@ -134,11 +137,11 @@ bool WczytajPlikPomiarowy(const std::string& path, TListaMoja<TDanePunktu>& List
     }
     return ReadRecords(data, 5, err, [&](const std::string_view* t, std::size_t line) {
         TDanePunktu d{};
-        if (!ParseIntToken(t[0], d.nr)) return BadNumber(err, line, t[0], "station number");
-        if (!ParseRealToken(t[1], d.x)) return BadNumber(err, line, t[1], "number");
-        if (!ParseRealToken(t[2], d.y)) return BadNumber(err, line, t[2], "number");
-        if (!ParseRealToken(t[3], d.z)) return BadNumber(err, line, t[3], "number");
-        if (!ParseRealToken(t[4], d.st)) return BadNumber(err, line, t[4], "number");
+        if (!ParseIntToken(t[0], d.nr)) return BadNumber(err, line, t[0], kNieNumer);
+        if (!ParseRealToken(t[1], d.x)) return BadNumber(err, line, t[1], kNieLiczba);
+        if (!ParseRealToken(t[2], d.y)) return BadNumber(err, line, t[2], kNieLiczba);
+        if (!ParseRealToken(t[3], d.z)) return BadNumber(err, line, t[3], kNieLiczba);
+        if (!ParseRealToken(t[4], d.st)) return BadNumber(err, line, t[4], kNieLiczba);
         ListaPunktow.Add(d);
         return true;
     });
@@ -156,9 +159,9 @@ bool WczytajPlikTerenowy(const std::string& path, TListaMoja<TTripleDouble>& Lis
     ListaPunktowTeren.Reserve(static_cast<int>(std::min<std::size_t>(data.size() / 24, 1u << 26)));
     return ReadRecords(data, 3, err, [&](const std::string_view* t, std::size_t line) {
         TTripleDouble v{};
-        if (!ParseRealToken(t[0], v.x)) return BadNumber(err, line, t[0], "number");
-        if (!ParseRealToken(t[1], v.y)) return BadNumber(err, line, t[1], "number");
-        if (!ParseRealToken(t[2], v.z)) return BadNumber(err, line, t[2], "number");
+        if (!ParseRealToken(t[0], v.x)) return BadNumber(err, line, t[0], kNieLiczba);
+        if (!ParseRealToken(t[1], v.y)) return BadNumber(err, line, t[1], kNieLiczba);
+        if (!ParseRealToken(t[2], v.z)) return BadNumber(err, line, t[2], kNieLiczba);
         ListaPunktowTeren.Add(v);
         return true;
     });

@@ -14,7 +14,7 @@ namespace kestrum {
 struct ReadError {
     std::size_t line = 0;  // 1-based; 0 when the file could not be opened or read
     std::string text;      // the offending token or line, cut to a readable length
-    std::string reason;    // short English explanation
+    std::string reason;    // short explanation in Polish (UTF-8)
     std::string Describe() const;
 };
 

@@ -316,6 +316,42 @@ TEST(MeshImportTest, HeaderRules) {
     }
 }
 
+TEST(MeshImportTest, RejectionDetailLines) {
+    struct Case {
+        const char* file;
+        std::string text;
+        std::string detail;
+    };
+    const std::vector<Case> cases = {
+        {"m.off", "NOFF\n", "wiersz 1: \"NOFF\": pierwszy wiersz musi zaczynać się od OFF"},
+        {"m.off", "OFF\n",
+         "wiersz 1: \"OFF\": plik kończy się przed liczbami wierzchołków i ścian"},
+        {"m.off", "OFF\n4\n", "wiersz 2: \"4\": plik kończy się przed liczbą ścian"},
+        {"m.ply", "ply mesh\n",
+         "wiersz 1: \"ply mesh\": pierwszy wiersz musi zawierać tylko słowo ply"},
+        {"m.ply", "ply\nformat ascii 1.0\n",
+         "wiersz 2: \"format ascii 1.0\": plik kończy się przed wierszem \"element vertex\""},
+        {"m.ply", "ply\nelement vertex 3\n",
+         "wiersz 2: \"element vertex 3\": plik kończy się przed wierszem \"element face\""},
+        {"m.ply", "ply\nelement vertex 3\nelement face 1\n",
+         "wiersz 3: \"element face 1\": plik kończy się przed wierszem \"end_header\""},
+        {"m.vtk", "# vtk DataFile Version 3.0\nterrain\n",
+         "wiersz 2: \"terrain\": wiersz tytułu musi zaczynać się od vtk"},
+        {"m.vtk", "# vtk DataFile Version 3.0\nvtk\nASCII\n",
+         "wiersz 3: \"ASCII\": plik kończy się przed wierszem \"POINTS\""},
+        {"m.off", "OFF\n0 1\n3 0 0 0\n",
+         "wiersz 3: \"3 0 0 0\": w pliku nie ma wierzchołka o numerze 0 (liczba wierzchołków: 0, "
+         "numeracja od 0)"},
+        {"Triangulacja.txt", "x y z\n", std::string("wiersz 1: \"x y z\": ") + kUnrecognised},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Outcome o = ReadText(c.file, c.text);
+        ASSERT_EQ(o.result, Result::Rejected) << o.thrown;
+        EXPECT_EQ(o.err.Describe(), c.detail);
+    }
+}
+
 struct DataCase {
     const char* name;
     std::string text;  // an OFF file
@@ -422,9 +458,13 @@ TEST(MeshImportTest, FaceNamingAMissingVertexRejectsTheFile) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"3 0 1 3", "vertex number 3 is outside the 3 vertices of the file"},
-        {"3 -1 1 2", "vertex number -1 is outside the 3 vertices of the file"},
-        {"4 0 1 2000000000 0", "vertex number 2000000000 is outside the 3 vertices of the file"},
+        {"3 0 1 3",
+         "w pliku nie ma wierzchołka o numerze 3 (liczba wierzchołków: 3, numeracja od 0)"},
+        {"3 -1 1 2",
+         "w pliku nie ma wierzchołka o numerze -1 (liczba wierzchołków: 3, numeracja od 0)"},
+        {"4 0 1 2000000000 0",
+         "w pliku nie ma wierzchołka o numerze 2000000000 (liczba wierzchołków: 3, numeracja od "
+         "0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
@@ -454,21 +494,26 @@ TEST(MeshImportTest, FileShorterThanItsCountsIsRejected) {
     };
     const std::vector<Case> cases = {
         {"vertices missing", "m.off", "OFF\n4 0\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n1 1 1\n",
-         "the file ends after 2 of its 4 vertices", 4},
+         "plik kończy się po 2 z 4 wierzchołków", 4},
         {"vertex cut short", "m.off", "OFF\n2 0\n0 0 0 0 0 0 0 0 0 0\n1 1\n",
-         "the file ends after 1 of its 2 vertices", 4},
+         "plik kończy się po 1 z 2 wierzchołków", 4},
         {"faces missing", "m.off", "OFF\n3 3\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 0 0 0 0 0 0 0 0 0\n",
-         "the file ends after 1 of its 3 faces", 6},
+         "plik kończy się po 1 z 3 ścian", 6},
         {"face cut short", "m.off",
          "OFF\n3 2\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 0 0 0 0 0 0 0 0 0\r\n3 0 1\r\n",
-         "the file ends after 1 of its 2 faces", 7},
+         "plik kończy się po 1 z 2 ścian", 7},
         {"ply faces missing", "m.ply",
          "ply\nelement vertex 1\nelement face 2\nend_header\n0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
          "3 0 0 0 1 1 1 1 1 1 1 1 1 1 1 1\n",
-         "the file ends after 1 of its 2 faces", 6},
+         "plik kończy się po 1 z 2 ścian", 6},
         {"vtk faces missing", "m.vtk",
          "vtk\nPOINTS 1 float\n0 0 0\nPOLYGONS 2 8\n3 0 0 0 1 1 1 1 1 1 1 1 1 1\n",
-         "the file ends after 1 of its 2 faces", 5},
+         "plik kończy się po 1 z 2 ścian", 5},
+        // After "z" a count of one takes the singular.
+        {"the only vertex cut short", "m.off", "OFF\n1 0\n1     1\n",
+         "plik kończy się po 0 z 1 wierzchołka", 3},
+        {"the only face cut short", "m.off", "OFF\n1 1\n0 0 0\n3 0          0\n",
+         "plik kończy się po 0 z 1 ściany", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,16 +540,16 @@ TEST(MeshImportTest, CountsBeyondTheFileSizeAreRefusedAtOnce) {
         kilobyte += "1.5 2.5 3.5\n";
     const std::vector<Case> cases = {
         {"off vertices", "m.off", "OFF\n2000000000 0\n" + kilobyte, 2,
-         "the file is too short for the 2000000000 vertices its header states"},
+         "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2000000000)"},
         {"off faces", "m.off", "OFF\n1 2000000000\n" + kilobyte, 2,
-         "the file is too short for the 2000000000 faces its header states"},
+         "plik jest za krótki na liczbę ścian podaną w nagłówku (2000000000)"},
         {"ply vertices", "m.ply",
          "ply\nelement vertex 2147483647\nelement face 0\nend_header\n" + kilobyte, 2,
-         "the file is too short for the 2147483647 vertices its header states"},
+         "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2147483647)"},
         {"vtk vertices", "m.vtk", "vtk\nASCII\nPOINTS 2000000000 float\n" + kilobyte, 3,
-         "the file is too short for the 2000000000 vertices its header states"},
+         "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2000000000)"},
         {"vtk faces", "m.vtk", "vtk\nPOINTS 1 float\n0 0 0\nPOLYGONS 2000000000 8\n" + kilobyte, 4,
-         "the file is too short for the 2000000000 faces its header states"},
+         "plik jest za krótki na liczbę ścian podaną w nagłówku (2000000000)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

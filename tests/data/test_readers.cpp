@@ -111,7 +111,7 @@ TEST(StationReaderTest, FailureKeepsTheRecordsBeforeItAndNamesTheToken) {
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(err.line, 3u);
     EXPECT_EQ(err.text, "2,5");
-    EXPECT_EQ(err.Describe(), "line 3: \"2,5\": not a valid number");
+    EXPECT_EQ(err.Describe(), "wiersz 3: \"2,5\": to nie jest poprawna liczba");
 }
 
 TEST(StationReaderTest, ShortLineNamesTheLine) {
@@ -194,9 +194,51 @@ TEST(ReaderFileTest, MissingFileOrFolderIsRefused) {
     EXPECT_EQ(t.Count(), 0);  // emptied before the file is opened
     EXPECT_EQ(err.line, 0u);
     EXPECT_FALSE(WczytajPlikTerenowy(dir.Path().string(), t, &err));
-    EXPECT_NE(err.Describe().find("folder"), std::string::npos);
+    EXPECT_EQ(err.reason, "to folder, nie plik");
+    EXPECT_EQ(err.Describe(), dir.Path().string() + ": to folder, nie plik");
     TListaMoja<TDanePunktu> s;
     EXPECT_FALSE(WczytajPlikPomiarowy(dir.File("missing.txt"), s, &err));
+}
+
+TEST(ReaderFileTest, DetailLines) {
+    struct Case {
+        const char* name;
+        bool stations;  // else terrain points
+        std::string text;
+        std::string detail;
+    };
+    const std::vector<Case> cases = {
+        {"station number", true, "1 1 2 3 4\n1.5 1 2 3 4\n",
+         "wiersz 2: \"1.5\": to nie jest poprawny numer punktu pomiarowego"},
+        {"station value", true, "7 1 2 3 x\n", "wiersz 1: \"x\": to nie jest poprawna liczba"},
+        {"station line short", true, "\n\n9 100 200\n",
+         "wiersz 3: \"9 100 200\": wiersz zawiera 3 z 5 wartości"},
+        {"terrain value", false, "1 2 3\n4 5 1e999\n",
+         "wiersz 2: \"1e999\": to nie jest poprawna liczba"},
+        {"terrain line short", false, "1 2 3\n4\t5\r\n",
+         "wiersz 2: \"4?5\": wiersz zawiera 2 z 3 wartości"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("f.txt", c.text);
+        ReadError err;
+        TListaMoja<TDanePunktu> s;
+        TListaMoja<TTripleDouble> t;
+        ASSERT_FALSE(c.stations ? WczytajPlikPomiarowy(path, s, &err)
+                                : WczytajPlikTerenowy(path, t, &err));
+        EXPECT_EQ(err.Describe(), c.detail);
+    }
+}
+
+// A file that opens but cannot be read: the process's own memory from address 0.
+TEST(ReaderFileTest, ReadErrorIsReported) {
+    if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    TListaMoja<TTripleDouble> t;
+    ReadError err;
+    ASSERT_FALSE(WczytajPlikTerenowy("/proc/self/mem", t, &err));
+    EXPECT_EQ(err.line, 0u);
+    EXPECT_EQ(err.Describe(), "/proc/self/mem: błąd odczytu");
 }
 
 // Qt switches the C locale to the user's when the application starts; a comma-decimal
