@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
 
@@ -166,7 +167,7 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     Memo1 = new TMemo(
         this, "Memo1",
         {QStringLiteral("Program do obliczania poprawki topograficznej metodą triangulacji"),
-         QStringLiteral("Wersja 0.1.0")},
+         QStringLiteral("Wersja " KESTRUM_VERSION)},
         66, 8, 497, 61);
     Memo1->setFont(gruba);
 
@@ -215,6 +216,16 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
             &TForm1::EditPlikPunktyTerenoweChange);
     connect(EditPlikTriangulacja, &QLineEdit::textChanged, this,
             &TForm1::EditPlikTriangulacjaChange);
+    // A full path typed into a file field moves its folder into the label above it.
+    const std::pair<QLineEdit*, TStaticText*> pola[] = {
+        {EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe},
+        {EditPlikTriangulacja, DirLabelPlikTriangulacja},
+        {EditPlikPunkty, DirLabelPlikPunkty},
+        {EditPlikWynikowy, DirLabelPlikWynikowy}};
+    for (const auto& [edit, label] : pola) {
+        connect(edit, &QLineEdit::editingFinished, this,
+                [edit = edit, label = label] { RozdzielSciezke(edit, label); });
+    }
     connect(Memo1, &TMemo::Click, this, &TForm1::Memo1Click);
     connect(Memo1, &TMemo::Enter, this, &TForm1::Memo1Enter);
 
@@ -316,9 +327,62 @@ RunInputs TForm1::Ustawienia() const {
     return in;
 }
 
+void TForm1::RozdzielSciezke(QLineEdit* edit, TStaticText* dirLabel) {
+    const QString tekst = edit->text();
+    if (tekst.isEmpty() || !QDir::isAbsolutePath(tekst)) return;
+    const QFileInfo plik(tekst);
+    dirLabel->setText(QDir::toNativeSeparators(plik.path()));
+    edit->setText(plik.fileName());
+}
+
+void TForm1::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // A focused button takes Enter itself; anywhere else it is the run button's.
+        if (auto* przycisk = qobject_cast<QAbstractButton*>(focusWidget());
+            przycisk != nullptr && przycisk != BitBtnOK && przycisk->isEnabled() &&
+            qobject_cast<QCheckBox*>(przycisk) == nullptr) {
+            przycisk->click();
+        } else if (BitBtnOK->isEnabled()) {
+            BitBtnOK->click();
+        }
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TForm1::PokazOstrzezenie() {
+    ostrzezenie_ = QString::fromStdString(OstrzezenieBezTrojkatow(*this));
+    PostepObliczen->setToolTip(ostrzezenie_);
+    if (ostrzezenie_.isEmpty()) {
+        PostepObliczen->setFormat(QStringLiteral("%p%"));
+        PostepObliczen->setPalette(palette());
+        return;
+    }
+    // On the gauge, where the eye goes when a run ends; no box to click away every run.
+    const int ile = static_cast<int>(StacjeBezTrojkatow.size());
+    PostepObliczen->setFormat(QStringLiteral("%p% – bez trójkątów w promieniu: %1 z %2")
+                                  .arg(ile)
+                                  .arg(ListaPunktow.Count()));
+    QPalette p = PostepObliczen->palette();
+    p.setColor(QPalette::Highlight, QColor(214, 120, 0));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Text, QColor(150, 40, 0));
+    PostepObliczen->setPalette(p);
+}
+
 void TForm1::BitBtnOKClick() {
     if (liczy_) return;
     PostepObliczen->setValue(0);
+    StacjeBezTrojkatow.clear();
+    PokazOstrzezenie();
+    const std::pair<QLineEdit*, TStaticText*> pola[] = {
+        {EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe},
+        {EditPlikTriangulacja, DirLabelPlikTriangulacja},
+        {EditPlikPunkty, DirLabelPlikPunkty},
+        {EditPlikWynikowy, DirLabelPlikWynikowy}};
+    for (const auto& [edit, label] : pola)
+        RozdzielSciezke(edit, label);
     const RunInputs in = Ustawienia();
 
     // The run handles events once per station; nothing the user does meanwhile may change
@@ -340,6 +404,7 @@ void TForm1::BitBtnOKClick() {
     if (fokus != nullptr && fokus->isEnabled()) fokus->setFocus(Qt::OtherFocusReason);
     liczy_ = false;
     OdswiezMape();
+    PokazOstrzezenie();
 
     if (zakonczony) {
         KoniecObliczen->setText(QString::fromUtf8(teksty::ObliczeniaZakonczone));
@@ -479,11 +544,23 @@ void TForm1::Idle() {
 }
 
 bool TForm1::ToDouble(const std::string& text, double& value) {
-    QLocale locale;
-    // A typed number is one value: grouped digits are not a number here.
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    const QLocale locale;
+    const QString tekst = QString::fromStdString(text);
     bool ok = false;
-    const double v = locale.toDouble(QString::fromStdString(text), &ok);
+    double v = locale.toDouble(tekst, &ok);
+    if (!ok) {
+        // A number the locale refuses is read once more with the other decimal mark, so
+        // that 2.67 typed under a comma locale (or 2,67 under a point one) means 2.67.
+        QString zamieniony = tekst;
+        for (QChar& c : zamieniony) {
+            if (c == QLatin1Char('.')) {
+                c = QLatin1Char(',');
+            } else if (c == QLatin1Char(',')) {
+                c = QLatin1Char('.');
+            }
+        }
+        v = locale.toDouble(zamieniony, &ok);
+    }
     if (!ok || !std::isfinite(v)) return false;
     value = v;
     return true;

@@ -121,20 +121,32 @@ class TForm1 : public QWidget, public TObliczenia, public RunHost {
     bool StopRequested() override { return zamknij_; }
     void Idle() override;
 
+    // Stations of the last run without a triangle within the reading radius, as the window
+    // shows them after the run (on the gauge, in its tool tip); empty for none.
+    QString OstrzezenieStacji() const { return ostrzezenie_; }
+
+    // A full path typed into a file field: the field keeps the name, its folder label the
+    // folder, as a picker would have set them.
+    static void RozdzielSciezke(QLineEdit* edit, TStaticText* dirLabel);
+
   protected:
     void closeEvent(QCloseEvent* e) override;
+    // Enter starts the run, as in a dialog whose OK button is the default one.
+    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     void Wybierz(QLineEdit* edit, TStaticText* dirLabel, const QString& filter, int index);
     // Disables what could change a run's inputs; returns the states to put back.
     std::vector<std::pair<QWidget*, bool>> ZablokujUstawienia();
     void OdswiezMape();
+    void PokazOstrzezenie();
 
     std::unique_ptr<TDialogs> wlasneOkna_;
     TDialogs* okna_;
     bool liczy_ = false;
     bool zamknij_ = false;  // the window was closed during a run: stop, then close
     QPointer<TFormMapa> mapa_;
+    QString ostrzezenie_;
 };
 
 }  // namespace kestrum

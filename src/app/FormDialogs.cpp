@@ -1,8 +1,11 @@
 #include "app/FormDialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace kestrum {
 
@@ -16,6 +19,16 @@ QString DoPokazania(QString text) {
 }
 
 }  // namespace
+
+bool ZaladujPolskieTeksty(QCoreApplication& app) {
+    auto* qt = new QTranslator(&app);
+    if (!qt->load(QStringLiteral("qtbase_pl"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    return QCoreApplication::installTranslator(qt);
+}
 
 QStringList NameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));

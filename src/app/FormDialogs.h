@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCoreApplication;
 class QDialog;
 class QWidget;
 
@@ -39,6 +40,10 @@ class TQtDialogs : public TDialogs {
     void ErrorBox(QWidget* parent, const QString& text) override;
     void ShowModal(QDialog& dialog) override;
 };
+
+// Qt's own texts (the buttons of message boxes, the file dialog) in Polish, as the rest of
+// the window. False when Qt's Polish translation is not installed.
+bool ZaladujPolskieTeksty(QCoreApplication& app);
 
 // Turns "description|pattern; pattern|..." into Qt's name filters "description (pattern
 // pattern)". "*.*" means every file, also one without an extension, so it becomes "*".

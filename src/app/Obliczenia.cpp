@@ -6,6 +6,8 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cfenv>
@@ -94,7 +96,12 @@ class ResultFile {
 // start; Wait(n) hands out the results in station order.
 class StationPool {
   public:
-    using Job = std::function<double(int, std::vector<int>&)>;
+    // A station's correction and the number of triangles summed for it.
+    struct Result {
+        double value = 0;
+        int triangles = 0;
+    };
+    using Job = std::function<Result(int, std::vector<int>&)>;
 
     StationPool(int threads, int count, Job job)
         : count_(count), job_(std::move(job)), slots_(static_cast<std::size_t>(count)) {
@@ -132,7 +139,7 @@ class StationPool {
     StationPool(const StationPool&) = delete;
     StationPool& operator=(const StationPool&) = delete;
 
-    double Wait(int n, RunHost& host) {
+    Result Wait(int n, RunHost& host) {
         Slot& s = slots_[static_cast<std::size_t>(n)];
         std::unique_lock<std::mutex> lock(mutex_);
         while (!cv_.wait_for(lock, std::chrono::milliseconds(40),
@@ -161,7 +168,7 @@ class StationPool {
     enum State { kPending = 0, kDone = 1, kFailed = 2 };
     struct Slot {
         std::atomic<int> state{kPending};
-        double value = 0;
+        Result value;
         std::exception_ptr error;
     };
     void Finish(Slot& s, State st) {
@@ -242,7 +249,65 @@ std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot) {
 }
 
 std::string TObliczenia::JoinPath(const std::string& dir, const std::string& name) {
+    if (!name.empty() && std::filesystem::path(name).is_absolute()) return name;
     return dir + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+}
+
+TObliczenia::StanPliku TObliczenia::Stan(const std::string& path) {
+    StanPliku s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.jest = true;
+    s.rozmiar = static_cast<long long>(st.st_size);
+    s.mtimeS = static_cast<long long>(st.st_mtim.tv_sec);
+    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_nsec);
+    // The change time moves with every write, also one that puts the old mtime back.
+    s.ctimeS = static_cast<long long>(st.st_ctim.tv_sec);
+    s.ctimeNs = static_cast<long long>(st.st_ctim.tv_nsec);
+    s.urzadzenie = static_cast<unsigned long long>(st.st_dev);
+    s.wezel = static_cast<unsigned long long>(st.st_ino);
+    return s;
+}
+
+TObliczenia::KluczTerenu TObliczenia::KluczDla(const RunInputs& in) const {
+    KluczTerenu k;
+    k.siatka = in.CheckBoxTriangulacja;
+    k.plik = k.siatka ? PlikTriangulacja : PlikPunktyTerenowe;
+    k.stan = Stan(k.plik);
+    // Merging and flattening shape only a terrain built from points.
+    k.dodaj = !k.siatka && in.DodajDoGeodezji;
+    if (k.dodaj) {
+        k.stacje = PlikPunkty;
+        k.stanStacji = Stan(PlikPunkty);
+        k.plaski = PromienPlaski > 0 ? PromienPlaski : 0;
+    }
+    return k;
+}
+
+namespace {
+// "1 stacja", "3 stacje", "12 stacji".
+std::string Stacje(std::size_t n) {
+    const std::size_t d = n % 10, s = n % 100;
+    const char* slowo = n == 1                                     ? "stacja"
+                        : (d >= 2 && d <= 4 && (s < 12 || s > 14)) ? "stacje"
+                                                                   : "stacji";
+    return std::to_string(n) + ' ' + slowo;
+}
+}  // namespace
+
+std::string OstrzezenieBezTrojkatow(const TObliczenia& run, int pokaz) {
+    const std::vector<int>& bez = run.StacjeBezTrojkatow;
+    if (bez.empty()) return {};
+    std::string out = "Uwaga: " + Stacje(bez.size()) + " z " +
+                      std::to_string(run.ListaPunktow.Count()) +
+                      " bez trójkąta w promieniu sczytywania (poprawka 0): ";
+    const std::size_t ile = std::min(bez.size(), static_cast<std::size_t>(std::max(pokaz, 1)));
+    for (std::size_t i = 0; i < ile; ++i) {
+        if (i > 0) out += ", ";
+        out += std::to_string(run.ListaPunktow[bez[i]].nr);
+    }
+    if (ile < bez.size()) out += " i " + std::to_string(bez.size() - ile) + " innych";
+    return out;
 }
 
 bool TObliczenia::Triangulacja(RunHost& host) {
@@ -283,6 +348,7 @@ void TObliczenia::DodajPunktyZPomiaru() {
 
 RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     Poprawki.clear();
+    StacjeBezTrojkatow.clear();
 
     // 1. Paths, all four on every run.
     PlikPunktyTerenowe = JoinPath(in.DirLabelPlikPunktyTerenowe, in.EditPlikPunktyTerenowe);
@@ -303,8 +369,20 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
         return missing(in.EditPlikTriangulacja);
     }
 
-    // 3. Ask before an existing result is overwritten; it is not touched until the loop.
+    // An input is never the result, by whatever path, link or hard link it is named: the
+    // result file is emptied before the stations are written.
     std::error_code ec;
+    if (std::filesystem::exists(PlikWynikowy, ec)) {
+        for (const std::string* wejscie : {&PlikPunkty, &PlikPunktyTerenowe, &PlikTriangulacja}) {
+            std::error_code eq;
+            if (std::filesystem::equivalent(PlikWynikowy, *wejscie, eq) && !eq) {
+                host.Message(std::string(teksty::WynikJestWejsciem) + in.EditPlikWynikowy, "");
+                return RunOutcome::Stopped;
+            }
+        }
+    }
+
+    // 3. Ask before an existing result is overwritten; it is not touched until the loop.
     if (std::filesystem::exists(PlikWynikowy, ec) && !host.AskYesNo(teksty::Nadpisac)) {
         return RunOutcome::Declined;
     }
@@ -324,11 +402,25 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
         return RunOutcome::Stopped;
     }
 
-    // 5. The flattening radius must stay inside the reading radius.
+    // 5. Radii: a reading radius of zero or less would sum nothing and write zeros; a
+    // negative flattening radius is no radius at all.
+    if (Promien <= 0) {
+        host.Message(teksty::PromienNiedodatni, "");
+        return RunOutcome::Stopped;
+    }
+    if (PromienPlaski < 0) {
+        host.Message(teksty::PromienPlaskiUjemny, "");
+        return RunOutcome::Stopped;
+    }
+    // The flattening radius must stay inside the reading radius.
     if (PromienPlaski >= Promien) {
         host.Message(teksty::Promienie, "");
         return RunOutcome::Stopped;
     }
+
+    // What shapes the terrain, taken before anything is read, so that a file written while
+    // it is being read makes the next run read it again.
+    const KluczTerenu klucz = KluczDla(in);
 
     // 6. Stations, on every run.
     Statystyka = Statystyki{};
@@ -340,8 +432,12 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
         return RunOutcome::Stopped;
     }
 
-    // 7. Terrain: reuse, mesh file, or terrain points densified and triangulated.
-    if (!CzyTriangulacja) {
+    // 7. Terrain: reuse, mesh file, or terrain points densified and triangulated. The
+    // terrain in memory is reused only while nothing that shaped it has changed: the files
+    // (name, size, times), the source, the merge switch and the flattening radius.
+    Statystyka.zPamieci = CzyTriangulacja && klucz == klucz_;
+    if (!Statystyka.zPamieci) {
+        CzyTriangulacja = false;
         if (!in.CheckBoxTriangulacja) {
             if (!WithWindowAlive(host, [&] {
                     return WczytajPlikTerenowy(PlikPunktyTerenowe, ListaPunktowTeren, &err);
@@ -368,6 +464,7 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
                                                        ")");
                 return RunOutcome::Stopped;
             }
+            klucz_ = klucz;
         } else {
             CzyTriangulacja = false;
             if (!WithWindowAlive(host, [&] {
@@ -380,6 +477,7 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
                 return RunOutcome::Stopped;
             }
             CzyTriangulacja = true;
+            klucz_ = klucz;
             Statystyka.czytanie = SecondsSince(t0);
         }
     }
@@ -403,10 +501,11 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     const IndeksTrojkatow& indeks = *indeksTeren;
     ResultFile wynik(PlikWynikowy);
     const int count = ListaPunktow.Count();
-    auto write = [&](int n, double dgtot) {
+    auto write = [&](int n, double dgtot, long long trojkaty) {
         const TDanePunktu& s = ListaPunktow[n];
         wynik.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
         Poprawki.push_back(dgtot);
+        if (trojkaty == 0) StacjeBezTrojkatow.push_back(n);
     };
 
     if (PetlaProsta || !indeks.Usable() || count == 0) {
@@ -416,7 +515,10 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
                 wynik.Close();
                 return RunOutcome::Cancelled;
             }
-            write(n, PoprawkaStacji(ListaPunktow[n], teren, Promien, rot, &Statystyka.pryzmy));
+            long long uzyte = 0;
+            const double dgtot = PoprawkaStacji(ListaPunktow[n], teren, Promien, rot, &uzyte);
+            Statystyka.pryzmy += uzyte;
+            write(n, dgtot, uzyte);
         }
         wynik.Close();
         Statystyka.pryzmy *= 2;
@@ -432,20 +534,22 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
         stacje.push_back(ListaPunktow[n]);
     std::atomic<long long> uzyte{0};
     StationPool pool(LiczbaWatkow, count, [&](int n, std::vector<int>& scratch) {
-        const double v = indeks.Poprawka(stacje[static_cast<std::size_t>(n)], rot, scratch);
+        StationPool::Result r;
+        r.value = indeks.Poprawka(stacje[static_cast<std::size_t>(n)], rot, scratch);
+        r.triangles = static_cast<int>(scratch.size());
         uzyte.fetch_add(static_cast<long long>(scratch.size()), std::memory_order_relaxed);
-        return v;
+        return r;
     });
     Statystyka.watki = pool.Threads();
     for (int n = 0; n < count; ++n) {
-        const double dgtot = pool.Wait(n, host);  // raises the station's error, if any
+        const StationPool::Result r = pool.Wait(n, host);  // raises the station's error, if any
         host.Progress(GaugePercent(n, count));
         if (host.StopRequested()) {
             pool.Stop();
             wynik.Close();
             return RunOutcome::Cancelled;
         }
-        write(n, dgtot);
+        write(n, r.value, r.triangles);
     }
     pool.Stop();
     wynik.Close();

@@ -68,6 +68,10 @@ inline constexpr const char* KonwersjaPromienia =
 inline constexpr const char* KonwersjaPromieniaPlaskiego =
     "Błąd konwersji promienia do wypłaszczenia podanego w oknie na liczbę";
 inline constexpr const char* Promienie = "Promierń pominięcia większy od promienia sczytywania";
+inline constexpr const char* PromienNiedodatni =
+    "Promień sczytywania poprawki musi być większy od zera";
+inline constexpr const char* PromienPlaskiUjemny = "Promień do wypłaszczenia nie może być ujemny";
+inline constexpr const char* WynikJestWejsciem = "Plik wynikowy jest jednym z plików wejściowych:";
 inline constexpr const char* BladPomiarowy = "Błąd w pliku pomiarowym";
 inline constexpr const char* BladTerenowy = "Błąd w pliku terenowym";
 inline constexpr const char* BladTrojkaty = "Błąd w pliku z trójkatami";
@@ -101,6 +105,10 @@ class TObliczenia {
 
     // The corrections written by the last run, one per station line, in mGal.
     std::vector<double> Poprawki;
+    // Stations of the last run (0-based, ascending) that had no triangle within the reading
+    // radius: their correction is 0 because nothing was summed, not because the terrain
+    // is flat.
+    std::vector<int> StacjeBezTrojkatow;
 
     // What the last run spent its time on, for the batch command's --stats.
     struct Statystyki {
@@ -110,6 +118,7 @@ class TObliczenia {
         double poprawka = 0;      // station loop, result file included
         long long pryzmy = 0;     // prisms evaluated (two per triangle used)
         int watki = 1;            // threads of the station loop
+        bool zPamieci = false;    // the terrain of the run before was used again
     } Statystyka;
 
     // The whole run. Checks, reader errors and a refused overwrite return without raising;
@@ -117,14 +126,43 @@ class TObliczenia {
     // and keeps the lines written so far).
     RunOutcome Licz(const RunInputs& in, RunHost& host);
 
+    // What shaped the terrain in memory: the run reuses it only while all of it is as it
+    // was, also when CzyTriangulacja is set.
+    struct StanPliku {
+        bool jest = false;
+        long long rozmiar = 0, mtimeS = 0, mtimeNs = 0, ctimeS = 0, ctimeNs = 0;
+        unsigned long long urzadzenie = 0, wezel = 0;
+        bool operator==(const StanPliku&) const = default;
+    };
+    struct KluczTerenu {
+        bool siatka = false;  // mesh file, not terrain points
+        std::string plik;     // the terrain point file or the mesh file
+        StanPliku stan;
+        bool dodaj = false;  // stations merged into the terrain points
+        std::string stacje;  // the station file, when merged
+        StanPliku stanStacji;
+        double plaski = 0;  // flattening radius, when merged and positive
+        bool operator==(const KluczTerenu&) const = default;
+    };
+    static StanPliku Stan(const std::string& path);
+
     // Stages, public so that they can be driven on their own.
     bool Triangulacja(RunHost& host);
     void DodajPunktyDodatkowe(RunHost& host);
     void DodajPunktyZPomiaru();
 
-    // The directory and the file name joined with the platform's separator.
+    // The directory and the file name joined with the platform's separator; a name that
+    // is a full path already stands for itself.
     static std::string JoinPath(const std::string& dir, const std::string& name);
+
+  private:
+    KluczTerenu KluczDla(const RunInputs& in) const;
+    KluczTerenu klucz_;  // of the terrain in memory, valid while CzyTriangulacja
 };
+
+// The warning for stations without a triangle within the reading radius: how many, and the
+// numbers of the first few. Empty when there are none.
+std::string OstrzezenieBezTrojkatow(const TObliczenia& run, int pokaz = 10);
 
 // Gauge position before station n (0-based) of count: (n + 1) * 100 / count, rounded to
 // the nearest integer with halves to even.

@@ -2,19 +2,23 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/Obliczenia.h"
+#include "data/MeshExport.h"
 #include "data/TextNumbers.h"
 
 #ifdef KESTRUM_MAP
@@ -41,10 +45,11 @@ Input and output:
   --mesh FILE         ready triangulated terrain: an OFF, ASCII PLY or ASCII VTK mesh
   --out FILE          result file; an existing file is refused unless --overwrite
   --overwrite         replace an existing result file
-  --save-mesh FILE    after the run, write the terrain and triangles used as an OFF mesh
-                      (a later run with --mesh FILE reproduces the results)
-  --map FILE          after the run, draw the corrections on the terrain into a PNG image
-                      (needs no display)
+  --save-mesh FILE    after the run, write the terrain and triangles used as a mesh in
+                      the format the extension names: .off, .ply or .vtk (a later run
+                      with --mesh FILE reproduces the results)
+  --map FILE          after the run, draw the corrections on the terrain into an image:
+                      .png, .jpg or .jpeg (needs no display)
   --map-size WxH      size of the map in pixels, each side 100 to 10000 (default 1600x1200)
 
 Numbers (always with "." as the decimal point):
@@ -63,10 +68,24 @@ Running:
                       memory on standard error when the run ends
 
   -h, --help          show this help
+  --version           show the version
 
 Exit status: 0 when the result file is complete, 1 when the run stopped with a message
-(printed on standard error), 2 for a usage error.
+(printed on standard error), 2 for a usage error. Stations without any triangle within
+the reading radius get the correction 0 and are named in a warning on standard error.
 )";
+
+// The run's messages about numbers name the window's edits; here the numbers come from
+// options.
+std::string ForTheCommandLine(const std::string& text) {
+    if (text == teksty::KonwersjaGestosci)
+        return "Błąd konwersji gęstości podanej w --density na liczbę";
+    if (text == teksty::KonwersjaPromienia)
+        return "Błąd konwersji promienia podanego w --radius na liczbę";
+    if (text == teksty::KonwersjaPromieniaPlaskiego)
+        return "Błąd konwersji promienia do wypłaszczenia podanego w --flat-radius na liczbę";
+    return text;
+}
 
 class TerminalHost : public RunHost {
   public:
@@ -74,7 +93,7 @@ class TerminalHost : public RunHost {
 
     void Message(const std::string& text, const std::string& detail) override {
         EndBar();
-        std::cerr << text << '\n';
+        std::cerr << ForTheCommandLine(text) << '\n';
         if (!detail.empty()) std::cerr << "  " << detail << '\n';
     }
     bool AskYesNo(const std::string& text) override {
@@ -129,29 +148,6 @@ class TerminalHost : public RunHost {
     std::string status_;
 };
 
-// Shortest text that reads back to the same double.
-std::string Exact(double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
-
-void SaveMesh(const std::string& path, const TObliczenia& run) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) throw std::runtime_error("cannot create the mesh file " + path);
-    out << "OFF\n" << run.ListaPunktowTeren.Count() << ' ' << run.ListaTrojkatow.Count() << " 0\n";
-    for (int i = 0; i < run.ListaPunktowTeren.Count(); ++i) {
-        const TTripleDouble& v = run.ListaPunktowTeren[i];
-        out << Exact(v.x) << ' ' << Exact(v.y) << ' ' << Exact(v.z) << '\n';
-    }
-    for (int i = 0; i < run.ListaTrojkatow.Count(); ++i) {
-        const Tmatrix3int& t = run.ListaTrojkatow[i];
-        out << "3 " << t[0] << ' ' << t[1] << ' ' << t[2] << '\n';
-    }
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write the mesh file " + path);
-}
-
 void PrintStats(const TObliczenia& run) {
     const auto& s = run.Statystyka;
     struct rusage usage {};
@@ -169,11 +165,49 @@ void PrintStats(const TObliczenia& run) {
     std::cerr << buf;
 }
 
-// The window joins a directory label and a file name; the command line gives whole paths.
-void Split(const std::string& path, std::string& dir, std::string& name) {
+// The run joins a folder and a name, and takes a full path as it is: a path given here is
+// the name under the current folder, and messages show it as it was typed.
+void Place(const std::string& path, std::string& dir, std::string& name) {
+    dir = ".";
+    name = path;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The image format the map's extension names, or null.
+const char* MapFormat(const std::string& path) {
+    const std::string ext = Lower(std::filesystem::path(path).extension().string());
+    if (ext == ".png") return "png";
+    if (ext == ".jpg" || ext == ".jpeg") return "jpeg";
+    return nullptr;
+}
+
+// Why a file cannot be written at that path, checked before the run; empty when it can.
+std::string CannotWrite(const std::string& path) {
     const std::filesystem::path p(path);
-    dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-    name = p.filename().string();
+    const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        return "Nie można zapisać pliku " + path + ": nie ma folderu " + dir.string();
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return "Nie można zapisać pliku " + path + ": brak prawa zapisu w folderze " +
+               dir.string() + " (" + std::strerror(errno) + ")";
+    }
+    if (std::filesystem::is_directory(p, ec)) {
+        return "Nie można zapisać pliku " + path + ": to folder, nie plik";
+    }
+    return {};
+}
+
+// Two names of one existing file, by path, link or hard link.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 int UsageError(const std::string& what) {
@@ -203,7 +237,7 @@ void SaveMap(const std::string& path, int width, int height, const TObliczenia& 
     const TMapaPoprawek mapa(DaneMapy(run, nazwa));
     const QImage obraz = mapa.Obraz(QSize(width, height));
     if (obraz.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
-    QImageWriter writer(QString::fromStdString(path), "png");
+    QImageWriter writer(QString::fromStdString(path), MapFormat(path));
     if (!writer.write(obraz)) {
         throw std::runtime_error("cannot write the map " + path + ": " +
                                  writer.errorString().toStdString());
@@ -233,6 +267,9 @@ int main(int argc, char** argv) {
         std::string v;
         if (a == "-h" || a == "--help") {
             std::cout << kUsage;
+            return 0;
+        } else if (a == "--version") {
+            std::cout << "kestrum-cli " << KESTRUM_VERSION << '\n';
             return 0;
         } else if (a == "--merge") {
             in.DodajDoGeodezji = true;
@@ -277,6 +314,40 @@ int main(int argc, char** argv) {
         return UsageError("give exactly one of --terrain and --mesh");
     }
     if (mapSize && !map) return UsageError("--map-size needs --map");
+    if (saveMesh && FormatZRozszerzenia(*saveMesh) == FormatSiatki::Nieznany) {
+        return UsageError("--save-mesh needs a name ending in .off, .ply or .vtk");
+    }
+    if (map && MapFormat(*map) == nullptr) {
+        return UsageError("--map needs a name ending in .png, .jpg or .jpeg");
+    }
+
+    // Every output can be written, and none is an input, before hours of computing.
+    {
+        std::vector<std::pair<const char*, std::string>> outputs = {{"--out", *out}};
+        if (saveMesh) outputs.emplace_back("--save-mesh", *saveMesh);
+        if (map) outputs.emplace_back("--map", *map);
+        const std::string* inputs[] = {&*stations, terrain ? &*terrain : &*mesh};
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const auto& [option, path] = outputs[i];
+            for (const std::string* input : inputs) {
+                if (SameFile(path, *input)) {
+                    std::cerr << teksty::WynikJestWejsciem << path << " (" << option << ")\n";
+                    return 1;
+                }
+            }
+            for (std::size_t j = 0; j < i; ++j) {
+                if (path == outputs[j].second || SameFile(path, outputs[j].second)) {
+                    return UsageError(std::string(option) + " names the same file as " +
+                                      outputs[j].first);
+                }
+            }
+            const std::string why = CannotWrite(path);
+            if (!why.empty()) {
+                std::cerr << why << '\n';
+                return 1;
+            }
+        }
+    }
 
 #ifdef KESTRUM_MAP
     // Text and images need a GUI application, but never a screen: the offscreen platform
@@ -294,13 +365,13 @@ int main(int argc, char** argv) {
     if (map) return UsageError("this kestrum-cli was built without Qt: --map is not available");
 #endif
 
-    Split(*stations, in.DirLabelPlikPunkty, in.EditPlikPunkty);
-    Split(*out, in.DirLabelPlikWynikowy, in.EditPlikWynikowy);
+    Place(*stations, in.DirLabelPlikPunkty, in.EditPlikPunkty);
+    Place(*out, in.DirLabelPlikWynikowy, in.EditPlikWynikowy);
     if (terrain) {
-        Split(*terrain, in.DirLabelPlikPunktyTerenowe, in.EditPlikPunktyTerenowe);
+        Place(*terrain, in.DirLabelPlikPunktyTerenowe, in.EditPlikPunktyTerenowe);
     } else {
         in.CheckBoxTriangulacja = true;
-        Split(*mesh, in.DirLabelPlikTriangulacja, in.EditPlikTriangulacja);
+        Place(*mesh, in.DirLabelPlikTriangulacja, in.EditPlikTriangulacja);
     }
 
     TerminalHost host(overwrite);
@@ -310,7 +381,9 @@ int main(int argc, char** argv) {
         const RunOutcome outcome = run.Licz(in, host);
         host.EndBar();
         if (outcome != RunOutcome::Completed) return 1;
-        if (saveMesh) SaveMesh(*saveMesh, run);
+        const std::string warning = OstrzezenieBezTrojkatow(run);
+        if (!warning.empty()) std::cerr << warning << '\n';
+        if (saveMesh) ZapiszSiatke(*saveMesh, run.ListaPunktowTeren, run.ListaTrojkatow);
 #ifdef KESTRUM_MAP
         if (map) SaveMap(*map, mapWidth, mapHeight, run, *stations);
 #endif

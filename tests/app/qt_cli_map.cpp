@@ -8,41 +8,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/CliProcess.h"
 #include "app/Obliczenia.h"
 #include "data/TextNumbers.h"
 #include "preview/MapaPoprawek.h"
 
 namespace {
 
-const QString kCli = QStringLiteral(KESTRUM_CLI);
+using kestrum::testing::Uruchom;
+using kestrum::testing::Wynik;
+
 const QString kPrzyklad = QStringLiteral(KESTRUM_EXAMPLES_DIR);
-
-struct Wynik {
-    int kod = -1;
-    QByteArray wyjscie, bledy;
-};
-
-Wynik Uruchom(const QStringList& argumenty, const QString& katalog,
-              const QString& platforma = QString()) {
-    QProcess proces;
-    proces.setWorkingDirectory(katalog);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* zmienna : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromLatin1(zmienna));
-    if (!platforma.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), platforma);
-    proces.setProcessEnvironment(env);
-    proces.start(kCli, argumenty);
-    Wynik w;
-    if (!proces.waitForFinished(300000)) {
-        proces.kill();
-        proces.waitForFinished();
-    }
-    // A crash or a hang keeps -1, with whatever the program said.
-    if (proces.exitStatus() == QProcess::NormalExit) w.kod = proces.exitCode();
-    w.wyjscie = proces.readAllStandardOutput();
-    w.bledy = proces.readAllStandardError();
-    return w;
-}
 
 QStringList Pomiar(const QString& wynik) {
     return {QStringLiteral("--stations"), kPrzyklad + QStringLiteral("/stations.txt"),
@@ -141,16 +117,49 @@ class TestCliMap : public QObject {
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 
+    // Found out before the computation, not after it.
     void aMapThatCannotBeWrittenFailsTheCommand() {
         QTemporaryDir dir;
         const QString wynik = dir.filePath(QStringLiteral("wynik.txt"));
         const QString png = dir.filePath(QStringLiteral("brak/mapa.png"));
         const Wynik w = Uruchom(Pomiar(wynik) << QStringLiteral("--map") << png, dir.path());
         QCOMPARE(w.kod, 1);
-        QVERIFY2(w.bledy.contains("cannot write the map"), w.bledy.constData());
+        QVERIFY2(w.bledy.contains("nie ma folderu"), w.bledy.constData());
         QVERIFY(w.bledy.contains(png.toUtf8()));
-        // The result file was written before the map and stays complete.
-        QCOMPARE(Linie(wynik), 20);
+        QVERIFY(!QFile::exists(wynik));
+    }
+
+    void theMapFormatFollowsTheExtension_data() {
+        QTest::addColumn<QString>("nazwa");
+        QTest::addColumn<QByteArray>("format");  // empty: refused
+        QTest::newRow("png") << "mapa.png" << QByteArray("png");
+        QTest::newRow("PNG") << "MAPA.PNG" << QByteArray("png");
+        QTest::newRow("jpg") << "mapa.jpg" << QByteArray("jpeg");
+        QTest::newRow("jpeg") << "mapa.jpeg" << QByteArray("jpeg");
+        QTest::newRow("gif") << "mapa.gif" << QByteArray();
+        QTest::newRow("none") << "mapa" << QByteArray();
+    }
+    void theMapFormatFollowsTheExtension() {
+        QFETCH(QString, nazwa);
+        QFETCH(QByteArray, format);
+        QTemporaryDir dir;
+        const QString wynik = dir.filePath(QStringLiteral("wynik.txt"));
+        const QString obraz = dir.filePath(nazwa);
+        const Wynik w =
+            Uruchom(Pomiar(wynik) << QStringLiteral("--map") << obraz
+                                  << QStringLiteral("--map-size") << QStringLiteral("300x200"),
+                    dir.path());
+        if (format.isEmpty()) {
+            QCOMPARE(w.kod, 2);
+            QVERIFY2(w.bledy.contains("--map"), w.bledy.constData());
+            QVERIFY(QDir(dir.path()).isEmpty());
+            return;
+        }
+        QVERIFY2(w.kod == 0, w.bledy.constData());
+        QImageReader czytnik(obraz);
+        czytnik.setDecideFormatFromContent(true);
+        QCOMPARE(czytnik.format(), format);
+        QCOMPARE(czytnik.size(), QSize(300, 200));
     }
 
     void aStoppedRunDrawsNoMap() {

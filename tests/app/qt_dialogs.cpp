@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -119,9 +120,41 @@ class TestDialogs : public QObject {
             m.accept();
         });
         TQtDialogs dialogs;
-        dialogs.MessageBox(nullptr, "Błąd w pliku pomiarowym", "line 3: 'x' is not a number");
+        dialogs.MessageBox(nullptr, "Błąd w pliku pomiarowym",
+                           "wiersz 3: \"x\": to nie jest poprawna liczba");
         QCOMPARE(tekst, QStringLiteral("Błąd w pliku pomiarowym"));
-        QCOMPARE(szczegol, QStringLiteral("line 3: 'x' is not a number"));
+        QCOMPARE(szczegol, QStringLiteral("wiersz 3: \"x\": to nie jest poprawna liczba"));
+    }
+
+    // Qt's own texts in the dialogs the window shows are Polish, as the window's own.
+    void qtsOwnTextsArePolish() {
+        QVERIFY2(kestrum::ZaladujPolskieTeksty(*QCoreApplication::instance()),
+                 "Qt's Polish translation (qt6-translations-l10n) is not installed");
+        QStringList przyciski;
+        Odpowiedz<QMessageBox>([&](QMessageBox& m) {
+            for (QAbstractButton* b : m.buttons())
+                przyciski << b->text().remove(QLatin1Char('&'));
+            m.button(QMessageBox::No)->click();
+        });
+        TQtDialogs dialogs;
+        dialogs.YesNo(nullptr, QStringLiteral("Pytanie"));
+        przyciski.sort();
+        QCOMPARE(przyciski, (QStringList{"Nie", "Tak"}));
+
+        QStringList etykiety, przyciskiPliku;
+        Odpowiedz<QFileDialog>([&](QFileDialog& d) {
+            for (QLabel* l : d.findChildren<QLabel*>())
+                etykiety << l->text().remove(QLatin1Char('&'));
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                przyciskiPliku << b->text().remove(QLatin1Char('&'));
+            d.reject();
+        });
+        dialogs.GetOpenFileName(nullptr, "x.txt", QDir::tempPath(), kestrum::TForm1::FiltrDanych,
+                                2);
+        QVERIFY2(przyciskiPliku.contains("Anuluj"), qPrintable(przyciskiPliku.join('|')));
+        QVERIFY2(etykiety.contains("Szukaj w:"), qPrintable(etykiety.join('|')));
+        for (const QString& angielski : {"Look in:", "File name:", "Files of type:"})
+            QVERIFY2(!etykiety.contains(angielski), qPrintable(etykiety.join('|')));
     }
 };
 

@@ -29,7 +29,18 @@ class RunForm : public TForm1 {
   public:
     using TForm1::TForm1;
     QList<int> gauge;
+    QStringList etapy;  // status texts of the runs
     std::function<void(RunForm&)> onProgress;
+    void Status(const std::string& text) override {
+        TForm1::Status(text);
+        etapy << QString::fromStdString(text);
+    }
+    // Starts a run and tells whether it built the terrain anew.
+    bool Przeliczyl() {
+        etapy.clear();
+        QTest::mouseClick(BitBtnOK, Qt::LeftButton);
+        return etapy.contains(QString::fromUtf8(kestrum::teksty::LiczeTriangulacje));
+    }
     void Progress(int percent) override {
         TForm1::Progress(percent);
         gauge << percent;
@@ -201,11 +212,13 @@ class TestForm1Run : public QObject {
         QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
     }
 
-    // Only a change of an input name makes the next run read the terrain again.
-    void terrainInMemoryIsReusedUntilANameChanges() {
+    // The terrain in memory is reused while nothing that shaped it changed; a change of an
+    // input name, the merge switch, the flattening radius or the terrain file itself makes
+    // the next run build it again.
+    void terrainInMemoryIsReusedOnlyWhileItsInputsAreUnchanged() {
         Pomiar p;
         FakeDialogs dialogs;
-        TForm1 form(&dialogs);
+        RunForm form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         p.Ustaw(form);
@@ -214,22 +227,181 @@ class TestForm1Run : public QObject {
         QVERIFY(form.CzyTriangulacja);
         const QByteArray pierwszy = p.Czytaj("Kestrum_Wynik.txt");
 
-        // The terrain file goes bad; untouched names and changed numbers still reuse it.
-        p.Zapisz("Wysokosci.txt", "to nie jest teren\n");
-        QTest::keyClicks(form.EditPromienPlaski, "1");
-        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
-        QVERIFY(dialogs.messages.empty());
+        // The density and the reading radius do not shape the terrain.
+        form.EditRo->setText("2.5");
+        form.EditPromien->setText("40");
+        QVERIFY(!form.Przeliczyl());
+        QVERIFY(p.Czytaj("Kestrum_Wynik.txt") != pierwszy);
+
+        // The flattening radius does, while the stations are merged: a new terrain with the
+        // ring of points around each station, and back at 0 the plain one again.
+        form.EditPromienPlaski->setText("3");
+        QVERIFY(form.Przeliczyl());
+        // Points within 3 m of a station give way to the rings of eight.
+        QVERIFY(form.ListaPunktowTeren.Count() > 36 + 3 + 3 * 8 - 3);
+        form.EditRo->setText("2");
+        form.EditPromien->setText("50");
+        form.EditPromienPlaski->setText("0");
+        QVERIFY(form.Przeliczyl());
+        QCOMPARE(form.ListaPunktowTeren.Count(), 36 + 3);
         QCOMPARE(p.Czytaj("Kestrum_Wynik.txt"), pierwszy);
 
-        // Typing the same name again still counts as a change.
-        form.EditPlikPunktyTerenowe->setFocus();
-        QTest::keyClick(form.EditPlikPunktyTerenowe, Qt::Key_Backspace);
-        QTest::keyClicks(form.EditPlikPunktyTerenowe, "t");
-        QCOMPARE(form.EditPlikPunktyTerenowe->text(), QStringLiteral("Wysokosci.txt"));
+        // The merge switch does.
+        form.DodajDoGeodezji->setChecked(false);
+        QVERIFY(form.Przeliczyl());
+        QCOMPARE(form.ListaPunktowTeren.Count(), 36);
+        form.DodajDoGeodezji->setChecked(true);
+        QVERIFY(form.Przeliczyl());
+        QCOMPARE(p.Czytaj("Kestrum_Wynik.txt"), pierwszy);
+        QVERIFY(!form.Przeliczyl());
+        QVERIFY(dialogs.messages.empty());
+
+        // The terrain file edited in place is read again, and a bad one is reported.
+        p.Zapisz("Wysokosci.txt", "to nie jest teren\n");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(dialogs.messages[0].text, QString::fromUtf8(teksty::BladTerenowy));
         QVERIFY(!form.CzyTriangulacja);
+    }
+
+    // The survey of the sample folder: flattening 20 m and then none gives the result of a
+    // fresh run without flattening, not the flattened terrain of the run before.
+    void sampleSurveyAfterFlatteningIsBackToUnflattened() {
+        const QString probka = QStringLiteral(KESTRUM_EXAMPLES_DIR);
+        QVERIFY(QFile::exists(probka + "/stations.txt"));
+        QTemporaryDir wynik;
+        auto uruchom = [&](TForm1& form, const QString& plaski) {
+            form.DirLabelPlikPunktyTerenowe->setText(probka);
+            form.EditPlikPunktyTerenowe->setText("terrain.txt");
+            form.DirLabelPlikPunkty->setText(probka);
+            form.EditPlikPunkty->setText("stations.txt");
+            form.DirLabelPlikWynikowy->setText(wynik.path());
+            form.CheckBoxRysujTrojkaty->setChecked(false);
+            form.EditRo->setText("2.67");
+            form.EditPromienPlaski->setText(plaski);
+            QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+            QFile f(wynik.filePath("Kestrum_Wynik.txt"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        FakeDialogs dialogs;
+        TForm1 swieze(&dialogs);
+        const QByteArray bezWyplaszczenia = uruchom(swieze, "0");
+        TForm1 form(&dialogs);
+        const QByteArray wyplaszczony = uruchom(form, "20");
+        QVERIFY(wyplaszczony != bezWyplaszczenia);
+        QCOMPARE(uruchom(form, "0"), bezWyplaszczenia);
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    // Enter starts the run from wherever the focus is, but a focused button takes it itself.
+    void enterStartsTheRun_data() {
+        QTest::addColumn<QString>("fokus");
+        QTest::addColumn<int>("klawisz");
+        QTest::addColumn<bool>("liczy");
+        QTest::newRow("density, Return") << "EditRo" << int(Qt::Key_Return) << true;
+        QTest::newRow("result name, keypad Enter")
+            << "EditPlikWynikowy" << int(Qt::Key_Enter) << true;
+        QTest::newRow("merge switch") << "DodajDoGeodezji" << int(Qt::Key_Return) << true;
+        QTest::newRow("run button") << "BitBtnOK" << int(Qt::Key_Return) << true;
+        QTest::newRow("close button") << "BitBtn_Zamknij" << int(Qt::Key_Return) << false;
+    }
+    void enterStartsTheRun() {
+        QFETCH(QString, fokus);
+        QFETCH(int, klawisz);
+        QFETCH(bool, liczy);
+        Pomiar p;
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        auto* w = form.findChild<QWidget*>(fokus);
+        QVERIFY(w != nullptr);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key(klawisz));
+        QCOMPARE(Linie(p.Czytaj("Kestrum_Wynik.txt")).size(), liczy ? 3 : 1);
+        QCOMPARE(form.isVisible(), liczy);
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    // A full path typed into a file field is used as typed; its folder moves into the label.
+    void aTypedFullPathIsUsedAsTyped() {
+        Pomiar p;
+        Pomiar inny;
+        inny.Zapisz("stacje.txt", "21 1012.5 2012.5 101.0 1.2\n");
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        form.EditPlikPunkty->setFocus();
+        form.EditPlikPunkty->selectAll();
+        QTest::keyClicks(form.EditPlikPunkty, inny.Sciezka("stacje.txt"));
+        QTest::keyClick(form.EditPlikPunkty, Qt::Key_Return);
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(form.EditPlikPunkty->text(), QStringLiteral("stacje.txt"));
+        QCOMPARE(form.DirLabelPlikPunkty->text(), QDir::toNativeSeparators(inny.dir.path()));
+        const QStringList linie = Linie(p.Czytaj("Kestrum_Wynik.txt"));
+        QCOMPARE(linie.size(), 1);
+        QVERIFY(linie[0].startsWith("      21\t"));
+
+        // Set by code, with the run button clicked straight away, the same holds.
+        form.EditPlikWynikowy->setText(inny.Sciezka("wynik.txt"));
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(form.EditPlikWynikowy->text(), QStringLiteral("wynik.txt"));
+        QCOMPARE(Linie(inny.Czytaj("wynik.txt")).size(), 1);
+    }
+
+    // The result file is never one of the inputs: refused before the overwrite question.
+    void aResultThatIsAnInputIsRefused() {
+        Pomiar p;
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        const QByteArray stacje = p.Czytaj("Pomiary");
+        form.EditPlikWynikowy->setText("Pomiary");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(dialogs.messages[0].text,
+                 QStringLiteral("Plik wynikowy jest jednym z plików wejściowych:Pomiary"));
+        QVERIFY(dialogs.questions.isEmpty());
+        QCOMPARE(p.Czytaj("Pomiary"), stacje);
+    }
+
+    // Stations that no triangle reaches are shown on the gauge after the run, with their
+    // numbers in its tool tip, and no box to click away; the next run clears it.
+    void stationsWithoutTrianglesShowOnTheGauge() {
+        Pomiar p;
+        p.Zapisz("Pomiary",
+                 "11 1012.5 2012.5 101.0 1.2\n77 5000 5000 100 1\n"
+                 "78 5100 5000 100 1\n");
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        form.DodajDoGeodezji->setChecked(false);
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
+        QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(teksty::ObliczeniaZakonczone));
+        QCOMPARE(form.PostepObliczen->value(), 100);
+        QVERIFY2(form.PostepObliczen->text().contains("bez trójkątów w promieniu: 2 z 3"),
+                 qPrintable(form.PostepObliczen->text()));
+        QVERIFY2(form.PostepObliczen->toolTip().endsWith(": 77, 78"),
+                 qPrintable(form.PostepObliczen->toolTip()));
+        QCOMPARE(form.OstrzezenieStacji(), form.PostepObliczen->toolTip());
+        const QImage ostrzezenie = form.PostepObliczen->grab().toImage();
+
+        p.Zapisz("Pomiary", "11 1012.5 2012.5 101.0 1.2\n");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(form.PostepObliczen->text(), QStringLiteral("100%"));
+        QVERIFY(form.PostepObliczen->toolTip().isEmpty());
+        QVERIFY(form.OstrzezenieStacji().isEmpty());
+        QVERIFY2(form.PostepObliczen->grab().toImage() != ostrzezenie, "the gauge looks as before");
     }
 
     void messagesOfTheRunGoToAMessageBox() {
@@ -254,13 +426,19 @@ class TestForm1Run : public QObject {
         const QLocale pl(QLocale::Polish, QLocale::Poland);
         const QLocale c = QLocale::c();
         QTest::newRow("pl comma") << pl << "2,67" << true << 2.67;
-        QTest::newRow("pl point") << pl << "2.67" << false << 0.0;
+        // The other decimal mark is tried when the locale's own conversion refuses.
+        QTest::newRow("pl point") << pl << "2.67" << true << 2.67;
+        QTest::newRow("pl point, negative") << pl << "-0.5" << true << -0.5;
+        QTest::newRow("pl two marks") << pl << "1.000,5" << false << 0.0;
         QTest::newRow("pl negative") << pl << "-0,5" << true << -0.5;
         QTest::newRow("pl blanks around") << pl << " 50 " << true << 50.0;
         QTest::newRow("pl grouped") << pl << QString("1") + QChar(0xa0) + "000" << false << 0.0;
         QTest::newRow("C point") << c << "2.67" << true << 2.67;
-        QTest::newRow("C comma") << c << "2,67" << false << 0.0;
-        QTest::newRow("C grouped") << c << "1,000" << false << 0.0;
+        QTest::newRow("C comma") << c << "2,67" << true << 2.67;
+        // What the locale itself converts keeps its meaning.
+        QTest::newRow("C grouped") << c << "1,000" << true << 1000.0;
+        QTest::newRow("C grouped, decimals") << c << "12,345.5" << true << 12345.5;
+        QTest::newRow("C point, 3 decimals") << c << "1.000" << true << 1.0;
         QTest::newRow("C empty") << c << "" << false << 0.0;
         QTest::newRow("C word") << c << "dwa" << false << 0.0;
         QTest::newRow("C infinity") << c << "inf" << false << 0.0;
@@ -286,18 +464,24 @@ class TestForm1Run : public QObject {
         TForm1 form(&dialogs);
         p.Ustaw(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
-        form.EditRo->setText("2.67");
+        form.EditRo->setText("2,6x");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(dialogs.messages[0].text,
                  QStringLiteral("Błąd konwersji gęstości podanej w oknie na liczbę"));
         QVERIFY(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")));
 
-        form.EditRo->setText("2,67");
+        // A point typed under the comma locale means the same as the comma.
+        form.EditRo->setText("2.67");
         form.EditPromien->setText("45,5");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(form.Promien, 45.5);
+        const QByteArray zPunktem = p.Czytaj("Kestrum_Wynik.txt");
+        form.EditRo->setText("2,67");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(p.Czytaj("Kestrum_Wynik.txt"), zPunktem);
         // The files are read, and the result written, with "." whatever the locale.
         const QStringList linie = Linie(p.Czytaj("Kestrum_Wynik.txt"));
         QCOMPARE(linie.size(), 3);
@@ -326,14 +510,15 @@ class TestForm1Run : public QObject {
             dialogs.onModal = [](QDialog&) { throw std::runtime_error("podgląd nie działa"); };
             oczekiwany = QStringLiteral("podgląd nie działa");
         } else {
-            // A terrain kept in memory whose second triangle names vertex 10 of 5: the preview
-            // looks it up and the list raises.
-            for (int i = 0; i < 5; ++i)
-                form.ListaPunktowTeren.Add({1000.0 + 10 * i, 2000.0, 100});
-            form.ListaTrojkatow.Add(kestrum::Tmatrix3int{0, 1, 2});
-            form.ListaTrojkatow.Add(kestrum::Tmatrix3int{1, 3, 10});
-            form.CzyTriangulacja = true;
-            oczekiwany = QStringLiteral("List index out of bounds (10)");
+            // The terrain kept in memory from a run gains a triangle naming vertex 1000 of
+            // a smaller list: the preview looks it up and the list raises.
+            form.CheckBoxRysujTrojkaty->setChecked(false);
+            QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+            QVERIFY(form.CzyTriangulacja);
+            QVERIFY(QFile::remove(p.Sciezka("Kestrum_Wynik.txt")));
+            form.CheckBoxRysujTrojkaty->setChecked(true);
+            form.ListaTrojkatow.Add(kestrum::Tmatrix3int{1, 3, 1000});
+            oczekiwany = QStringLiteral("List index out of bounds (1000)");
         }
         form.KoniecObliczen->setText("poprzedni stan");
         const QList<bool> przed = Wlaczone(Ustawienia(form));

@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
 
 #include <cmath>
 #include <filesystem>
@@ -203,9 +208,11 @@ struct StopCase {
     std::string message;  // empty: no message (refused overwrite)
 };
 
-// The existence checks come before the overwrite question.
+// The existence checks, and the refusal of an input as the result, come before the
+// overwrite question.
 bool StopsBeforeTheQuestion(const StopCase& c) {
-    return c.message.rfind("Nie znaleziono pliku:", 0) == 0;
+    return c.message.rfind("Nie znaleziono pliku:", 0) == 0 ||
+           c.message.rfind("Plik wynikowy jest", 0) == 0;
 }
 
 TEST(EngineTest, EveryEarlyStopShowsItsTextAndLeavesTheResultAlone) {
@@ -231,6 +238,14 @@ TEST(EngineTest, EveryEarlyStopShowsItsTextAndLeavesTheResultAlone) {
          "Błąd konwersji promienia do wypłaszczenia podanego w oknie na liczbę"},
         {"flat radius equal to radius", [](Survey& s) { s.in.EditPromienPlaski = "50"; }, true,
          "Promierń pominięcia większy od promienia sczytywania"},
+        {"radius zero", [](Survey& s) { s.in.EditPromien = "0"; }, true,
+         "Promień sczytywania poprawki musi być większy od zera"},
+        {"radius negative", [](Survey& s) { s.in.EditPromien = "-50"; }, true,
+         "Promień sczytywania poprawki musi być większy od zera"},
+        {"flat radius negative", [](Survey& s) { s.in.EditPromienPlaski = "-1"; }, true,
+         "Promień do wypłaszczenia nie może być ujemny"},
+        {"result is the station file", [](Survey& s) { s.in.EditPlikWynikowy = "Pomiary"; }, true,
+         "Plik wynikowy jest jednym z plików wejściowych:Pomiary"},
         {"station file malformed", [](Survey& s) { s.dir.Write("Pomiary", "1 2 3 4\n"); }, true,
          "Błąd w pliku pomiarowym"},
         {"terrain file malformed", [](Survey& s) { s.dir.Write("Wysokosci.txt", "1 2 x\n"); }, true,
@@ -244,7 +259,7 @@ TEST(EngineTest, EveryEarlyStopShowsItsTextAndLeavesTheResultAlone) {
         {"mesh file rejected",
          [](Survey& s) {
              s.in.CheckBoxTriangulacja = true;
-             s.dir.Write("Triangulacja.txt", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+             s.dir.Write("Triangulacja.txt", "OFX\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
          },
          true, "Błąd w pliku z trójkatami"},
     };
@@ -290,7 +305,7 @@ TEST(EngineTest, ReaderErrorsComeWithADetailLine) {
     TObliczenia run;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Stopped);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].detail, "line 2: \"2,5\": not a valid number");
+    EXPECT_EQ(host.messages[0].detail, "wiersz 2: \"2,5\": to nie jest poprawna liczba");
     EXPECT_EQ(run.ListaPunktow.Count(), 0);
 }
 
@@ -302,22 +317,122 @@ TEST(EngineTest, SecondRunReusesTheTerrainUntilTheFlagIsCleared) {
     const std::string before = ReadBytes(s.Result());
     const int triangles = run.ListaTrojkatow.Count();
 
-    // The terrain file is no longer readable, but the terrain in memory is used.
-    s.dir.Write("Wysokosci.txt", "not a terrain\n");
-    s.in.EditPromienPlaski = "5";  // changes of the numbers keep the terrain
+    // Changes of the density and the reading radius keep the terrain.
+    s.in.EditRo = "2.5";
+    s.in.EditPromien = "40";
     RecordingHost second;
     ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
     EXPECT_EQ(second.statuses, (std::vector<std::string>{"Liczę poprawkę"}));
     EXPECT_EQ(run.ListaTrojkatow.Count(), triangles);
+    s.in.EditRo = "2";
+    s.in.EditPromien = "50";
+    RecordingHost back;
+    ASSERT_EQ(run.Licz(s.in, back), RunOutcome::Completed);
+    EXPECT_TRUE(run.Statystyka.zPamieci);
     EXPECT_EQ(ReadBytes(s.Result()), before);
 
     // What the window does when an input file name changes: the terrain is read again.
     run.CzyTriangulacja = false;
     RecordingHost third;
-    EXPECT_EQ(run.Licz(s.in, third), RunOutcome::Stopped);
-    ASSERT_EQ(third.messages.size(), 1u);
-    EXPECT_EQ(third.messages[0].text, "Błąd w pliku terenowym");
-    EXPECT_EQ(run.ListaPunktowTeren.Count(), 0);
+    ASSERT_EQ(run.Licz(s.in, third), RunOutcome::Completed);
+    EXPECT_FALSE(run.Statystyka.zPamieci);
+    EXPECT_EQ(third.statuses.front(), "Liczę triangulację");
+}
+
+// The terrain in memory belongs to the files and settings that shaped it: a change of any
+// of them makes the next run build it again, even with the reuse flag still set, so that a
+// result never belongs to the settings of an earlier run.
+TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(Survey&)> change;
+        bool rebuilt;
+    };
+    const std::string mesh =
+        "OFF\n4 2 0\n1000 2000 100\n1200 2000 120\n1000 2200 110\n"
+        "1200 2200 130\n3 0 1 3\n3 0 3 2\n";
+    auto touchBack = [](const std::string& path, const std::string& text) {
+        // Same size, same modification time: only the change time tells.
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        std::string old = ReadBytes(path);
+        ASSERT_EQ(old.size(), text.size());
+        std::ofstream(path, std::ios::binary) << text;
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Survey&) {}, false},
+        {"density and radius",
+         [](Survey& s) {
+             s.in.EditRo = "3";
+             s.in.EditPromien = "60";
+         },
+         false},
+        {"preview switch", [](Survey& s) { s.in.CheckBoxRysujTrojkaty = true; }, false},
+        {"result file name", [](Survey& s) { s.in.EditPlikWynikowy = "Inny.txt"; }, false},
+        {"flattening radius", [](Survey& s) { s.in.EditPromienPlaski = "4"; }, true},
+        {"merge switch", [](Survey& s) { s.in.DodajDoGeodezji = false; }, true},
+        {"terrain file rewritten",
+         [](Survey& s) { s.dir.Write("Wysokosci.txt", GridTerrain(0.2)); }, true},
+        {"terrain file rewritten, size and time put back",
+         [&](Survey& s) {
+             std::string t = ReadBytes(s.dir.File("Wysokosci.txt"));
+             t[t.find(' ') - 1] = t[t.find(' ') - 1] == '5' ? '6' : '5';
+             touchBack(s.dir.File("Wysokosci.txt"), t);
+         },
+         true},
+        {"station file rewritten, stations merged",
+         [](Survey& s) { s.dir.Write("Pomiary", "1 1100.5 2100.25 111.0 1.2\n"); }, true},
+        {"terrain file of another name",
+         [](Survey& s) {
+             s.dir.Write("Inne.txt", GridTerrain());
+             s.in.EditPlikPunktyTerenowe = "Inne.txt";
+         },
+         true},
+        {"mesh switch",
+         [&](Survey& s) {
+             s.dir.Write("Siatka.off", mesh);
+             s.in.CheckBoxTriangulacja = true;
+             s.in.EditPlikTriangulacja = "Siatka.off";
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Survey s;
+        TObliczenia run;
+        RecordingHost first;
+        ASSERT_EQ(run.Licz(s.in, first), RunOutcome::Completed);
+        c.change(s);
+        RecordingHost second;
+        ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
+        EXPECT_EQ(!run.Statystyka.zPamieci, c.rebuilt);
+        // Whatever the decision, the result is the one a fresh run gives.
+        const std::string kept = ReadBytes(s.dir.File(s.in.EditPlikWynikowy));
+        TObliczenia fresh;
+        RecordingHost third;
+        ASSERT_EQ(fresh.Licz(s.in, third), RunOutcome::Completed);
+        EXPECT_EQ(ReadBytes(s.dir.File(s.in.EditPlikWynikowy)), kept);
+    }
+
+    // In mesh mode the merge switch and the flattening radius shape nothing.
+    Survey s;
+    s.dir.Write("Siatka.off", mesh);
+    s.in.CheckBoxTriangulacja = true;
+    s.in.EditPlikTriangulacja = "Siatka.off";
+    TObliczenia run;
+    RecordingHost first;
+    ASSERT_EQ(run.Licz(s.in, first), RunOutcome::Completed);
+    s.in.DodajDoGeodezji = false;
+    s.in.EditPromienPlaski = "5";
+    RecordingHost second;
+    ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
+    EXPECT_TRUE(run.Statystyka.zPamieci);
+    s.dir.Write("Siatka.off", mesh + "\n");
+    RecordingHost third;
+    ASSERT_EQ(run.Licz(s.in, third), RunOutcome::Completed);
+    EXPECT_FALSE(run.Statystyka.zPamieci);
 }
 
 TEST(EngineTest, EmptyStationFileEmptiesTheResult) {

@@ -128,15 +128,21 @@ const char* NameOf(Plik p) {
 
 struct Survey {
     TempDir dir;
+    fs::path root;  // the survey's folder: dir, or one made by another process
     RunInputs in;
     // The terrain comes from the file `source`: the terrain points or one of the meshes.
-    explicit Survey(Plik source = Plik::Teren) {
+    explicit Survey(Plik source = Plik::Teren) : root(dir.Path()) {
         dir.Write(NameOf(Plik::Stacje), kStations);
         dir.Write(NameOf(Plik::Teren), GridPoints());
         dir.Write(NameOf(Plik::Off), GridOff());
         dir.Write(NameOf(Plik::Ply), GridPly());
         dir.Write(NameOf(Plik::Vtk), GridVtk());
-        const std::string d = dir.Path().string();
+        Point(source);
+    }
+    // A survey that another process has laid out in `existing`.
+    Survey(const fs::path& existing, Plik source) : root(existing) { Point(source); }
+    void Point(Plik source) {
+        const std::string d = root.string();
         in.DirLabelPlikPunkty = in.DirLabelPlikPunktyTerenowe = d;
         in.DirLabelPlikTriangulacja = in.DirLabelPlikWynikowy = d;
         in.EditPlikPunkty = NameOf(Plik::Stacje);
@@ -150,8 +156,8 @@ struct Survey {
         in.CheckBoxTriangulacja = source != Plik::Teren && source != Plik::Stacje;
         in.EditPlikTriangulacja = in.CheckBoxTriangulacja ? NameOf(source) : "Triangulacja.txt";
     }
-    std::string Path(Plik p) const { return dir.File(NameOf(p)); }
-    std::string Result() const { return dir.File(in.EditPlikWynikowy); }
+    std::string Path(Plik p) const { return (root / NameOf(p)).string(); }
+    std::string Result() const { return (root / in.EditPlikWynikowy).string(); }
 };
 
 // How a run ended, for comparing and for messages of failed expectations.
@@ -278,15 +284,15 @@ std::vector<BadInput> BadInputs() {
     return {
         // Binary garbage.
         {"station garbage", Plik::Stacje, [] { return kGarbage; }, K::Stopped, pomiarowy,
-         "not a valid station number"},
+         "to nie jest poprawny numer punktu pomiarowego"},
         {"terrain garbage", Plik::Teren, [] { return kGarbage; }, K::Stopped, terenowy,
-         "not a valid number"},
+         "to nie jest poprawna liczba"},
         {"OFF garbage", Plik::Off, [] { return kGarbage; }, K::Stopped, trojkaty,
-         "the first line must begin with OFF"},
+         "pierwszy wiersz musi zaczynać się od OFF"},
         {"PLY garbage", Plik::Ply, [] { return kGarbage; }, K::Stopped, trojkaty,
-         "the first line must be ply alone"},
+         "pierwszy wiersz musi zawierać tylko słowo ply"},
         {"VTK garbage", Plik::Vtk, [] { return kGarbage; }, K::Stopped, trojkaty,
-         "the title line must begin with vtk"},
+         "wiersz tytułu musi zaczynać się od vtk"},
 
         // Empty files: no stations is a finished empty result, no terrain is an error.
         {"station file empty", Plik::Stacje, [] { return std::string(); }, K::Completed, "", "",
@@ -294,37 +300,37 @@ std::vector<BadInput> BadInputs() {
         {"terrain file empty", Plik::Teren, [] { return std::string(); }, K::Stopped, terenowy,
          "fewer than three terrain points (0)"},
         {"OFF empty", Plik::Off, [] { return std::string(); }, K::Stopped, trojkaty,
-         "the first line must begin with OFF"},
+         "pierwszy wiersz musi zaczynać się od OFF"},
         {"PLY empty", Plik::Ply, [] { return std::string(); }, K::Stopped, trojkaty,
-         "the first line must be ply alone"},
+         "pierwszy wiersz musi zawierać tylko słowo ply"},
         {"VTK empty", Plik::Vtk, [] { return std::string(); }, K::Stopped, trojkaty,
-         "the title line must begin with vtk"},
+         "wiersz tytułu musi zaczynać się od vtk"},
 
         // One enormous line without a line end.
         {"station file one enormous line", Plik::Stacje, [] { return Enormous(); }, K::Stopped,
-         pomiarowy, "line 1: \"7777777777"},
+         pomiarowy, "wiersz 1: \"7777777777"},
         {"terrain file one enormous line", Plik::Teren, [] { return Enormous(); }, K::Stopped,
-         terenowy, "...\": not a valid number"},
+         terenowy, "...\": to nie jest poprawna liczba"},
         {"OFF one enormous line", Plik::Off, [] { return "OFF" + Enormous(); }, K::Stopped,
-         trojkaty, "the file ends before its vertex and face counts"},
+         trojkaty, "plik kończy się przed liczbami wierzchołków i ścian"},
         {"PLY one enormous line", Plik::Ply, [] { return "ply" + Enormous(); }, K::Stopped,
-         trojkaty, "the first line must be ply alone"},
+         trojkaty, "pierwszy wiersz musi zawierać tylko słowo ply"},
         {"VTK one enormous line", Plik::Vtk, [] { return "vtk" + Enormous(); }, K::Stopped,
-         trojkaty, "the file ends before a \"POINTS\" line"},
+         trojkaty, "plik kończy się przed wierszem \"POINTS\""},
 
         // nan, inf and a number beyond the range of a double.
         {"station nan", Plik::Stacje, [] { return Replace(kStations, "80.1", "nan"); }, K::Stopped,
-         pomiarowy, "line 2: \"nan\": not a valid number"},
+         pomiarowy, "wiersz 2: \"nan\": to nie jest poprawna liczba"},
         {"station inf", Plik::Stacje, [] { return Replace(kStations, "110", "-inf"); }, K::Stopped,
-         pomiarowy, "line 2: \"-inf\": not a valid number"},
+         pomiarowy, "wiersz 2: \"-inf\": to nie jest poprawna liczba"},
         {"station 1e400", Plik::Stacje, [] { return Replace(kStations, "1.0\n", "1e400\n"); },
-         K::Stopped, pomiarowy, "line 2: \"1e400\": not a valid number"},
+         K::Stopped, pomiarowy, "wiersz 2: \"1e400\": to nie jest poprawna liczba"},
         {"terrain nan", Plik::Teren, [] { return GridPoints() + "5 5 nan\n"; }, K::Stopped,
-         terenowy, "line 257: \"nan\": not a valid number"},
+         terenowy, "wiersz 257: \"nan\": to nie jest poprawna liczba"},
         {"terrain inf", Plik::Teren, [] { return "inf 0 1\n" + GridPoints(); }, K::Stopped,
-         terenowy, "line 1: \"inf\": not a valid number"},
+         terenowy, "wiersz 1: \"inf\": to nie jest poprawna liczba"},
         {"terrain 1e400", Plik::Teren, [] { return "0 1e400 1\n" + GridPoints(); }, K::Stopped,
-         terenowy, "line 1: \"1e400\": not a valid number"},
+         terenowy, "wiersz 1: \"1e400\": to nie jest poprawna liczba"},
         {"OFF nan", Plik::Off, [] { return Replace(GridOff(), "0 0 ", "0 nan "); }, K::Raised,
          "Invalid numeric input (line 3: \"nan\")", ""},
         {"PLY inf", Plik::Ply, [] { return Replace(GridPly(), "10 0 ", "inf 0 "); }, K::Raised,
@@ -376,29 +382,31 @@ std::vector<BadInput> BadInputs() {
         // Header counts beyond the file or beyond memory, and negative counts.
         {"OFF counts beyond the file", Plik::Off,
          [] { return Replace(GridOff(), "256 450 0", "5000 450 0"); }, K::Stopped, trojkaty,
-         "the file is too short for the 5000 vertices its header states"},
+         "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (5000)"},
         {"OFF counts beyond memory", Plik::Off,
          [] { return "OFF\n2147483647 2147483647 0\n0 0 0\n"; }, K::Stopped, trojkaty,
-         "the file is too short for the 2147483647 vertices its header states"},
+         "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2147483647)"},
         {"PLY face count beyond memory", Plik::Ply,
          [] { return Replace(GridPly(), "element face 450", "element face 2147483647"); },
-         K::Stopped, trojkaty, "the file is too short for the 2147483647 faces its header states"},
+         K::Stopped, trojkaty,
+         "plik jest za krótki na liczbę ścian podaną w nagłówku (2147483647)"},
         {"PLY count beyond 32 bits", Plik::Ply,
          [] { return Replace(GridPly(), "element vertex 256", "element vertex 99999999999"); },
          K::Raised, "'99999999999' is not a valid integer value (line 3)", ""},
         {"VTK points beyond memory", Plik::Vtk,
          [] { return Replace(GridVtk(), "POINTS 256", "POINTS 2147483647"); }, K::Stopped, trojkaty,
-         "the file is too short for the 2147483647 vertices its header states"},
+         "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2147483647)"},
         {"VTK polygons beyond memory", Plik::Vtk,
          [] { return Replace(GridVtk(), "POLYGONS 450", "POLYGONS 2147483647"); }, K::Stopped,
-         trojkaty, "the file is too short for the 2147483647 faces its header states"},
+         trojkaty, "plik jest za krótki na liczbę ścian podaną w nagłówku (2147483647)"},
         {"OFF negative counts read nothing", Plik::Off, [] { return "OFF\n-1 -5\n1 2 3\n"; },
          K::Completed, "", "", nullptr, AllZero},
         {"OFF negative vertex count with a face", Plik::Off, [] { return "OFF\n-3 1\n3 0 1 2\n"; },
-         K::Stopped, trojkaty, "vertex number 0 is outside the 0 vertices of the file"},
+         K::Stopped, trojkaty,
+         "w pliku nie ma wierzchołka o numerze 0 (liczba wierzchołków: 0, numeracja od 0)"},
         {"PLY negative vertex count", Plik::Ply,
          [] { return Replace(GridPly(), "element vertex 256", "element vertex -256"); }, K::Stopped,
-         trojkaty, "is outside the 0 vertices of the file"},
+         trojkaty, "(liczba wierzchołków: 0, numeracja od 0)"},
         {"VTK negative polygon count", Plik::Vtk,
          [] { return Replace(GridVtk(), "POLYGONS 450", "POLYGONS -450"); }, K::Completed, "", "",
          nullptr, AllZero},
@@ -481,47 +489,104 @@ TEST(RobustnessTest, AFolderGivenForAFile) {
 // ---------------------------------------------------------------------------------------
 // Files that exist but cannot be read, and files that go away after the check.
 
-// Runs body in a child process, as the unprivileged user "nobody" when dropRoot; returns
-// the child's report (empty for success). Root reads and writes whatever the permissions
-// say, so that is the only way for a test run as root to meet a permission it lacks.
-std::string InChild(const std::function<std::string()>& body, bool dropRoot) {
-    int pipefd[2];
-    if (::pipe(pipefd) != 0) return std::string("pipe: ") + std::strerror(errno);
-    const pid_t pid = ::fork();
-    if (pid < 0) return std::string("fork: ") + std::strerror(errno);
-    if (pid == 0) {
-        ::close(pipefd[0]);
-        std::string report;
-        if (dropRoot &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            report = std::string("SKIP cannot become nobody: ") + std::strerror(errno);
-        } else {
-            try {
-                report = body();
-            } catch (const std::exception& e) {
-                report = std::string("unexpected error: ") + e.what();
-            }
-        }
-        const ssize_t n = ::write(pipefd[1], report.data(), report.size());
-        ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 3);
-    }
-    ::close(pipefd[1]);
-    std::string report;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0)
-        report.append(buf, static_cast<std::size_t>(n));
-    ::close(pipefd[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return "child ended abnormally (status " + std::to_string(status) + "): " + report;
-    }
-    return report;
-}
+// Cases that must run in a process of their own: as the unprivileged user "nobody" (root
+// reads and writes whatever the permissions say, so that is the only way for a test run as
+// root to meet a permission it lacks), or under an address space limit. The process is this
+// test program started afresh with a filter, never a forked copy of this one: a lock held
+// by one of this process's threads at the fork (the sanitizer's allocator, the thread
+// pool's) would stay locked forever in the copy.
+enum class Sam { Unreadable, HugeHeader, ReadOnlyFolder };
+
+std::string RunAlone(Sam kind, const Survey& s, Plik p);
 
 bool IsRoot() {
     return ::geteuid() == 0;
+}
+
+// Starts RobustnessChild.Case in a new process of this program and returns its report.
+std::string InFreshProcess(Sam kind, const Survey& s, Plik p, bool dropRoot) {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "SKIP cannot find this test program: " + ec.message();
+    TempDir logs;
+    const std::string logPath = logs.File("child.log");
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int report[2];
+    if (log < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+        return std::string("cannot set up the child: ") + std::strerror(errno);
+    }
+    // Everything the child needs is built before the fork: after it, only exec.
+    const std::string program = self.string();
+    const std::string filter = "--gtest_filter=RobustnessChild.Case";
+    std::vector<std::string> vars = {"KESTRUM_CHILD=" + std::to_string(static_cast<int>(kind)),
+                                     "KESTRUM_CHILD_SURVEY=" + s.root.string(),
+                                     "KESTRUM_CHILD_PLIK=" + std::to_string(static_cast<int>(p)),
+                                     std::string("KESTRUM_CHILD_DROP=") + (dropRoot ? "1" : "0"),
+                                     "KESTRUM_CHILD_REPORT_FD=" + std::to_string(report[1])};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "KESTRUM_CHILD", 13) != 0) vars.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string arg0 = program, arg1 = filter;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::string("fork: ") + std::strerror(errno);
+    if (pid == 0) {
+        // The child's output goes to the log; the report's descriptor stays open over exec.
+        if (::dup2(log, 1) < 0 || ::dup2(log, 2) < 0 || ::fcntl(report[1], F_SETFD, 0) != 0) {
+            ::_exit(126);
+        }
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    ::close(log);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(report[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "child ended abnormally (status " + std::to_string(status) + "): " + text + "\n" +
+               ReadBytes(logPath);
+    }
+    if (text.empty()) return "the child made no report:\n" + ReadBytes(logPath);
+    return text == "OK" ? "" : text;
+}
+
+// The child side: runs only when started by InFreshProcess.
+TEST(RobustnessChild, Case) {
+    const char* kind = std::getenv("KESTRUM_CHILD");
+    const char* survey = std::getenv("KESTRUM_CHILD_SURVEY");
+    const char* plik = std::getenv("KESTRUM_CHILD_PLIK");
+    const char* drop = std::getenv("KESTRUM_CHILD_DROP");
+    const char* fd = std::getenv("KESTRUM_CHILD_REPORT_FD");
+    if (kind == nullptr || survey == nullptr || plik == nullptr || drop == nullptr ||
+        fd == nullptr) {
+        GTEST_SKIP() << "started only by the robustness cases that need a process of their own";
+    }
+    std::string report;
+    if (std::strcmp(drop, "1") == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        report = std::string("SKIP cannot become nobody: ") + std::strerror(errno);
+    } else {
+        try {
+            const Plik p = static_cast<Plik>(std::atoi(plik));
+            report = RunAlone(static_cast<Sam>(std::atoi(kind)), Survey(survey, p), p);
+        } catch (const std::exception& e) {
+            report = std::string("unexpected error: ") + e.what();
+        }
+    }
+    if (report.empty()) report = "OK";
+    const ssize_t n = ::write(std::atoi(fd), report.data(), report.size());
+    EXPECT_EQ(n, static_cast<ssize_t>(report.size()));
 }
 
 // Lets anyone read the survey's files and list its folder, whatever the umask, so that
@@ -538,10 +603,11 @@ void OpenToAll(const Survey& s) {
     }
 }
 
-// Runs check either here (not root: the permission bits are enough) or in a child as
-// nobody; reports the outcome to the test, skipping honestly when neither can be done.
-void WithoutPrivileges(const std::function<std::string()>& check) {
-    const std::string report = IsRoot() ? InChild(check, true) : check();
+// Runs the case either here (not root: the permission bits are enough) or in a process of
+// its own as nobody; reports the outcome to the test, skipping honestly when neither can be
+// done.
+void WithoutPrivileges(Sam kind, const Survey& s, Plik p = Plik::Teren) {
+    const std::string report = IsRoot() ? InFreshProcess(kind, s, p, true) : RunAlone(kind, s, p);
     if (report.rfind("SKIP", 0) == 0) GTEST_SKIP() << report;
     EXPECT_EQ(report, "");
 }
@@ -554,20 +620,7 @@ TEST(RobustnessTest, FileWithoutReadPermission) {
         OpenToAll(s);
         ASSERT_EQ(::chmod(s.Path(p).c_str(), 0), 0);
         ASSERT_EQ(::chmod(s.Result().c_str(), 0666), 0);
-        const char* expected = p == Plik::Stacje  ? teksty::BladPomiarowy
-                               : p == Plik::Teren ? teksty::BladTerenowy
-                                                  : teksty::BladTrojkaty;
-        WithoutPrivileges([&]() -> std::string {
-            TObliczenia run;
-            run.PetlaProsta = true;  // no worker threads in a forked child
-            const Ending e = RunSurvey(s, &run);
-            if (e.kind != Ending::Stopped || e.text != expected ||
-                e.detail.find(std::strerror(EACCES)) == std::string::npos) {
-                return "unexpected ending: " + e.Describe();
-            }
-            if (e.result != "earlier result\r\n") return "the result changed: " + e.result;
-            return "";
-        });
+        WithoutPrivileges(Sam::Unreadable, s, p);
     }
 }
 
@@ -673,20 +726,7 @@ TEST(RobustnessTest, HugeHeaderCountsAreRefusedBeforeAnythingIsReserved) {
                                  : c.plik == Plik::Ply ? GridPly()
                                                        : GridVtk();
         s.dir.Write(NameOf(c.plik), Replace(text, c.from, c.to));
-        const std::string report = InChild(
-            [&]() -> std::string {
-                const rlim_t limit = AddressSpace() + (rlim_t{1} << 30);
-                const rlimit lim{limit, limit};
-                if (::setrlimit(RLIMIT_AS, &lim) != 0) return "SKIP cannot limit the address space";
-                TObliczenia run;
-                run.PetlaProsta = true;  // no worker threads in a forked child
-                const Ending e = RunSurvey(s, &run);
-                if (e.kind != Ending::Stopped || e.text != teksty::BladTrojkaty) {
-                    return "unexpected ending: " + e.Describe();
-                }
-                return "";
-            },
-            false);
+        const std::string report = InFreshProcess(Sam::HugeHeader, s, c.plik, false);
         if (report.rfind("SKIP", 0) == 0) GTEST_SKIP() << report;
         EXPECT_EQ(report, "");
     }
@@ -739,9 +779,9 @@ std::vector<Stop> Stops() {
         {"PLY rejected", mesh(Plik::Ply, "ply\nelement vertex 3\n")},
         {"VTK rejected", mesh(Plik::Vtk, "# vtk DataFile Version 3.0\ntitle\n")},
         {"VTK counts beyond the file", mesh(Plik::Vtk, "vtk\nPOINTS 90 float\n0 0 0\n")},
-        {"mesh extension unknown",
+        {"mesh of unknown format",
          [](Survey& s) {
-             s.dir.Write("Siatka.obj", GridOff());
+             s.dir.Write("Siatka.obj", "o terrain\n" + GridPoints());
              s.in.CheckBoxTriangulacja = true;
              s.in.EditPlikTriangulacja = "Siatka.obj";
          }},
@@ -882,36 +922,72 @@ TEST(RobustnessTest, DiskFullingUpMidwayKeepsTheLinesBefore) {
 
 TEST(RobustnessTest, ResultInAReadOnlyFolder) {
     Survey s;
-    const std::string expected = Baseline(Plik::Teren);
-    const fs::path locked = s.dir.Path() / "zablokowany";
-    const fs::path open = s.dir.Path() / "otwarty";
     OpenToAll(s);
+    const fs::path locked = s.root / "zablokowany";
+    const fs::path open = s.root / "otwarty";
     fs::create_directory(locked);
     fs::create_directory(open);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec);
     fs::permissions(open, fs::perms::all);
-    WithoutPrivileges([&]() -> std::string {
-        TObliczenia run;
-        run.PetlaProsta = true;  // no worker threads in a forked child
-        RunInputs in = s.in;
-        in.DirLabelPlikWynikowy = locked.string();
-        RecordingHost host;
-        const Ending e = RunOnce(run, in, host, host, (locked / "Wynik.txt").string());
-        if (e.kind != Ending::Raised ||
-            e.text.find("cannot create the result file") == std::string::npos ||
-            e.text.find(std::strerror(EACCES)) == std::string::npos) {
-            return "unexpected ending: " + e.Describe();
+    WithoutPrivileges(Sam::ReadOnlyFolder, s);
+}
+
+// The cases' bodies, run by the test itself or in a process of their own; an empty report
+// is success, "SKIP ..." skips, anything else says what went wrong.
+std::string RunAlone(Sam kind, const Survey& s, Plik p) {
+    switch (kind) {
+        case Sam::Unreadable: {
+            const char* expected = p == Plik::Stacje  ? teksty::BladPomiarowy
+                                   : p == Plik::Teren ? teksty::BladTerenowy
+                                                      : teksty::BladTrojkaty;
+            const Ending e = RunSurvey(s);
+            if (e.kind != Ending::Stopped || e.text != expected ||
+                e.detail.find(std::strerror(EACCES)) == std::string::npos) {
+                return "unexpected ending: " + e.Describe();
+            }
+            if (e.result != "earlier result\r\n") return "the result changed: " + e.result;
+            return "";
         }
-        if (fs::exists(locked / "Wynik.txt")) return "a result appeared in the locked folder";
-        in.DirLabelPlikWynikowy = open.string();
-        RecordingHost host2;
-        const Ending again = RunOnce(run, in, host2, host2, (open / "Wynik.txt").string());
-        if (again.kind != Ending::Completed) return "second run: " + again.Describe();
-        if (again.result != expected) return "second run gave another result";
-        return "";
-    });
+        case Sam::HugeHeader: {
+#ifdef KESTRUM_ASAN
+            return "SKIP no address space limit under the sanitizer";
+#else
+            const rlim_t limit = AddressSpace() + (rlim_t{1} << 30);
+            const rlimit lim{limit, limit};
+            if (::setrlimit(RLIMIT_AS, &lim) != 0) return "SKIP cannot limit the address space";
+            const Ending e = RunSurvey(s);
+            if (e.kind != Ending::Stopped || e.text != teksty::BladTrojkaty) {
+                return "unexpected ending: " + e.Describe();
+            }
+            return "";
+#endif
+        }
+        case Sam::ReadOnlyFolder: {
+            const std::string expected = Baseline(Plik::Teren);
+            const fs::path locked = s.root / "zablokowany";
+            const fs::path open = s.root / "otwarty";
+            TObliczenia run;
+            RunInputs in = s.in;
+            in.DirLabelPlikWynikowy = locked.string();
+            RecordingHost host;
+            const Ending e = RunOnce(run, in, host, host, (locked / "Wynik.txt").string());
+            if (e.kind != Ending::Raised ||
+                e.text.find("cannot create the result file") == std::string::npos ||
+                e.text.find(std::strerror(EACCES)) == std::string::npos) {
+                return "unexpected ending: " + e.Describe();
+            }
+            if (fs::exists(locked / "Wynik.txt")) return "a result appeared in the locked folder";
+            in.DirLabelPlikWynikowy = open.string();
+            RecordingHost host2;
+            const Ending again = RunOnce(run, in, host2, host2, (open / "Wynik.txt").string());
+            if (again.kind != Ending::Completed) return "second run: " + again.Describe();
+            if (again.result != expected) return "second run gave another result";
+            return "";
+        }
+    }
+    return "unknown case";
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "app/Korekta.h"
 #include "app/Obliczenia.h"
 #include "app/RecordingHost.h"
+#include "common/Surveys.h"
 #include "common/TempDir.h"
 
 namespace kestrum {
@@ -174,8 +175,7 @@ TEST(StationLoopTest, ResultFilesAreByteIdenticalOnTheSampleSurveys) {
     };
     for (const Run& r : runs) {
         SCOPED_TRACE(std::string(r.survey) + "/" + r.terrain);
-        const std::filesystem::path dir = std::filesystem::path(KESTRUM_SURVEYS_DIR) / r.survey;
-        if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no sample surveys at " << dir;
+        const std::filesystem::path dir = testing::SampleSurvey(r.survey);
         TempDir out;
         std::vector<std::string> results;
         for (int mode = 0; mode < 3; ++mode) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Surveys.h"
 #include "common/TempDir.h"
 #include "data/MeshImport.h"
 
@@ -590,9 +591,9 @@ struct SampleMesh {
 TEST(MeshImportTest, SampleSurveyMeshes) {
     for (const SampleMesh& s : {SampleMesh{"small", 5307, 10320}, {"medium", 80601, 160000}}) {
         SCOPED_TRACE(s.survey);
-        const std::filesystem::path path =
-            std::filesystem::path(KESTRUM_SURVEYS_DIR) / s.survey / "terrain_grid.off";
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample surveys not found at " << path;
+        // The counts belong to each survey: a stand-in cannot be checked against them.
+        if (std::string(s.survey) != "small" && !testing::IsSharedSurvey(s.survey)) continue;
+        const std::filesystem::path path = testing::SampleSurvey(s.survey) / "terrain_grid.off";
         TListaMoja<TTripleDouble> punkty;
         TListaMoja<Tmatrix3int> trojkaty;
         int ilpPkt = 0, ilpTroj = 0;
@@ -607,9 +608,7 @@ TEST(MeshImportTest, SampleSurveyMeshes) {
 }
 
 TEST(MeshImportTest, SmallSampleMeshValues) {
-    const std::filesystem::path path =
-        std::filesystem::path(KESTRUM_SURVEYS_DIR) / "small" / "terrain_grid.off";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample surveys not found at " << path;
+    const std::filesystem::path path = testing::SampleSurvey("small") / "terrain_grid.off";
     TListaMoja<TTripleDouble> punkty;
     TListaMoja<Tmatrix3int> trojkaty;
     int ilpPkt = 0, ilpTroj = 0;

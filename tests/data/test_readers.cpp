@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Lists.h"
+#include "common/Surveys.h"
 #include "common/TempDir.h"
 #include "data/Readers.h"
 
@@ -290,8 +291,9 @@ TEST(SampleSurveyTest, ReadersTakeTheSampleSurveys) {
     };
     for (const auto& s : surveys) {
         SCOPED_TRACE(s.name);
-        const std::filesystem::path dir = std::filesystem::path(KESTRUM_SURVEYS_DIR) / s.name;
-        if (!std::filesystem::exists(dir)) GTEST_SKIP() << "sample surveys not found at " << dir;
+        // The counts belong to each survey: a stand-in cannot be checked against them.
+        if (std::string(s.name) != "small" && !testing::IsSharedSurvey(s.name)) continue;
+        const std::filesystem::path dir = testing::SampleSurvey(s.name);
         TListaMoja<TDanePunktu> st;
         TListaMoja<TTripleDouble> te, sc;
         ReadError err;

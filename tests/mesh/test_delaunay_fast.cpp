@@ -251,7 +251,7 @@ TEST(DelaunayFastSweep, SameOnManySmallAwkwardSets) {
 void ExpectSameOnSurvey(const std::string& file) {
     SCOPED_TRACE(file);
     const auto input = ReadSurvey(file);
-    if (input.empty()) GTEST_SKIP() << file << " not found in " << KESTRUM_SURVEYS_DIR;
+    ASSERT_FALSE(input.empty()) << file;
     const MeshRun reference = ExpectSameAsStraightforward(input);
     EXPECT_GT(reference.howMany, static_cast<int>(input.size()));
 }

@@ -190,7 +190,6 @@ TEST(DelaunayProperties, EvenGridsAreCoveredEntirely) {
 
 TEST(DelaunayProperties, SampleSurveyGridIsCoveredEntirely) {
     const auto input = ReadSurvey("small/terrain.txt");
-    if (input.empty()) GTEST_SKIP() << "sample survey not found in " << KESTRUM_SURVEYS_DIR;
     ASSERT_EQ(input.size(), 5307u);
     const auto run = RunMesh(input);
     ExpectGridCovered(input, run);
@@ -199,7 +198,7 @@ TEST(DelaunayProperties, SampleSurveyGridIsCoveredEntirely) {
 
 TEST(DelaunayProperties, SampleSurveyScatteredPoints) {
     const auto input = ReadSurvey("small/terrain_scattered.txt");
-    if (input.empty()) GTEST_SKIP() << "sample survey not found in " << KESTRUM_SURVEYS_DIR;
+    ASSERT_FALSE(input.empty());
     ExpectSoundMesh(input, RunMesh(input));
 }
 

@@ -4,6 +4,8 @@
 // are evaluated exactly in 128- and 256-bit integers.
 #pragma once
 
+#include "common/Surveys.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -374,10 +376,13 @@ inline Int128 TwiceArea(const std::vector<IPoint>& p, const std::vector<Tmatrix3
     return sum;
 }
 
-// The terrain points of a sample survey file (path below the surveys folder); empty when
-// the file is not there or cannot be read.
+// The terrain points of a sample survey file ("survey/file"; the small survey of the
+// repository stands in for a missing one); empty when it cannot be read.
 inline std::vector<TTripleDouble> ReadSurvey(const std::string& relative) {
-    const std::string path = std::string(KESTRUM_SURVEYS_DIR) + "/" + relative;
+    const std::size_t slash = relative.find('/');
+    const std::string path =
+        (kestrum::testing::SampleSurvey(relative.substr(0, slash)) / relative.substr(slash + 1))
+            .string();
     TListaMoja<TTripleDouble> list;
     std::vector<TTripleDouble> pts;
     if (!std::filesystem::exists(path) || !WczytajPlikTerenowy(path, list)) return pts;
