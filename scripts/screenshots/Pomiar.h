@@ -50,20 +50,24 @@ inline bool Argumenty(int argc, char** argv, QString& wyjscie, QDir& pomiar) {
 
 // Copies terrain.txt and stations.txt of the survey folder into the working folder as
 // "Wysokosci.txt" and "Pomiary" and makes it the current folder.
-inline bool PrzygotujPomiar(const QTemporaryDir& praca, const QDir& pomiar) {
+inline bool PrzygotujPomiar(const QString& praca, const QDir& pomiar) {
     const auto kopiuj = [](const QString& from, const QString& to) {
         if (QFile::copy(from, to)) return true;
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(from));
         return false;
     };
-    if (!praca.isValid() ||
+    if (praca.isEmpty() ||
         !kopiuj(pomiar.filePath(QStringLiteral("terrain.txt")),
-                QDir(praca.path()).filePath(QStringLiteral("Wysokosci.txt"))) ||
+                QDir(praca).filePath(QStringLiteral("Wysokosci.txt"))) ||
         !kopiuj(pomiar.filePath(QStringLiteral("stations.txt")),
-                QDir(praca.path()).filePath(QStringLiteral("Pomiary")))) {
+                QDir(praca).filePath(QStringLiteral("Pomiary")))) {
         return false;
     }
-    return QDir::setCurrent(praca.path());
+    return QDir::setCurrent(praca);
+}
+
+inline bool PrzygotujPomiar(const QTemporaryDir& praca, const QDir& pomiar) {
+    return praca.isValid() && PrzygotujPomiar(praca.path(), pomiar);
 }
 
 }  // namespace kestrum::pokaz

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,9 +50,25 @@ int main(int argc, char** argv) {
     QDir pomiar;
     if (!kestrum::pokaz::Argumenty(argc, argv, wyjscie, pomiar)) return 2;
 
-    // A working folder with the survey under the window's default names.
-    QTemporaryDir praca(QDir::temp().filePath(QStringLiteral("kestrum-pomiary-XXXXXX")));
-    if (!kestrum::pokaz::PrzygotujPomiar(praca, pomiar)) return 1;
+    // A working folder with the survey under the window's default names, where a surveyor
+    // would keep it, since the pictures show its path. A folder that is there already is
+    // never used, so nothing of anybody's is overwritten or removed.
+    const QString praca = qEnvironmentVariable(
+        "KESTRUM_SHOTS_FOLDER", QDir::home().filePath(QStringLiteral("pomiary/wulkan")));
+    if (QFileInfo::exists(praca)) {
+        std::fprintf(stderr, "%s is there already; name another with KESTRUM_SHOTS_FOLDER\n",
+                     qPrintable(praca));
+        return 1;
+    }
+    // The highest folder this program makes goes again at the end, with what it holds.
+    QString najwyzszy = QDir::cleanPath(QDir(praca).absolutePath());
+    while (!QFileInfo::exists(QFileInfo(najwyzszy).path()))
+        najwyzszy = QFileInfo(najwyzszy).path();
+    struct Sprzatanie {
+        QString folder;
+        ~Sprzatanie() { QDir(folder).removeRecursively(); }
+    } sprzatanie{najwyzszy};
+    if (!QDir().mkpath(praca) || !kestrum::pokaz::PrzygotujPomiar(praca, pomiar)) return 1;
 
     Zdjecia zdjecia(wyjscie);
     kestrum::TForm1 form(&zdjecia);
