@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -125,7 +127,166 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kAzymutSwiatla = 315;  // degrees clockwise from +y
 constexpr double kWysokoscSwiatla = 45;
 
+// A line of text from the start of its baseline, in its font and colour.
+struct Napis {
+    QString tekst;
+    QPointF baza;
+    QFont czcionka;
+    QColor kolor;
+
+    QRectF Prostokat() const {
+        const QFontMetricsF fm(czcionka);
+        const QRectF wiersz(baza.x(), baza.y() - fm.ascent(), fm.horizontalAdvance(tekst),
+                            fm.ascent() + fm.descent());
+        return wiersz.united(fm.boundingRect(tekst).translated(baza));
+    }
+    void Rysuj(QPainter& p, QPointF o) const {
+        p.setFont(czcionka);
+        p.setPen(kolor);
+        p.drawText(baza + o, tekst);
+    }
+};
+
+// The baseline that centres a line of that font on `y`.
+double Srodkiem(const QFontMetricsF& fm, double y) {
+    return y + (fm.ascent() - fm.descent()) / 2;
+}
+
+void Kropka(QPainter& p, QPointF c, double r, const QColor& kolor) {
+    p.setPen(QPen(QColor(40, 40, 40), std::max(1.0, r * 0.18)));
+    p.setBrush(kolor);
+    p.drawEllipse(c, r, r);
+}
+
+void Pierscien(QPainter& p, QPointF c, double r) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, r * 0.75));
+    p.drawEllipse(c, r * 1.9, r * 1.9);
+    p.setPen(QPen(TMapaPoprawek::KolorPierscienia(), r * 0.45));
+    p.drawEllipse(c, r * 1.9, r * 1.9);
+}
+
+// A station without a triangle within the reading radius: a hollow crossed square, so that
+// its 0 reads as "nothing summed here" and not as a value of the colour scale.
+void KwadratBezTrojkatow(QPainter& p, QPointF c, double r) {
+    const QRectF k(c.x() - r, c.y() - r, 2 * r, 2 * r);
+    QPainterPath s;
+    s.addRect(k);
+    s.moveTo(k.topLeft());
+    s.lineTo(k.bottomRight());
+    s.moveTo(k.topRight());
+    s.lineTo(k.bottomLeft());
+    p.setBrush(Qt::NoBrush);
+    p.strokePath(s, QPen(QColor(255, 255, 255, 230), std::max(3.0, r * 0.6), Qt::SolidLine,
+                         Qt::SquareCap, Qt::MiterJoin));
+    p.strokePath(s, QPen(QColor(20, 20, 20), std::max(1.5, r * 0.26), Qt::SolidLine, Qt::SquareCap,
+                         Qt::MiterJoin));
+}
+
+QFont CzcionkaNumeru(double f, bool odstajaca, bool bezTrojkatow) {
+    return odstajaca ? Czcionka(f * 0.78, true) : Czcionka(f * 0.72, bezTrojkatow);
+}
+
+QColor KolorNumeru(bool odstajaca, bool bezTrojkatow) {
+    return odstajaca      ? TMapaPoprawek::KolorPierscienia().darker(140)
+           : bezTrojkatow ? QColor(20, 20, 20)
+                          : QColor(40, 40, 40);
+}
+
+bool NachodziNaKolo(const QRectF& r, QPointF c, double promien) {
+    const double dx = c.x() - std::clamp(c.x(), r.left(), r.right());
+    const double dy = c.y() - std::clamp(c.y(), r.top(), r.bottom());
+    return dx * dx + dy * dy < promien * promien;
+}
+
+double OdlegloscOdOdcinka(QPointF c, const QLineF& l) {
+    const QPointF d = l.p2() - l.p1();
+    const double dd = QPointF::dotProduct(d, d);
+    const double t = dd > 0 ? std::clamp(QPointF::dotProduct(c - l.p1(), d) / dd, 0.0, 1.0) : 0;
+    const QPointF q = l.p1() + t * d - c;
+    return std::hypot(q.x(), q.y());
+}
+
+bool OdcinekPrzecina(const QLineF& l, const QRectF& r) {
+    if (l.isNull()) return false;
+    if (r.contains(l.p1()) || r.contains(l.p2())) return true;
+    const QLineF boki[4] = {{r.topLeft(), r.topRight()},
+                            {r.topRight(), r.bottomRight()},
+                            {r.bottomRight(), r.bottomLeft()},
+                            {r.bottomLeft(), r.topLeft()}};
+    return std::any_of(std::begin(boki), std::end(boki), [&l](const QLineF& b) {
+        return l.intersects(b, nullptr) == QLineF::BoundedIntersection;
+    });
+}
+
+QRectF Obwiednia(const QRectF& r, const QLineF& l) {
+    return l.isNull() ? r : r.united(QRectF(l.p1(), l.p2()).normalized());
+}
+
+// Boxes sorted into square cells, to find what lies near a box without looking at all.
+class Siatka {
+  public:
+    Siatka(const QRectF& pole, double bok) : pole_(pole) {
+        nx_ = std::clamp(static_cast<int>(std::ceil(pole.width() / bok)), 1, 256);
+        ny_ = std::clamp(static_cast<int>(std::ceil(pole.height() / bok)), 1, 256);
+        bx_ = std::max(pole.width() / nx_, 1e-9);
+        by_ = std::max(pole.height() / ny_, 1e-9);
+        komorki_.resize(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_));
+    }
+    void Dodaj(const QRectF& r, int id) {
+        Komorki(r, [&](std::vector<int>& k) { k.push_back(id); });
+    }
+    // Calls f(id) for what shares a cell with r; an id may come more than once.
+    template <class F>
+    void Przejrzyj(const QRectF& r, F&& f) {
+        Komorki(r, [&](std::vector<int>& k) {
+            for (int id : k)
+                f(id);
+        });
+    }
+
+  private:
+    template <class F>
+    void Komorki(const QRectF& r, F&& f) {
+        auto kol = [this](double x) {
+            return std::clamp(static_cast<int>(std::floor((x - pole_.left()) / bx_)), 0, nx_ - 1);
+        };
+        auto wie = [this](double y) {
+            return std::clamp(static_cast<int>(std::floor((y - pole_.top()) / by_)), 0, ny_ - 1);
+        };
+        const int x0 = kol(r.left()), x1 = kol(r.right());
+        const int y0 = wie(r.top()), y1 = wie(r.bottom());
+        for (int j = y0; j <= y1; ++j) {
+            for (int i = x0; i <= x1; ++i)
+                f(komorki_[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) +
+                           static_cast<std::size_t>(i)]);
+        }
+    }
+    QRectF pole_;
+    int nx_ = 1, ny_ = 1;
+    double bx_ = 1, by_ = 1;
+    std::vector<std::vector<int>> komorki_;
+};
+
+double DlugoscPaska(const TMapaPoprawek::TUklad& u) {
+    return u.legendaPod ? u.pasek.width() : u.pasek.height();
+}
+
 }  // namespace
+
+struct TMapaPoprawek::TBlok {
+    QPointF rog;       // top left; from the legend's corner until placed
+    QPointF poczatek;  // where the block's own coordinates start, from its corner
+    QSizeF rozmiar;
+    std::vector<Napis> napisy;
+    std::function<void(QPainter&, QPointF)> rysuj;  // given where its coordinates start
+    QRectF pasek;  // the colour bar in the block's coordinates; empty in other blocks
+};
+
+struct TMapaPoprawek::TTytul {
+    std::vector<Napis> napisy;  // from the title's top left
+    double szerokosc = 0, wysokosc = 0;
+};
 
 TDaneMapy DaneMapy(const TObliczenia& run, const QString& nazwa) {
     TDaneMapy d;
@@ -146,6 +307,14 @@ TDaneMapy DaneMapy(const TObliczenia& run, const QString& nazwa) {
         d.stacje.push_back(run.ListaPunktow[i]);
     d.poprawki = run.Poprawki;
     if (d.poprawki.size() > d.stacje.size()) d.poprawki.resize(d.stacje.size());
+    if (!run.StacjeBezTrojkatow.empty()) {
+        d.bezTrojkatow.assign(d.stacje.size(), false);
+        for (int i : run.StacjeBezTrojkatow) {
+            if (i >= 0 && static_cast<std::size_t>(i) < d.stacje.size()) {
+                d.bezTrojkatow[static_cast<std::size_t>(i)] = true;
+            }
+        }
+    }
     return d;
 }
 
@@ -181,12 +350,19 @@ TMapaPoprawek::TMapaPoprawek(TDaneMapy dane) : dane_(std::move(dane)) {
         if ((zmax_ - zmin_) / warstwice_ > 60) warstwice_ = 0;
     }
 
-    // Robust scale: quartiles of the finite corrections and Tukey's far fences.
+    bezTrojkatow_.assign(dane_.stacje.size(), false);
+    for (std::size_t i = 0; i < bezTrojkatow_.size() && i < dane_.bezTrojkatow.size(); ++i)
+        bezTrojkatow_[i] = dane_.bezTrojkatow[i];
+
+    // Robust scale: quartiles of the finite corrections and Tukey's far fences. A station
+    // without triangles has summed nothing, so its 0 would only drag the scale.
     const std::size_t n = std::min(dane_.poprawki.size(), dane_.stacje.size());
     odstajace_.assign(dane_.stacje.size(), false);
     std::vector<double> wartosci;
     for (std::size_t i = 0; i < n; ++i) {
-        if (std::isfinite(dane_.poprawki[i])) wartosci.push_back(dane_.poprawki[i]);
+        if (std::isfinite(dane_.poprawki[i]) && !bezTrojkatow_[i]) {
+            wartosci.push_back(dane_.poprawki[i]);
+        }
     }
     std::sort(wartosci.begin(), wartosci.end());
     if (wartosci.empty()) return;
@@ -202,7 +378,7 @@ TMapaPoprawek::TMapaPoprawek(TDaneMapy dane) : dane_(std::move(dane)) {
     gora_ = -kInf;
     for (std::size_t i = 0; i < n; ++i) {
         const double v = dane_.poprawki[i];
-        if (!std::isfinite(v)) continue;
+        if (!std::isfinite(v) || bezTrojkatow_[i]) continue;
         if (v < lo || v > hi) {
             odstajace_[i] = true;
         } else {
@@ -268,18 +444,26 @@ QPointF TMapaPoprawek::TUklad::Swiat(QPointF piksel) const {
     return {sx + (piksel.x() - c.x()) / skala, sy - (piksel.y() - c.y()) / skala};
 }
 
+bool TMapaPoprawek::BezTrojkatow(int i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < bezTrojkatow_.size() &&
+           bezTrojkatow_[static_cast<std::size_t>(i)];
+}
+
+int TMapaPoprawek::LiczbaBezTrojkatow() const {
+    return static_cast<int>(std::count(bezTrojkatow_.begin(), bezTrojkatow_.end(), true));
+}
+
 TMapaPoprawek::TUklad TMapaPoprawek::Uklad(QSizeF rozmiar) const {
     TUklad u;
+    u.obraz = rozmiar;
     const double w = rozmiar.width(), h = rozmiar.height();
     const double f = std::clamp(std::min(w, h) / 60, 8.0, 30.0);
     u.czcionka = f;
     const double m = f;
-    const bool pasek = !dane_.poprawki.empty() && !dane_.stacje.empty();
-
-    const double gora = m + f * 1.4 + f * 1.5;  // title and subtitle
-    const double lewy = f * 1.6;                // y labels
-    const double dolny = f * 1.8;               // x labels
-    const double panel = std::min(f * 11, w * 0.4);
+    const double lewy = f * 1.6;    // y labels
+    const double dolny = f * 1.8;   // x labels
+    const double prawy = f;         // the last x label, past the frame
+    const double odstep = f * 1.4;  // frame to legend
 
     // The data's extent with a margin; a point or a line gets room of its own.
     double ex = xmax_ - xmin_, ey = ymax_ - ymin_;
@@ -290,32 +474,73 @@ TMapaPoprawek::TUklad TMapaPoprawek::Uklad(QSizeF rozmiar) const {
     if (ey < ex * 0.05) ey = ex * 0.05;
     u.sx = 0.5 * (xmin_ + xmax_);
     u.sy = 0.5 * (ymin_ + ymax_);
+    if (!(w - 2 * m > 2) || !(h - 2 * m > 2)) return u;
 
-    const double dostW = w - 2 * m - lewy - panel;
-    const double dostH = h - gora - dolny - m;
-    if (dostW < 2 || dostH < 2) {
-        u.ramka = QRectF();
-        u.skala = 1;
-        return u;
-    }
-    u.skala = std::min(dostW / ex, dostH / ey);
-    const double rw = ex * u.skala, rh = ey * u.skala;
-    // The frame and the panel beside it are centred together.
-    const double grupa = lewy + rw + panel;
-    const double x0 = m + std::max(0.0, (w - 2 * m - grupa) / 2) + lewy;
-    const double y0 = gora + std::max(0.0, (dostH - rh) / 2);
-    u.ramka = QRectF(x0, y0, rw, rh);
+    const TTytul tytul = Tytul(f, w - 2 * m);
+    const double dostH = h - 2 * m - tytul.wysokosc - dolny;
+    auto skalaDla = [&](double dw, double dh) {
+        return dw >= 2 && dh >= 2 ? std::min(dw / ex, dh / ey) : 0.0;
+    };
 
-    if (pasek) {
-        const double bx = u.ramka.right() + f * 1.6;
-        const double by = u.ramka.top() + f * 3.2;
-        const double bh = std::max(f * 4, std::min(rh * 0.5, rh - f * 12));
-        u.pasek = QRectF(bx, by, std::max(f * 1.1, 8.0), bh);
+    // The legend goes beside the frame or under it, whichever leaves the larger map: a
+    // survey wider than the picture's free space would otherwise leave bands above and
+    // below the frame, a tall one bands at its sides.
+    // Beside: the colour bar is about half the frame's height, which depends on the
+    // legend's width; the second pass settles it.
+    const double miejsceObok = h - 2 * m - tytul.wysokosc;
+    double paskObok = 0, skalaObok = 0;
+    QSizeF legObok;
+    double rhObok = dostH;
+    for (int k = 0; k < 2; ++k) {
+        paskObok = std::max(f * 4, std::min(rhObok * 0.5, rhObok - f * 14));
+        std::vector<TBlok> b = Bloki(f, false, paskObok, 1, f * 0.45);
+        legObok = Rozmiesc(b, false, miejsceObok, f);
+        const double zajete = legObok.isEmpty() ? prawy : odstep + legObok.width();
+        skalaObok = skalaDla(w - 2 * m - lewy - zajete, dostH);
+        rhObok = ey * skalaObok;
     }
+    // Under: the colour bar lies across.
+    const double miejscePod = w - 2 * m;
+    const double paskPod = std::clamp(miejscePod * 0.3, f * 6, f * 16);
+    std::vector<TBlok> b = Bloki(f, true, paskPod, 1, f * 0.45);
+    const QSizeF legPod = Rozmiesc(b, true, miejscePod, f);
+    const double skalaPod = skalaDla(w - 2 * m - lewy - prawy,
+                                     dostH - (legPod.isEmpty() ? 0 : odstep + legPod.height()));
+
+    // Beside is the usual place; under only for a clearly larger map.
+    const bool pod = skalaPod > skalaObok * 1.05;
+    const double skala = pod ? skalaPod : skalaObok;
+    if (!(skala > 0) || !std::isfinite(skala)) return u;
+    const QSizeF leg = pod ? legPod : legObok;
+    u.skala = skala;
+    const double rw = ex * skala, rh = ey * skala;
+
+    // The title, the frame with its labels and the legend are centred together.
+    double szer = 0, wys = 0;
+    if (pod) {
+        szer = std::max(lewy + rw + prawy, leg.width());
+        wys = tytul.wysokosc + rh + dolny + (leg.isEmpty() ? 0 : odstep + leg.height());
+    } else {
+        szer = lewy + rw + (leg.isEmpty() ? prawy : odstep + leg.width());
+        wys = tytul.wysokosc + std::max(rh + dolny, leg.height());
+    }
+    const double x0 = m + std::max(0.0, (w - 2 * m - szer) / 2);
+    const double y0 = m + std::max(0.0, (h - 2 * m - wys) / 2);
+    u.ramka = QRectF(x0 + lewy, y0 + tytul.wysokosc, rw, rh);
+    u.tytul = QPointF(std::max(m, std::min(x0, w - m - tytul.szerokosc)), y0);
+    u.legendaPod = pod;
+    u.legendaMiejsce = pod ? miejscePod : miejsceObok;
+    u.legenda = pod ? QRectF(std::max(m, std::min(x0, w - m - leg.width())),
+                             u.ramka.bottom() + dolny + odstep, leg.width(), leg.height())
+                    : QRectF(u.ramka.right() + odstep, u.ramka.top(), leg.width(), leg.height());
 
     const std::size_t ile = std::max<std::size_t>(dane_.stacje.size(), 1);
     const double gestosc = std::sqrt(rw * rh / static_cast<double>(ile));
     u.kropka = std::clamp(std::min(std::min(rw, rh) * 0.011, gestosc * 0.22), 2.5, 12.0);
+
+    for (const TBlok& blok : Legenda(u, pod ? paskPod : paskObok)) {
+        if (!blok.pasek.isEmpty()) u.pasek = blok.pasek.translated(blok.rog + blok.poczatek);
+    }
     return u;
 }
 
@@ -351,12 +576,17 @@ std::vector<double> TMapaPoprawek::Podzialka(double od, double doo, int ile) {
     return t;
 }
 
-void TMapaPoprawek::RysujTytul(QPainter& p, const TUklad& u) const {
-    const double f = u.czcionka;
-    const double x = u.ramka.isEmpty() ? f : u.ramka.left() - f * 1.6;
-    p.setPen(QColor(30, 30, 30));
-    p.setFont(Czcionka(f * 1.4, true));
-    p.drawText(QPointF(x, f + f * 1.4 * 0.8), QStringLiteral("Mapa poprawek topograficznych"));
+TMapaPoprawek::TTytul TMapaPoprawek::Tytul(double f, double szerokosc) const {
+    TTytul t;
+    const double szer = std::max(szerokosc, 1.0);
+    const QFont gruba = Czcionka(f * 1.4, true);
+    const QFontMetricsF mg(gruba);
+    t.napisy.push_back(
+        {mg.elidedText(QStringLiteral("Mapa poprawek topograficznych"), Qt::ElideRight, szer),
+         {0, mg.ascent()},
+         gruba,
+         QColor(30, 30, 30)});
+    double y = mg.ascent() + mg.descent() + f * 0.2;
 
     QStringList czesci;
     if (!dane_.nazwa.isEmpty()) czesci << dane_.nazwa;
@@ -370,9 +600,33 @@ void TMapaPoprawek::RysujTytul(QPainter& p, const TUklad& u) const {
         czesci << QStringLiteral("poprawki %1 – %2 mGal")
                       .arg(Liczba(minPoprawka_, d), Liczba(maxPoprawka_, d));
     }
-    p.setPen(QColor(90, 90, 90));
-    p.setFont(Czcionka(f * 0.9));
-    p.drawText(QPointF(x, f + f * 1.4 + f * 1.2), czesci.join(QStringLiteral("  ·  ")));
+    // Broken between its parts on a narrow picture rather than cut.
+    const QFont czc = Czcionka(f * 0.9);
+    const QFontMetricsF mc(czc);
+    const QString przerwa = QStringLiteral("  ·  ");
+    QStringList linie;
+    QString linia;
+    for (const QString& cz : czesci) {
+        const QString dluzsza = linia.isEmpty() ? cz : linia + przerwa + cz;
+        if (!linia.isEmpty() && mc.horizontalAdvance(dluzsza) > szer) {
+            linie << linia;
+            linia = cz;
+        } else {
+            linia = dluzsza;
+        }
+    }
+    if (!linia.isEmpty()) linie << linia;
+    for (const QString& l : linie) {
+        t.napisy.push_back({mc.elidedText(l, Qt::ElideRight, szer),
+                            {0, y + mc.ascent()},
+                            czc,
+                            QColor(90, 90, 90)});
+        y += mc.lineSpacing();
+    }
+    t.wysokosc = y + f * 0.7;
+    for (const Napis& n : t.napisy)
+        t.szerokosc = std::max(t.szerokosc, n.Prostokat().right());
+    return t;
 }
 
 void TMapaPoprawek::RysujTeren(QPainter& p, const TUklad& u) const {
@@ -480,56 +734,193 @@ void TMapaPoprawek::RysujTeren(QPainter& p, const TUklad& u) const {
 void TMapaPoprawek::RysujStacje(QPainter& p, const TUklad& u) const {
     const double r = u.kropka;
     const int n = static_cast<int>(dane_.stacje.size());
-    // Larger corrections on top; outliers over everything.
+    // Larger corrections on top; stations without triangles above them, outliers over all.
     std::vector<int> kolejnosc;
     for (int i = 0; i < n; ++i) {
         const TDanePunktu& s = dane_.stacje[static_cast<std::size_t>(i)];
         if (std::isfinite(s.x) && std::isfinite(s.y)) kolejnosc.push_back(i);
     }
     auto ranga = [this](int i) {
+        if (Odstajaca(i)) return kInf;
+        if (BezTrojkatow(i)) return std::numeric_limits<double>::max();
         if (!MaPoprawke(i)) return -kInf;
         const double v = dane_.poprawki[static_cast<std::size_t>(i)];
-        return Odstajaca(i) ? kInf : std::abs(dwustronna_ ? v : v - dol_);
+        return std::abs(dwustronna_ ? v : v - dol_);
     };
     std::stable_sort(kolejnosc.begin(), kolejnosc.end(),
                      [&](int a, int b) { return ranga(a) < ranga(b); });
 
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QPen obrys(QColor(40, 40, 40), std::max(1.0, r * 0.18));
     for (int i : kolejnosc) {
         const TDanePunktu& s = dane_.stacje[static_cast<std::size_t>(i)];
         const QPointF c = u.Piksel(s.x, s.y);
-        if (Odstajaca(i)) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(Qt::white, r * 0.75));
-            p.drawEllipse(c, r * 1.9, r * 1.9);
-            p.setPen(QPen(KolorPierscienia(), r * 0.45));
-            p.drawEllipse(c, r * 1.9, r * 1.9);
+        if (BezTrojkatow(i)) {
+            KwadratBezTrojkatow(p, c, r * 0.9);
+            continue;
         }
+        if (Odstajaca(i)) Pierscien(p, c, r);
         if (MaPoprawke(i)) {
-            p.setPen(obrys);
-            p.setBrush(KolorPoprawki(dane_.poprawki[static_cast<std::size_t>(i)]));
+            Kropka(p, c, r, KolorPoprawki(dane_.poprawki[static_cast<std::size_t>(i)]));
         } else {
             p.setPen(QPen(QColor(110, 110, 110), std::max(1.0, r * 0.25)));
             p.setBrush(QColor(255, 255, 255, 200));
+            p.drawEllipse(c, r, r);
         }
-        p.drawEllipse(c, r, r);
     }
 
-    // Numbers when they fit; an outlier's number always.
-    const bool wszystkie = n <= 60;
-    const QFont zwykla = Czcionka(u.czcionka * 0.72);
-    const QFont gruba = Czcionka(u.czcionka * 0.78, true);
-    for (int i : kolejnosc) {
-        const bool odst = Odstajaca(i);
-        if (!wszystkie && !odst) continue;
-        const TDanePunktu& s = dane_.stacje[static_cast<std::size_t>(i)];
-        const QPointF c = u.Piksel(s.x, s.y);
-        const double d = odst ? r * 2.1 : r * 1.1;
-        TekstZObwodka(
-            p, c + QPointF(d * 0.8, -d * 0.8), QString::number(s.nr), odst ? gruba : zwykla,
-            odst ? KolorPierscienia().darker(140) : QColor(40, 40, 40), u.czcionka * 0.28);
+    const double f = u.czcionka;
+    const double obwodka = f * 0.28;
+    for (const TEtykieta& e : Etykiety(u)) {
+        if (!e.odnosnik.isNull()) {
+            p.setPen(QPen(QColor(255, 255, 255, 220), std::max(3.0, f * 0.2), Qt::SolidLine,
+                          Qt::RoundCap));
+            p.drawLine(e.odnosnik);
+            p.setPen(QPen(KolorNumeru(true, false), std::max(1.0, f * 0.07), Qt::SolidLine,
+                          Qt::RoundCap));
+            p.drawLine(e.odnosnik);
+        }
+        const bool bez = BezTrojkatow(e.stacja);
+        const QFont czc = CzcionkaNumeru(f, e.odstajaca, bez);
+        const QFontMetricsF fm(czc);
+        TekstZObwodka(p,
+                      QPointF(e.prostokat.left() + obwodka / 2,
+                              e.prostokat.top() + obwodka / 2 + fm.ascent()),
+                      e.tekst, czc, KolorNumeru(e.odstajaca, bez), obwodka);
     }
+}
+
+std::vector<TMapaPoprawek::TEtykieta> TMapaPoprawek::Etykiety(const TUklad& u) const {
+    std::vector<TEtykieta> wynik;
+    if (u.ramka.isEmpty()) return wynik;
+    const double r = u.kropka, f = u.czcionka, obwodka = f * 0.28;
+    const QRectF& pole = u.ramka;
+    const int n = static_cast<int>(dane_.stacje.size());
+
+    // What each symbol keeps clear around it. Rings and crossed squares must stay whole;
+    // an ordinary dot had better stay uncovered, but may give way to an outlier's number.
+    struct Kolo {
+        QPointF c;
+        double r = 0;
+        bool twarde = false;
+    };
+    std::vector<Kolo> kola(static_cast<std::size_t>(n));
+    std::vector<int> odstajace, bez, reszta;
+    const double bok = std::max(r * 6, f * 2.5);
+    Siatka siatkaKol(pole, bok);
+    for (int i = 0; i < n; ++i) {
+        const TDanePunktu& s = dane_.stacje[static_cast<std::size_t>(i)];
+        if (!std::isfinite(s.x) || !std::isfinite(s.y)) continue;
+        const QPointF c = u.Piksel(s.x, s.y);
+        if (!pole.contains(c)) continue;  // clipped away
+        Kolo& k = kola[static_cast<std::size_t>(i)];
+        k.c = c;
+        k.r = Odstajaca(i) ? r * 2.35 : BezTrojkatow(i) ? r * 1.75 : r * 1.15;
+        k.twarde = Odstajaca(i) || BezTrojkatow(i);
+        siatkaKol.Dodaj(QRectF(c.x() - k.r, c.y() - k.r, 2 * k.r, 2 * k.r), i);
+        (Odstajaca(i) ? odstajace : BezTrojkatow(i) ? bez : reszta).push_back(i);
+    }
+    // Who is numbered, in turn: outliers from the farthest off the scale, then stations
+    // without triangles while there are few of them (many mean a radius too small, which
+    // the squares show without numbers), then the rest when there are few stations.
+    auto pozaSkala = [this](int i) {
+        const double v = dane_.poprawki[static_cast<std::size_t>(i)];
+        return std::max(v - gora_, dol_ - v);
+    };
+    std::stable_sort(odstajace.begin(), odstajace.end(),
+                     [&](int a, int b) { return pozaSkala(a) > pozaSkala(b); });
+    std::vector<int> kolejka = odstajace;
+    if (n <= 60 || bez.size() <= 30) kolejka.insert(kolejka.end(), bez.begin(), bez.end());
+    if (n <= 60) kolejka.insert(kolejka.end(), reszta.begin(), reszta.end());
+
+    // Greedy placement, the most important first: eight places around the symbol, starting
+    // up and right; for an outlier then sixteen directions further and further out, with a
+    // line back to the ring. A number never covers another number or a ring or square; it
+    // had better not cover a dot nor its line cross a symbol or another line, which count
+    // against a place. A number that finds no place is left out rather than drawn over
+    // another: its ring or square still marks the station and hovering names it.
+    struct Kierunek {
+        QPointF e;  // unit vector
+        int daleko;
+    };
+    std::vector<Kierunek> kierunki;
+    constexpr int kObok[8][2] = {{1, -1}, {1, 0},  {1, 1},  {-1, -1},
+                                 {-1, 0}, {-1, 1}, {0, -1}, {0, 1}};
+    for (const auto& k : kObok) {
+        const double dl = std::hypot(k[0], k[1]);
+        kierunki.push_back({QPointF(k[0] / dl, k[1] / dl), 0});
+    }
+    for (int k = 1; k <= 6; ++k) {
+        for (int j = 0; j < 16; ++j) {
+            const double kat = std::numbers::pi / 4 - j * std::numbers::pi / 8;
+            kierunki.push_back({QPointF(std::cos(kat), -std::sin(kat)), k});
+        }
+    }
+    constexpr int kKaraKropki = 1, kKaraLinii = 4, kKaraSymbolu = 10;
+    Siatka siatkaEtykiet(pole, bok);
+    std::vector<int> widziane(static_cast<std::size_t>(n), -1);
+    int kandydat = 0;
+    for (int i : kolejka) {
+        const bool odst = Odstajaca(i), bt = BezTrojkatow(i);
+        const QFontMetricsF fm(CzcionkaNumeru(f, odst, bt));
+        const QString tekst = QString::number(dane_.stacje[static_cast<std::size_t>(i)].nr);
+        const double bw = fm.horizontalAdvance(tekst) + obwodka;
+        const double bh = fm.ascent() + fm.descent() + obwodka;
+        const Kolo& wlasne = kola[static_cast<std::size_t>(i)];
+        const double krok = std::max(bh, 2 * r);
+
+        int najmniej = std::numeric_limits<int>::max();
+        TEtykieta wybrana;
+        for (const Kierunek& kr : kierunki) {
+            if (kr.daleko > 0 && !odst) break;
+            const QPointF& e = kr.e;
+            const QPointF a = wlasne.c + e * (wlasne.r + kr.daleko * krok);
+            // The box's side or corner nearest the symbol touches that point.
+            const double x = e.x() > 0.3 ? a.x() : e.x() < -0.3 ? a.x() - bw : a.x() - bw / 2;
+            const double y = e.y() > 0.3 ? a.y() : e.y() < -0.3 ? a.y() - bh : a.y() - bh / 2;
+            const QRectF pr(x, y, bw, bh);
+            if (!pole.contains(pr)) continue;
+            const QLineF linia = kr.daleko > 0 ? QLineF(wlasne.c + e * wlasne.r, a) : QLineF();
+            const QRectF obszar = Obwiednia(pr, linia);
+
+            bool zle = false;
+            int kara = 0;
+            siatkaEtykiet.Przejrzyj(obszar, [&](int j) {
+                const TEtykieta& q = wynik[static_cast<std::size_t>(j)];
+                zle = zle || q.prostokat.intersects(pr) || OdcinekPrzecina(q.odnosnik, pr) ||
+                      OdcinekPrzecina(linia, q.prostokat);
+                if (!linia.isNull() && !q.odnosnik.isNull() &&
+                    linia.intersects(q.odnosnik, nullptr) == QLineF::BoundedIntersection) {
+                    kara += kKaraLinii;
+                }
+            });
+            if (zle) continue;
+            ++kandydat;
+            siatkaKol.Przejrzyj(obszar, [&](int j) {
+                if (j == i || widziane[static_cast<std::size_t>(j)] == kandydat) return;
+                widziane[static_cast<std::size_t>(j)] = kandydat;
+                const Kolo& q = kola[static_cast<std::size_t>(j)];
+                if (NachodziNaKolo(pr, q.c, q.r)) {
+                    zle = zle || q.twarde;
+                    kara += kKaraKropki;
+                } else if (!linia.isNull() && OdlegloscOdOdcinka(q.c, linia) < q.r) {
+                    kara += q.twarde ? kKaraSymbolu : kKaraKropki;
+                }
+            });
+            if (zle || kara >= najmniej) continue;
+            najmniej = kara;
+            wybrana = {i, pr, tekst, odst, linia};
+            if (kara == 0) break;
+        }
+        // Over ordinary dots only an outlier's number, or the number of a station without
+        // triangles beside its square.
+        if (najmniej == std::numeric_limits<int>::max() || (najmniej > 0 && !(odst || bt))) {
+            continue;
+        }
+        siatkaEtykiet.Dodaj(Obwiednia(wybrana.prostokat, wybrana.odnosnik),
+                            static_cast<int>(wynik.size()));
+        wynik.push_back(wybrana);
+    }
+    return wynik;
 }
 
 void TMapaPoprawek::RysujWspolrzedne(QPainter& p, const TUklad& u) const {
@@ -574,175 +965,323 @@ void TMapaPoprawek::RysujWspolrzedne(QPainter& p, const TUklad& u) const {
     }
 }
 
-double TMapaPoprawek::RysujPodzialkeLiniowa(QPainter& p, const TUklad& u, QPointF o) const {
-    // A round length of at most the panel's width, in four alternating blocks.
-    const double f = u.czcionka;
-    const double dl = OkraglaDlugosc(f * 8 / u.skala);
-    if (!(dl > 0)) return 0;
-    const double px = dl * u.skala;
-    if (px < f * 2) return 0;
-    const QFont czc = Czcionka(f * 0.75);
-    const QFontMetricsF fm(czc);
-    const double wys = f * 0.4;
-    const QString koniec = Polski().toString(dl, 'g', 6);
-
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QColor(40, 40, 40));
-    p.setFont(czc);
-    p.drawText(QPointF(o.x(), o.y()), QStringLiteral("Skala"));
-    const double y0 = o.y() + f * 0.5;
-    p.setPen(QPen(QColor(40, 40, 40), 1));
-    for (int k = 0; k < 4; ++k) {
-        p.setBrush(k % 2 == 0 ? QColor(40, 40, 40) : QColor(255, 255, 255));
-        p.drawRect(QRectF(o.x() + px * k / 4, y0, px / 4, wys));
-    }
-    const double ty = y0 + wys + fm.ascent() + 2;
-    p.drawText(QPointF(o.x(), ty), QStringLiteral("0"));
-    const QString pol = Polski().toString(dl / 2, 'g', 6);
-    p.drawText(QPointF(o.x() + px / 2 - fm.horizontalAdvance(pol) / 2, ty), pol);
-    p.drawText(QPointF(o.x() + px - fm.horizontalAdvance(koniec) / 2, ty),
-               koniec + QStringLiteral(" m"));
-    return ty + fm.descent() - o.y();
-}
-
-void TMapaPoprawek::RysujLegende(QPainter& p, const TUklad& u) const {
-    const double f = u.czcionka;
+std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, double dlugosc,
+                                                       double skala, double kropka) const {
+    std::vector<TBlok> bloki;
+    const QFont gruba = Czcionka(f * 0.85, true);
     const QFont opis = Czcionka(f * 0.75);
-    const QFontMetricsF fm(opis);
-    double x = u.ramka.right() + f * 1.6;
-    double y = u.ramka.top();
+    const QFontMetricsF mg(gruba), mo(opis);
+    const QColor czarny(40, 40, 40), szary(100, 100, 100);
+    // The block's size is what its drawing and texts cover; its corner is their top left.
+    auto zamknij = [&bloki](TBlok b, QRectF granice) {
+        for (const Napis& n : b.napisy)
+            granice = granice.united(n.Prostokat());
+        b.poczatek = -granice.topLeft();
+        b.rozmiar = granice.size();
+        bloki.push_back(std::move(b));
+    };
 
-    if (!u.pasek.isEmpty()) {
-        const QRectF& b = u.pasek;
-        p.setPen(QColor(30, 30, 30));
-        p.setFont(Czcionka(f * 0.85, true));
-        p.drawText(QPointF(b.left(), b.top() - f * 2.1), QStringLiteral("Poprawka [mGal]"));
-
-        // One line per pixel row, in the very colours of the dots.
-        p.setRenderHint(QPainter::Antialiasing, false);
-        const int wiersze = std::max(1, static_cast<int>(std::lround(b.height())));
-        for (int i = 0; i < wiersze; ++i) {
-            const double t = 1 - (i + 0.5) / wiersze;
-            p.setPen(KolorPoprawki(dol_ + t * (gora_ - dol_)));
-            const double yy = b.top() + i;
-            p.drawLine(QPointF(b.left(), yy), QPointF(b.right() - 1, yy));
-        }
-        // Triangles past the ends when outliers lie beyond them.
-        p.setRenderHint(QPainter::Antialiasing, true);
+    if (!dane_.poprawki.empty() && !dane_.stacje.empty()) {
+        // The colour bar: upright beside the map, lying under it.
+        TBlok b;
+        b.napisy.push_back(
+            {QStringLiteral("Poprawka [mGal]"), {0, mg.ascent()}, gruba, QColor(30, 30, 30)});
         bool ponad = false, ponizej = false;
-        for (std::size_t i = 0; i < dane_.poprawki.size() && i < dane_.stacje.size(); ++i) {
-            if (!odstajace_[i]) continue;
-            (dane_.poprawki[i] > gora_ ? ponad : ponizej) = true;
+        for (std::size_t i = 0; i < odstajace_.size(); ++i) {
+            if (odstajace_[i]) (dane_.poprawki[i] > gora_ ? ponad : ponizej) = true;
         }
-        const double tw = b.width() * 0.9;
-        // The outliers' extreme value beside each triangle.
+        // Triangles past the ends when outliers lie beyond them, with their extreme value.
         const int dokl = std::max(3, Miejsca((gora_ - dol_) / 100));
-        p.setFont(opis);
-        if (ponad) {
-            const QPointF tr[3] = {b.topLeft(), b.topRight(),
-                                   QPointF(b.center().x(), b.top() - tw)};
-            p.setPen(QPen(KolorPierscienia(), 2));
-            p.setBrush(KolorPoprawki(gora_));
-            p.drawPolygon(tr, 3);
-            p.setPen(KolorPierscienia().darker(140));
-            p.drawText(QPointF(b.right() + f * 0.55, b.top() - tw * 0.3),
-                       QStringLiteral("do %1").arg(Liczba(maxPoprawka_, dokl)));
+        const QString doTekst = QStringLiteral("do %1").arg(Liczba(maxPoprawka_, dokl));
+        const QString odTekst = QStringLiteral("od %1").arg(Liczba(minPoprawka_, dokl));
+        const QColor kolorOdst = KolorNumeru(true, false);
+        const double grubosc = std::max(f * 1.1, 8.0), tw = grubosc * 0.9;
+        const double y0 = mg.ascent() + mg.descent() + f * 0.5;
+        auto zderza = [&b](const Napis& n) {
+            const QRectF r = n.Prostokat();
+            return std::any_of(b.napisy.begin(), b.napisy.end(),
+                               [&r](const Napis& x) { return x.Prostokat().intersects(r); });
+        };
+        QRectF pasek;
+        QPolygonF nad, pod;
+        std::vector<QLineF> kreski;
+        if (!poziomo) {
+            pasek = QRectF(0, y0 + (ponad ? tw : 0), grubosc, dlugosc);
+            const double tx = pasek.right() + f * 0.55;
+            if (ponad) {
+                nad << pasek.topLeft() << pasek.topRight()
+                    << QPointF(pasek.center().x(), pasek.top() - tw);
+                b.napisy.push_back(
+                    {doTekst, {tx, Srodkiem(mo, pasek.top() - tw / 2)}, opis, kolorOdst});
+            }
+            if (ponizej) {
+                pod << pasek.bottomLeft() << pasek.bottomRight()
+                    << QPointF(pasek.center().x(), pasek.bottom() + tw);
+                b.napisy.push_back(
+                    {odTekst, {tx, Srodkiem(mo, pasek.bottom() + tw / 2)}, opis, kolorOdst});
+            }
+            // Round ticks; the scale's ends are data values and stay unlabelled.
+            const auto tiki =
+                Podzialka(dol_, gora_, std::max(2, static_cast<int>(dlugosc / (f * 3.5))));
+            const int miejsca = tiki.size() > 1 ? Miejsca(tiki[1] - tiki[0]) : 3;
+            for (double v : tiki) {
+                const double yy = pasek.bottom() - (v - dol_) / (gora_ - dol_) * dlugosc;
+                const Napis n{Liczba(v, miejsca), {tx, Srodkiem(mo, yy)}, opis, czarny};
+                if (zderza(n)) continue;  // room for the outliers' values at the ends
+                b.napisy.push_back(n);
+                kreski.emplace_back(pasek.right(), yy, pasek.right() + f * 0.35, yy);
+            }
+        } else {
+            double x = 0;
+            const double yc = y0 + grubosc / 2;
+            if (ponizej) {
+                b.napisy.push_back({odTekst, {0, Srodkiem(mo, yc)}, opis, kolorOdst});
+                x = mo.horizontalAdvance(odTekst) + f * 0.4;
+                pod << QPointF(x + tw, y0) << QPointF(x + tw, y0 + grubosc) << QPointF(x, yc);
+                x += tw;
+            }
+            pasek = QRectF(x, y0, dlugosc, grubosc);
+            if (ponad) {
+                nad << pasek.topRight() << pasek.bottomRight() << QPointF(pasek.right() + tw, yc);
+                b.napisy.push_back(
+                    {doTekst, {pasek.right() + tw + f * 0.4, Srodkiem(mo, yc)}, opis, kolorOdst});
+            }
+            // As many round ticks as their numbers leave room for side by side; at the last
+            // try a number that would touch its neighbour is left out.
+            const std::size_t stale = b.napisy.size();
+            for (int ile = std::max(2, static_cast<int>(dlugosc / (f * 3))); ile >= 1; --ile) {
+                b.napisy.resize(stale);
+                kreski.clear();
+                const auto tiki = Podzialka(dol_, gora_, ile);
+                const int miejsca = tiki.size() > 1 ? Miejsca(tiki[1] - tiki[0]) : 3;
+                bool miesci = true;
+                double prawa = -kInf;
+                for (double v : tiki) {
+                    const double xx = pasek.left() + (v - dol_) / (gora_ - dol_) * dlugosc;
+                    const QString t = Liczba(v, miejsca);
+                    const double sz = mo.horizontalAdvance(t);
+                    kreski.emplace_back(xx, pasek.bottom(), xx, pasek.bottom() + f * 0.3);
+                    if (xx - sz / 2 < prawa + f * 0.6) {
+                        miesci = false;
+                        if (ile > 1) break;
+                        continue;
+                    }
+                    prawa = xx + sz / 2;
+                    b.napisy.push_back(
+                        {t, {xx - sz / 2, pasek.bottom() + f * 0.35 + mo.ascent()}, opis, czarny});
+                }
+                if (miesci) break;
+            }
         }
-        if (ponizej) {
-            const QPointF tr[3] = {b.bottomLeft(), b.bottomRight(),
-                                   QPointF(b.center().x(), b.bottom() + tw)};
-            p.setPen(QPen(KolorPierscienia(), 2));
-            p.setBrush(KolorPoprawki(dol_));
-            p.drawPolygon(tr, 3);
-            p.setPen(KolorPierscienia().darker(140));
-            p.drawText(QPointF(b.right() + f * 0.55, b.bottom() + tw * 0.3 + fm.ascent()),
-                       QStringLiteral("od %1").arg(Liczba(minPoprawka_, dokl)));
-        }
-        p.setPen(QPen(QColor(60, 60, 60), 1));
-        p.setBrush(Qt::NoBrush);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.drawRect(b.adjusted(0, 0, -1, -1));
-
-        // Round ticks; the scale's ends are data values and stay unlabelled.
-        const auto tiki =
-            Podzialka(dol_, gora_, std::max(2, static_cast<int>(b.height() / (f * 3.5))));
-        const int miejsca = tiki.size() > 1 ? Miejsca(tiki[1] - tiki[0]) : 3;
-        p.setFont(opis);
-        for (double v : tiki) {
-            const double yy = b.bottom() - (v - dol_) / (gora_ - dol_) * b.height();
-            // Room for the outliers' value at an end.
-            if ((ponad && yy < b.top() + f) || (ponizej && yy > b.bottom() - f)) continue;
+        b.pasek = pasek;
+        b.rysuj = [this, pasek, nad, pod, kreski, poziomo](QPainter& p, QPointF o) {
+            const QRectF r = pasek.translated(o);
+            // One line per pixel, in the very colours of the dots.
+            p.setRenderHint(QPainter::Antialiasing, false);
+            const int ile =
+                std::max(1, static_cast<int>(std::lround(poziomo ? r.width() : r.height())));
+            for (int i = 0; i < ile; ++i) {
+                const double t = (i + 0.5) / ile;
+                if (poziomo) {
+                    p.setPen(KolorPoprawki(dol_ + t * (gora_ - dol_)));
+                    p.drawLine(QPointF(r.left() + i, r.top()),
+                               QPointF(r.left() + i, r.bottom() - 1));
+                } else {
+                    p.setPen(KolorPoprawki(gora_ - t * (gora_ - dol_)));
+                    p.drawLine(QPointF(r.left(), r.top() + i), QPointF(r.right() - 1, r.top() + i));
+                }
+            }
+            p.setRenderHint(QPainter::Antialiasing, true);
+            for (const auto& [trojkat, v] : {std::pair{nad, gora_}, std::pair{pod, dol_}}) {
+                if (trojkat.isEmpty()) continue;
+                p.setPen(QPen(KolorPierscienia(), 2));
+                p.setBrush(KolorPoprawki(v));
+                p.drawPolygon(trojkat.translated(o));
+            }
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(QColor(60, 60, 60), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
             p.setPen(QColor(40, 40, 40));
-            p.drawLine(QPointF(b.right(), yy), QPointF(b.right() + f * 0.35, yy));
-            p.drawText(QPointF(b.right() + f * 0.55, yy + fm.ascent() * 0.38), Liczba(v, miejsca));
-        }
-        y = b.bottom() + tw + f * 1.6;
-        x = b.left();
+            for (const QLineF& k : kreski)
+                p.drawLine(k.translated(o));
+        };
+        QRectF granice = pasek.united(nad.boundingRect()).united(pod.boundingRect());
+        for (const QLineF& k : kreski)
+            granice = granice.united(QRectF(k.p1(), k.p2()).normalized());
+        zamknij(std::move(b), granice);
     }
 
-    // Symbols.
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setFont(opis);
-    const double r = std::min(u.kropka, f * 0.45);
-    auto wiersz = [&](const QString& t, const QString& t2) {
-        p.setPen(QColor(40, 40, 40));
-        p.drawText(QPointF(x + f * 1.8, y + fm.ascent() * 0.38), t);
-        if (!t2.isEmpty()) {
-            p.setPen(QColor(100, 100, 100));
-            p.drawText(QPointF(x + f * 1.8, y + fm.ascent() * 0.38 + fm.height()), t2);
-            y += fm.height();
-        }
-        y += f * 1.7;
+    // The symbols, one row each.
+    struct Wiersz {
+        int symbol;
+        QString tekst, dopisek;
     };
-    const QPointF srodek(x + f * 0.6, 0);
+    std::vector<Wiersz> wiersze;
     if (LiczbaOdstajacych() > 0) {
-        const QPointF c(srodek.x(), y);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(KolorPierscienia(), r * 0.45));
-        p.drawEllipse(c, r * 1.9, r * 1.9);
-        p.setPen(QPen(QColor(40, 40, 40), std::max(1.0, r * 0.18)));
-        p.setBrush(KolorPoprawki(gora_));
-        p.drawEllipse(c, r, r);
-        wiersz(QStringLiteral("odstające poprawki: %1").arg(LiczbaOdstajacych()),
-               QStringLiteral("(poza 3 × IQR od kwartyli)"));
+        wiersze.push_back({0, QStringLiteral("odstające poprawki: %1").arg(LiczbaOdstajacych()),
+                           QStringLiteral("(poza 3 × IQR od kwartyli)")});
+    }
+    if (LiczbaBezTrojkatow() > 0) {
+        wiersze.push_back(
+            {1, QStringLiteral("brak trójkątów w promieniu: %1").arg(LiczbaBezTrojkatow()),
+             QStringLiteral("(poprawka 0, nic nie zsumowano)")});
     }
     bool brak = false;
     for (int i = 0; i < static_cast<int>(dane_.stacje.size()); ++i)
         brak = brak || !MaPoprawke(i);
-    if (brak) {
-        p.setPen(QPen(QColor(110, 110, 110), std::max(1.0, r * 0.25)));
-        p.setBrush(QColor(255, 255, 255));
-        p.drawEllipse(QPointF(srodek.x(), y), r, r);
-        wiersz(QStringLiteral("bez poprawki"), QString());
-    }
+    if (brak) wiersze.push_back({2, QStringLiteral("bez poprawki"), QString()});
     if (warstwice_ > 0) {
-        p.setPen(QPen(QColor(120, 90, 60, 150), std::max(0.6, f * 0.08)));
-        p.drawLine(QPointF(x, y), QPointF(x + f * 1.2, y));
-        wiersz(QStringLiteral("warstwice co %1 m").arg(Polski().toString(warstwice_, 'g', 6)),
-               QString());
+        wiersze.push_back(
+            {3, QStringLiteral("warstwice co %1 m").arg(Polski().toString(warstwice_, 'g', 6)),
+             QString()});
     }
-    if (!dane_.trojkaty.empty()) {
-        // Height tints as a small horizontal bar with the terrain's lowest and highest point.
-        y += f * 0.4;
-        p.setPen(QColor(40, 40, 40));
-        p.drawText(QPointF(x, y), QStringLiteral("Wysokość terenu [m]"));
-        const QRectF hb(x, y + f * 0.45, f * 7, f * 0.7);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        const int kol = std::max(1, static_cast<int>(hb.width()));
-        for (int i = 0; i < kol; ++i) {
-            p.setPen(KolorWysokosci(zmin_ + (zmax_ - zmin_) * (i + 0.5) / kol));
-            p.drawLine(QPointF(hb.left() + i, hb.top()), QPointF(hb.left() + i, hb.bottom() - 1));
+    if (!wiersze.empty()) {
+        TBlok b;
+        const double sx = f * 1.1, tx = f * 2.4;
+        std::vector<std::pair<int, double>> symbole;
+        QRectF granice;
+        double y = 0;
+        for (const Wiersz& w : wiersze) {
+            const double yc = y + std::max(f * 0.75, mo.lineSpacing() / 2);
+            b.napisy.push_back({w.tekst, {tx, Srodkiem(mo, yc)}, opis, czarny});
+            if (!w.dopisek.isEmpty()) {
+                b.napisy.push_back(
+                    {w.dopisek, {tx, Srodkiem(mo, yc) + mo.lineSpacing()}, opis, szary});
+            }
+            symbole.emplace_back(w.symbol, yc);
+            granice = granice.united(QRectF(sx - f * 1.1, yc - f * 1.1, f * 2.2, f * 2.2));
+            y += std::max(f * 1.5, (w.dopisek.isEmpty() ? 1 : 2) * mo.lineSpacing()) + f * 0.5;
         }
-        p.setPen(QColor(90, 90, 90));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(hb.adjusted(0, 0, -1, -1));
-        p.setPen(QColor(40, 40, 40));
-        const QString a = Polski().toString(zmin_, 'f', 0), b = Polski().toString(zmax_, 'f', 0);
-        p.drawText(QPointF(x, hb.bottom() + fm.ascent() + 2), a);
-        p.drawText(QPointF(hb.right() - fm.horizontalAdvance(b), hb.bottom() + fm.ascent() + 2), b);
-        y = hb.bottom() + fm.height() + f * 1.8;
+        const double r = std::min(kropka, f * 0.45);
+        b.rysuj = [this, symbole, sx, r, f](QPainter& p, QPointF o) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            for (const auto& [symbol, yc] : symbole) {
+                const QPointF c = o + QPointF(sx, yc);
+                switch (symbol) {
+                    case 0:
+                        Pierscien(p, c, r);
+                        Kropka(p, c, r, KolorPoprawki(gora_));
+                        break;
+                    case 1:
+                        KwadratBezTrojkatow(p, c, r * 0.9);
+                        break;
+                    case 2:
+                        p.setPen(QPen(QColor(110, 110, 110), std::max(1.0, r * 0.25)));
+                        p.setBrush(QColor(255, 255, 255));
+                        p.drawEllipse(c, r, r);
+                        break;
+                    default:
+                        p.setPen(QPen(QColor(120, 90, 60, 150), std::max(0.6, f * 0.08)));
+                        p.drawLine(c - QPointF(f * 0.6, 0), c + QPointF(f * 0.6, 0));
+                        break;
+                }
+            }
+        };
+        zamknij(std::move(b), granice);
     }
-    RysujPodzialkeLiniowa(p, u, QPointF(x, y));
+
+    if (!dane_.trojkaty.empty()) {
+        // Height tints as a small bar with the terrain's lowest and highest point.
+        TBlok b;
+        b.napisy.push_back({QStringLiteral("Wysokość terenu [m]"), {0, mo.ascent()}, opis, czarny});
+        const QRectF hb(0, mo.ascent() + mo.descent() + f * 0.3, f * 7, f * 0.7);
+        const QString a = Polski().toString(zmin_, 'f', 0), z = Polski().toString(zmax_, 'f', 0);
+        const double ty = hb.bottom() + f * 0.15 + mo.ascent();
+        b.napisy.push_back({a, {0, ty}, opis, czarny});
+        b.napisy.push_back({z, {hb.right() - mo.horizontalAdvance(z), ty}, opis, czarny});
+        b.rysuj = [this, hb](QPainter& p, QPointF o) {
+            const QRectF r = hb.translated(o);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            const int kol = std::max(1, static_cast<int>(r.width()));
+            for (int i = 0; i < kol; ++i) {
+                p.setPen(KolorWysokosci(zmin_ + (zmax_ - zmin_) * (i + 0.5) / kol));
+                p.drawLine(QPointF(r.left() + i, r.top()), QPointF(r.left() + i, r.bottom() - 1));
+            }
+            p.setPen(QColor(90, 90, 90));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        };
+        zamknij(std::move(b), hb);
+    }
+
+    // A round length of at most eight text heights, in four alternating blocks. Its width
+    // is kept whatever the length, so that the legend measured before the map's scale is
+    // known keeps its size.
+    const double dl = OkraglaDlugosc(f * 8 / skala);
+    if (dl > 0 && std::isfinite(skala)) {
+        TBlok b;
+        const double px = dl * skala;
+        b.napisy.push_back({QStringLiteral("Skala"), {0, mo.ascent()}, opis, czarny});
+        const QRectF pasek(0, mo.ascent() + mo.descent() + f * 0.3, px, f * 0.4);
+        const double ty = pasek.bottom() + f * 0.15 + mo.ascent();
+        const QString pol = Polski().toString(dl / 2, 'g', 6);
+        const QString koniec = Polski().toString(dl, 'g', 6);
+        b.napisy.push_back({QStringLiteral("0"), {0, ty}, opis, czarny});
+        b.napisy.push_back({pol, {px / 2 - mo.horizontalAdvance(pol) / 2, ty}, opis, czarny});
+        b.napisy.push_back({koniec + QStringLiteral(" m"),
+                            {px - mo.horizontalAdvance(koniec) / 2, ty},
+                            opis,
+                            czarny});
+        b.rysuj = [pasek](QPainter& p, QPointF o) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(QColor(40, 40, 40), 1));
+            for (int k = 0; k < 4; ++k) {
+                p.setBrush(k % 2 == 0 ? QColor(40, 40, 40) : QColor(255, 255, 255));
+                p.drawRect(QRectF(o.x() + pasek.left() + pasek.width() * k / 4, o.y() + pasek.top(),
+                                  pasek.width() / 4, pasek.height()));
+            }
+        };
+        zamknij(std::move(b),
+                QRectF(0, pasek.top(), f * 8 + mo.horizontalAdvance(QStringLiteral("00 000 m")),
+                       pasek.height()));
+    }
+    return bloki;
+}
+
+QSizeF TMapaPoprawek::Rozmiesc(std::vector<TBlok>& bloki, bool poziomo, double miejsce, double f) {
+    auto wzdluz = [poziomo](const QSizeF& s) { return poziomo ? s.width() : s.height(); };
+    auto wpoprzek = [poziomo](const QSizeF& s) { return poziomo ? s.height() : s.width(); };
+    const double odstep = poziomo ? f * 2 : f * 1.3;    // between blocks of a column or row
+    const double miedzy = poziomo ? f * 1.2 : f * 1.5;  // between columns or rows
+    std::erase_if(bloki, [&](const TBlok& b) { return wzdluz(b.rozmiar) > miejsce; });
+    if (bloki.empty()) return {};
+    double a = 0, b0 = 0, pas = 0, dlugosc = 0;
+    for (TBlok& b : bloki) {
+        if (a > 0 && a + wzdluz(b.rozmiar) > miejsce) {
+            b0 += pas + miedzy;
+            a = 0;
+            pas = 0;
+        }
+        b.rog = poziomo ? QPointF(a, b0) : QPointF(b0, a);
+        dlugosc = std::max(dlugosc, a + wzdluz(b.rozmiar));
+        pas = std::max(pas, wpoprzek(b.rozmiar));
+        a += wzdluz(b.rozmiar) + odstep;
+    }
+    return poziomo ? QSizeF(dlugosc, b0 + pas) : QSizeF(b0 + pas, dlugosc);
+}
+
+std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Legenda(const TUklad& u, double dlugosc) const {
+    std::vector<TBlok> bloki = Bloki(u.czcionka, u.legendaPod, dlugosc, u.skala, u.kropka);
+    Rozmiesc(bloki, u.legendaPod, u.legendaMiejsce, u.czcionka);
+    const QRectF obraz(QPointF(0, 0), u.obraz);
+    for (TBlok& b : bloki)
+        b.rog += u.legenda.topLeft();
+    // Whatever the layout, nothing is drawn past the picture's edge.
+    std::erase_if(bloki, [&](const TBlok& b) { return !obraz.contains(QRectF(b.rog, b.rozmiar)); });
+    return bloki;
+}
+
+std::vector<TMapaPoprawek::TNapis> TMapaPoprawek::Napisy(const TUklad& u) const {
+    std::vector<TNapis> wynik;
+    if (u.ramka.isEmpty()) return wynik;
+    for (const Napis& n : Tytul(u.czcionka, u.obraz.width() - 2 * u.czcionka).napisy)
+        wynik.push_back({n.tekst, n.Prostokat().translated(u.tytul)});
+    for (const TBlok& b : Legenda(u, DlugoscPaska(u))) {
+        for (const Napis& n : b.napisy)
+            wynik.push_back({n.tekst, n.Prostokat().translated(b.rog + b.poczatek)});
+    }
+    return wynik;
 }
 
 void TMapaPoprawek::Rysuj(QPainter& p, QSizeF rozmiar) const {
@@ -753,7 +1292,8 @@ void TMapaPoprawek::Rysuj(QPainter& p, QSizeF rozmiar) const {
         p.restore();
         return;
     }
-    RysujTytul(p, u);
+    for (const Napis& n : Tytul(u.czcionka, rozmiar.width() - 2 * u.czcionka).napisy)
+        n.Rysuj(p, u.tytul);
     p.fillRect(u.ramka, TloMapy());
     p.save();
     p.setClipRect(u.ramka);
@@ -765,7 +1305,12 @@ void TMapaPoprawek::Rysuj(QPainter& p, QSizeF rozmiar) const {
     p.setBrush(Qt::NoBrush);
     p.drawRect(u.ramka);
     RysujWspolrzedne(p, u);
-    RysujLegende(p, u);
+    for (const TBlok& b : Legenda(u, DlugoscPaska(u))) {
+        const QPointF o = b.rog + b.poczatek;
+        if (b.rysuj) b.rysuj(p, o);
+        for (const Napis& n : b.napisy)
+            n.Rysuj(p, o);
+    }
     p.restore();
 }
 

@@ -1,7 +1,9 @@
 // The corrections map as a picture: station colours against the colour bar, outliers,
 // height tints, the layout and inputs that leave nothing to scale.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QTest>
 
@@ -56,6 +58,50 @@ bool Bliski(QRgb a, QRgb b, int tol) {
 
 QString Hex(QRgb c) {
     return QString::number(c & 0xffffffu, 16).rightJustified(6, '0');
+}
+
+QString Prostokat(const QRectF& r) {
+    return QStringLiteral("(%1,%2 %3x%4)")
+        .arg(r.x(), 0, 'f', 1)
+        .arg(r.y(), 0, 'f', 1)
+        .arg(r.width(), 0, 'f', 1)
+        .arg(r.height(), 0, 'f', 1);
+}
+
+// The survey of Pomiar with `zwyklych` ordinary stations on a grid and eight outliers
+// packed a ring's width apart, as on the east slope of the medium sample survey.
+TDaneMapy Skupisko(int zwyklych) {
+    TDaneMapy d = Pomiar({}, 0);
+    const int bok = static_cast<int>(std::ceil(std::sqrt(zwyklych)));
+    for (int k = 0; k < zwyklych; ++k) {
+        const double x = 5010.0 + 180.0 * (k % bok) / std::max(bok - 1, 1);
+        const double y = 7010.0 + 180.0 * (k / bok) / std::max(bok - 1, 1);
+        d.stacje.push_back({1 + k, x, y, 110, 1.2});
+        d.poprawki.push_back(1.0 + 0.01 * (k % 7));
+    }
+    const double przesuniecia[8][2] = {{0, 0},  {6, 2},   {12, 0},  {3, -6},
+                                       {9, -7}, {1, -13}, {7, -14}, {13, -12}};
+    for (int k = 0; k < 8; ++k) {
+        d.stacje.push_back(
+            {1001 + k, 5150 + przesuniecia[k][0], 7060 + przesuniecia[k][1], 110, 1.2});
+        d.poprawki.push_back(5.0 + 0.5 * k);
+    }
+    return d;
+}
+
+// A level rectangle `sx` x `sy` metres with a 4 x 3 grid of stations inside.
+TDaneMapy Prostokat(double sx, double sy) {
+    TDaneMapy d;
+    d.teren = {{0, 0, 100}, {sx, 0, 130}, {sx, sy, 160}, {0, sy, 120}};
+    d.trojkaty = {{0, 1, 2}, {0, 2, 3}};
+    for (int k = 0; k < 12; ++k) {
+        d.stacje.push_back(
+            {200 + k, sx * (0.15 + 0.7 * (k % 4) / 3), sy * (0.2 + 0.6 * (k / 4) / 2), 120, 1.0});
+        d.poprawki.push_back(0.05 * k);
+    }
+    d.promien = std::min(sx, sy) / 10;
+    d.nazwa = QStringLiteral("prostokąt");
+    return d;
 }
 
 }  // namespace
@@ -238,6 +284,277 @@ class TestMapa : public QObject {
         }
     }
 
+    void outlierNumbersNeverOverlap_data() {
+        QTest::addColumn<int>("zwyklych");
+        QTest::addColumn<QSize>("rozmiar");
+        // Up to 60 stations every number is drawn, beyond that only the outliers'.
+        QTest::newRow("few stations, large") << 30 << QSize(1600, 1200);
+        QTest::newRow("few stations, small") << 30 << QSize(800, 600);
+        QTest::newRow("many stations, large") << 90 << QSize(1600, 1200);
+        QTest::newRow("many stations, small") << 90 << QSize(800, 600);
+    }
+    void outlierNumbersNeverOverlap() {
+        QFETCH(int, zwyklych);
+        QFETCH(QSize, rozmiar);
+        const TMapaPoprawek mapa(Skupisko(zwyklych));
+        QCOMPARE(mapa.LiczbaOdstajacych(), 8);
+        const auto u = mapa.Uklad(QSizeF(rozmiar));
+        const double r = u.kropka;
+        const auto etykiety = mapa.Etykiety(u);
+        auto srodek = [&](int i) {
+            const auto& s = mapa.Dane().stacje[static_cast<std::size_t>(i)];
+            return u.Piksel(s.x, s.y);
+        };
+        auto odleglosc = [](const QRectF& q, QPointF c) {
+            const double dx = c.x() - std::clamp(c.x(), q.left(), q.right());
+            const double dy = c.y() - std::clamp(c.y(), q.top(), q.bottom());
+            return std::hypot(dx, dy);
+        };
+
+        int odstajacych = 0;
+        for (std::size_t a = 0; a < etykiety.size(); ++a) {
+            const auto& e = etykiety[a];
+            QCOMPARE(e.tekst, QString::number(mapa.Dane().stacje[std::size_t(e.stacja)].nr));
+            QCOMPARE(e.odstajaca, mapa.Odstajaca(e.stacja));
+            odstajacych += e.odstajaca;
+            QVERIFY2(u.ramka.contains(e.prostokat), qPrintable(e.tekst));
+            for (std::size_t b = a + 1; b < etykiety.size(); ++b) {
+                QVERIFY2(!e.prostokat.intersects(etykiety[b].prostokat),
+                         qPrintable(e.tekst + Prostokat(e.prostokat) + " " + etykiety[b].tekst +
+                                    Prostokat(etykiety[b].prostokat)));
+            }
+            // No number covers a ring, its own or another's.
+            for (int j = 0; j < static_cast<int>(mapa.Dane().stacje.size()); ++j) {
+                if (!mapa.Odstajaca(j)) continue;
+                QVERIFY2(odleglosc(e.prostokat, srodek(j)) >= 2.1 * r,
+                         qPrintable(e.tekst + " over the ring of " +
+                                    QString::number(mapa.Dane().stacje[std::size_t(j)].nr)));
+            }
+            // A number sits by its own symbol, or a line leads there from the ring.
+            const QPointF c = srodek(e.stacja);
+            if (e.odnosnik.isNull()) {
+                QVERIFY2(odleglosc(e.prostokat, c) <= 2.5 * r, qPrintable(e.tekst));
+            } else {
+                QVERIFY(e.odstajaca);
+                const double start = QLineF(c, e.odnosnik.p1()).length();
+                QVERIFY2(start >= 1.9 * r && start <= 2.5 * r, qPrintable(e.tekst));
+                QVERIFY(e.prostokat.adjusted(-0.5, -0.5, 0.5, 0.5).contains(e.odnosnik.p2()));
+                QVERIFY(odleglosc(e.prostokat, c) > 2.5 * r);
+            }
+        }
+        // There is room for every outlier's number.
+        QCOMPARE(odstajacych, 8);
+        if (zwyklych > 60) QCOMPARE(static_cast<int>(etykiety.size()), 8);
+
+        // The fixture packs the outliers tightly enough that numbers put up and right of
+        // each ring, as they were, run into each other.
+        std::vector<QRectF> naStale;
+        for (const auto& e : etykiety) {
+            if (!e.odstajaca) continue;
+            naStale.emplace_back(
+                srodek(e.stacja) + QPointF(1.7 * r, -1.7 * r - e.prostokat.height()),
+                e.prostokat.size());
+        }
+        bool zderzenie = false;
+        for (std::size_t a = 0; a < naStale.size(); ++a) {
+            for (std::size_t b = a + 1; b < naStale.size(); ++b)
+                zderzenie = zderzenie || naStale[a].intersects(naStale[b]);
+        }
+        QVERIFY(zderzenie);
+    }
+
+    void legendTextStaysInsideThePicture_data() {
+        QTest::addColumn<QSize>("rozmiar");
+        QTest::addColumn<double>("sx");
+        QTest::addColumn<double>("sy");
+        for (const QSize z : {QSize(400, 900), QSize(1600, 1200), QSize(900, 300), QSize(3000, 500),
+                              QSize(500, 1400), QSize(320, 240), QSize(100, 100)}) {
+            const QString nazwa = QStringLiteral("%1x%2").arg(z.width()).arg(z.height());
+            QTest::newRow(qPrintable(nazwa + " wide")) << z << 800.0 << 200.0;
+            QTest::newRow(qPrintable(nazwa + " tall")) << z << 200.0 << 500.0;
+        }
+    }
+    void legendTextStaysInsideThePicture() {
+        QFETCH(QSize, rozmiar);
+        QFETCH(double, sx);
+        QFETCH(double, sy);
+        // Tiny negative corrections give long tick numbers; outliers at both ends, a station
+        // without triangles and one without a correction fill every row of the legend.
+        TDaneMapy d = Prostokat(sx, sy);
+        for (std::size_t k = 0; k < d.poprawki.size(); ++k)
+            d.poprawki[k] = -0.000123456789 + 1.37e-6 * static_cast<double>(k);
+        d.poprawki[3] = -0.75;
+        d.poprawki[8] = 0.25;
+        d.poprawki.pop_back();
+        d.bezTrojkatow = {false, false, false, false, false, true};
+        const TMapaPoprawek mapa(d);
+        QCOMPARE(mapa.LiczbaOdstajacych(), 2);
+
+        const auto u = mapa.Uklad(QSizeF(rozmiar));
+        const QRectF obraz(QPointF(0, 0), QSizeF(rozmiar));
+        const auto napisy = mapa.Napisy(u);
+        for (std::size_t a = 0; a < napisy.size(); ++a) {
+            const auto& n = napisy[a];
+            QVERIFY2(obraz.contains(n.prostokat), qPrintable(n.tekst + Prostokat(n.prostokat)));
+            QVERIFY2(!n.prostokat.intersects(u.ramka), qPrintable(n.tekst));
+            for (std::size_t b = a + 1; b < napisy.size(); ++b) {
+                QVERIFY2(!n.prostokat.intersects(napisy[b].prostokat),
+                         qPrintable(n.tekst + " / " + napisy[b].tekst));
+            }
+        }
+        // Nothing reaches the picture's edge.
+        const QImage im = mapa.Obraz(rozmiar);
+        for (int x = 0; x < rozmiar.width(); ++x) {
+            for (int y : {0, rozmiar.height() - 1})
+                QCOMPARE(im.pixel(x, y) | 0xff000000u, TMapaPoprawek::Tlo().rgb());
+        }
+        for (int y = 0; y < rozmiar.height(); ++y) {
+            for (int x : {0, rozmiar.width() - 1})
+                QCOMPARE(im.pixel(x, y) | 0xff000000u, TMapaPoprawek::Tlo().rgb());
+        }
+        if (std::min(rozmiar.width(), rozmiar.height()) < 200) return;
+
+        // On a picture of a usable size the whole legend is there.
+        QVERIFY(obraz.contains(u.pasek) && !u.pasek.intersects(u.ramka));
+        auto jest = [&](const QString& poczatek) {
+            return std::count_if(napisy.begin(), napisy.end(),
+                                 [&](const auto& n) { return n.tekst.startsWith(poczatek); });
+        };
+        QCOMPARE(jest(QStringLiteral("Mapa poprawek topograficznych")), 1);
+        QCOMPARE(jest(QStringLiteral("Poprawka [mGal]")), 1);
+        QCOMPARE(jest(QStringLiteral("od -0,75")), 1);
+        QCOMPARE(jest(QStringLiteral("do 0,25")), 1);
+        QVERIFY(jest(QStringLiteral("-0,0001")) >= 2);  // ticks
+        QCOMPARE(jest(QStringLiteral("odstające poprawki: 2")), 1);
+        QCOMPARE(jest(QStringLiteral("brak trójkątów w promieniu: 1")), 1);
+        QCOMPARE(jest(QStringLiteral("bez poprawki")), 1);
+        QCOMPARE(jest(QStringLiteral("Wysokość terenu [m]")), 1);
+        QCOMPARE(jest(QStringLiteral("Skala")), 1);
+    }
+
+    void theFrameTakesTheFreeWidthOrHeight_data() {
+        QTest::addColumn<QSize>("rozmiar");
+        QTest::addColumn<double>("sx");
+        QTest::addColumn<double>("sy");
+        const std::pair<const char*, QPointF> ksztalty[] = {{"2:1", {1000, 500}},
+                                                            {"2:3", {400, 600}},
+                                                            {"square", {300, 300}},
+                                                            {"6:1", {1200, 200}},
+                                                            {"1:6", {200, 1200}}};
+        for (const QSize z : {QSize(1600, 1200), QSize(1100, 790), QSize(400, 900), QSize(900, 300),
+                              QSize(3000, 500)}) {
+            for (const auto& [nazwa, k] : ksztalty) {
+                QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3")
+                                             .arg(z.width())
+                                             .arg(z.height())
+                                             .arg(QLatin1String(nazwa))))
+                    << z << k.x() << k.y();
+            }
+        }
+    }
+    void theFrameTakesTheFreeWidthOrHeight() {
+        QFETCH(QSize, rozmiar);
+        QFETCH(double, sx);
+        QFETCH(double, sy);
+        const TMapaPoprawek mapa(Prostokat(sx, sy));
+        const auto u = mapa.Uklad(QSizeF(rozmiar));
+        const double f = u.czcionka;
+        const QRectF obraz(QPointF(0, 0), QSizeF(rozmiar));
+        QVERIFY(obraz.contains(u.ramka) && obraz.contains(u.legenda));
+        QVERIFY(!u.legenda.isEmpty() && !u.legenda.intersects(u.ramka));
+        // What is left once the margins, the title and the coordinate labels are taken: the
+        // frame, keeping the survey's shape, spans nearly all of its width or of its height,
+        // wherever the legend goes.
+        const double wolnaSzer = rozmiar.width() - 6 * f, wolnaWys = rozmiar.height() - 8 * f;
+        QVERIFY2(u.ramka.width() >= 0.9 * wolnaSzer || u.ramka.height() >= 0.9 * wolnaWys,
+                 qPrintable(Prostokat(u.ramka) +
+                            QStringLiteral(" in %1 x %2").arg(wolnaSzer).arg(wolnaWys)));
+        // Any empty band is shared out above and below the figure, not left on one side.
+        const double gora = u.tytul.y();
+        const double dol =
+            rozmiar.height() - std::max(u.ramka.bottom() + 1.8 * f, u.legenda.bottom());
+        QVERIFY2(std::abs(gora - dol) < 2 * f,
+                 qPrintable(QStringLiteral("%1 %2").arg(gora).arg(dol)));
+    }
+
+    void stationsWithoutTrianglesStandApart_data() {
+        QTest::addColumn<QList<double>>("poprawki");
+        QTest::addColumn<double>("dolBez");  // scale's bottom without the flag
+        QTest::addColumn<int>("odstajaceBez");
+        QTest::addColumn<double>("dol");  // with the flag on the station of 0
+        QTest::addColumn<int>("odstajace");
+        QTest::addColumn<QString>("zakres");  // in the subtitle
+        // Its 0 would stretch the scale down...
+        QTest::newRow("scale") << QList<double>{0.5, 0.7, 0.3, 0.9, 0.0, 0.6, 0.4, 0.8} << 0.0 << 0
+                               << 0.3 << 0 << QStringLiteral("poprawki 0,300 – 0,900 mGal");
+        // ...or count as an outlier.
+        QTest::newRow("outlier") << QList<double>{1.0, 1.1, 0.9, 1.05, 0.0, 1.02, 0.98, 0.95} << 0.9
+                                 << 1 << 0.9 << 0 << QStringLiteral("poprawki 0,900 – 1,100 mGal");
+    }
+    void stationsWithoutTrianglesStandApart() {
+        QFETCH(QList<double>, poprawki);
+        QFETCH(double, dolBez);
+        QFETCH(int, odstajaceBez);
+        QFETCH(double, dol);
+        QFETCH(int, odstajace);
+        QFETCH(QString, zakres);
+        TDaneMapy d = Pomiar(std::vector<double>(poprawki.begin(), poprawki.end()));
+        const TMapaPoprawek zwykla(d);
+        QCOMPARE(zwykla.SkalaDol(), dolBez);
+        QCOMPARE(zwykla.LiczbaOdstajacych(), odstajaceBez);
+        QCOMPARE(zwykla.LiczbaBezTrojkatow(), 0);
+
+        d.bezTrojkatow = {false, false, false, false, true};  // shorter than the stations
+        const TMapaPoprawek mapa(d);
+        QVERIFY(mapa.BezTrojkatow(4));
+        QVERIFY(!mapa.BezTrojkatow(5) && !mapa.BezTrojkatow(-1) && !mapa.BezTrojkatow(99));
+        QCOMPARE(mapa.LiczbaBezTrojkatow(), 1);
+        QVERIFY(mapa.MaPoprawke(4));
+        QVERIFY(!mapa.Odstajaca(4));
+        QCOMPARE(mapa.SkalaDol(), dol);
+        QCOMPARE(mapa.SkalaGora(), zwykla.SkalaGora());
+        QCOMPARE(mapa.LiczbaOdstajacych(), odstajace);
+
+        // A crossed square, hollow: dark where its lines cross and at its corners, where a
+        // dot has nothing; the ordinary stations keep their coloured dots.
+        const QSize rozmiar(1600, 1200);
+        const QImage im = mapa.Obraz(rozmiar);
+        const auto u = mapa.Uklad(QSizeF(rozmiar));
+        const double r = u.kropka;
+        QVERIFY(r >= 6);
+        auto c = [&](int i) {
+            const auto& s = mapa.Dane().stacje[static_cast<std::size_t>(i)];
+            return u.Piksel(s.x, s.y);
+        };
+        const QColor krzyz(Piksel(im, c(4)));
+        QVERIFY2(krzyz.lightness() < 90, qPrintable(Hex(krzyz.rgb())));
+        const QColor naroznik(Piksel(im, c(4) + QPointF(0.9 * r, 0.9 * r)));
+        QVERIFY2(naroznik.lightness() < 130, qPrintable(Hex(naroznik.rgb())));
+        const auto uz = zwykla.Uklad(QSizeF(rozmiar));
+        const auto& s4 = zwykla.Dane().stacje[4];
+        QCOMPARE(Piksel(zwykla.Obraz(rozmiar), uz.Piksel(s4.x, s4.y)),
+                 zwykla.KolorPoprawki(0.0).rgb());
+        for (int i : {0, 3, 7}) {
+            QCOMPARE(Piksel(im, c(i)), mapa.KolorPoprawki(poprawki[i]).rgb());
+            const QColor obok(Piksel(im, c(i) + QPointF(0.9 * r, 0.9 * r)));
+            QVERIFY2(obok.lightness() > 150, qPrintable(Hex(obok.rgb())));
+        }
+
+        // The legend names them, and only when there are any.
+        auto wpis = [](const TMapaPoprawek& m) {
+            const auto n = m.Napisy(m.Uklad(QSizeF(1600, 1200)));
+            return std::any_of(n.begin(), n.end(), [](const auto& x) {
+                return x.tekst == QStringLiteral("brak trójkątów w promieniu: 1");
+            });
+        };
+        QVERIFY(wpis(mapa));
+        QVERIFY(!wpis(zwykla));
+        // The corrections' range in the subtitle is that of the corrections summed.
+        const auto napisy = mapa.Napisy(u);
+        QVERIFY(std::any_of(napisy.begin(), napisy.end(),
+                            [&](const auto& x) { return x.tekst.endsWith(zakres); }));
+    }
+
     void stationUnderThePixel() {
         const TMapaPoprawek mapa(Pomiar({0.1, 0.2, 0.3, 0.4}));
         const auto u = mapa.Uklad(QSizeF(800, 600));
@@ -387,6 +704,7 @@ class TestMapa : public QObject {
         run.ListaPunktow.Add({12, 5, 3, 1, 1.5});
         run.Poprawki = {0.125};  // the run stopped after the first station
         run.Promien = 75;
+        run.StacjeBezTrojkatow = {1, 2, -1};  // indices past the list are dropped
         const TDaneMapy d = kestrum::DaneMapy(run, QStringLiteral("Pomiary"));
         QCOMPARE(d.teren.size(), std::size_t(3));
         QCOMPARE(d.trojkaty.size(), std::size_t(1));
@@ -395,6 +713,9 @@ class TestMapa : public QObject {
         QCOMPARE(d.poprawki, std::vector<double>{0.125});
         QCOMPARE(d.promien, 75.0);
         QCOMPARE(d.nazwa, QStringLiteral("Pomiary"));
+        QCOMPARE(d.bezTrojkatow, (std::vector<bool>{false, true}));
+        run.StacjeBezTrojkatow.clear();
+        QVERIFY(kestrum::DaneMapy(run).bezTrojkatow.empty());
         // Copies: the run may go on without changing the map.
         run.ListaPunktow.Clear();
         QCOMPARE(d.stacje.size(), std::size_t(2));
