@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,6 +58,10 @@ QString TWidokMapy::Opis(int stacja) const {
     if (!mapa_->MaPoprawke(stacja)) return t + QStringLiteral("bez poprawki");
     t += pl.toString(mapa_->Dane().poprawki[i], 'f', 6) + QStringLiteral(" mGal");
     if (mapa_->Odstajaca(stacja)) t += QStringLiteral(" (odstająca)");
+    if (mapa_->BezTrojkatow(stacja)) {
+        t += QStringLiteral(" (brak trójkątów w promieniu %1 m, nic nie zsumowano)")
+                 .arg(pl.toString(mapa_->Dane().promien, 'g', 6));
+    }
     return t;
 }
 
@@ -150,6 +155,15 @@ TFormMapa::TFormMapa(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void TFormMapa::Pokaz(TDaneMapy dane) {
     Widok->Ustaw(std::move(dane));
+}
+
+void TFormMapa::keyPressEvent(QKeyEvent* e) {
+    // The map is only looked at: Escape puts it away, as it does a dialog.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TFormMapa::Opisz(int stacja) {

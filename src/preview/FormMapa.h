@@ -25,7 +25,7 @@ class TWidokMapy : public QWidget {
     int Wskazana() const { return wskazana_; }
     // The reading-radius circle around that station in widget pixels; empty for none.
     QRectF Okrag() const;
-    // "Stacja 116: 0,308961 mGal"; empty for none.
+    // "Stacja 116: 0,308961 mGal", with what is special about it; empty for none.
     QString Opis(int stacja) const;
 
   signals:
@@ -53,6 +53,9 @@ class TFormMapa : public QWidget {
     QLabel* Pasek;  // what the cursor points at, or a hint
 
     void Pokaz(TDaneMapy dane);
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     void Opisz(int stacja);

@@ -150,6 +150,51 @@ class TestMapaOkno : public QObject {
         }
     }
 
+    void escapeClosesTheMap_data() {
+        QTest::addColumn<bool>("naWidoku");  // the key goes to the map view, not the window
+        QTest::addColumn<int>("klawisz");
+        QTest::addColumn<int>("modyfikatory");
+        QTest::addColumn<bool>("zamyka");
+        QTest::newRow("Escape on the window") << false << int(Qt::Key_Escape) << 0 << true;
+        QTest::newRow("Escape on the view") << true << int(Qt::Key_Escape) << 0 << true;
+        QTest::newRow("another key") << true << int(Qt::Key_Q) << 0 << false;
+        QTest::newRow("Shift+Escape")
+            << false << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << false;
+    }
+    void escapeClosesTheMap() {
+        QFETCH(bool, naWidoku);
+        QFETCH(int, klawisz);
+        QFETCH(int, modyfikatory);
+        QFETCH(bool, zamyka);
+        TFormMapa f;
+        f.Pokaz(Pomiar());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QWidget* cel = naWidoku ? static_cast<QWidget*>(f.Widok) : &f;
+        QTest::keyClick(cel, static_cast<Qt::Key>(klawisz),
+                        static_cast<Qt::KeyboardModifiers>(modyfikatory));
+        QCOMPARE(f.isVisible(), !zamyka);
+    }
+
+    void aStationWithoutTrianglesSaysSo() {
+        TFormMapa f;
+        TDaneMapy d = Pomiar();
+        d.poprawki[2] = 0;
+        d.bezTrojkatow = {false, false, true};
+        f.Pokaz(d);
+        f.resize(900, 700);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        TWidokMapy* w = f.Widok;
+        Najedz(w, Srodek(*w, 2));
+        QCOMPARE(w->Wskazana(), 2);
+        QVERIFY2(f.Pasek->text().startsWith(
+                     QStringLiteral("Stacja 103: 0,000000 mGal (brak trójkątów w promieniu 40 m")),
+                 qPrintable(f.Pasek->text()));
+        Najedz(w, Srodek(*w, 1));
+        QVERIFY(!f.Pasek->text().contains(QStringLiteral("trójkąt")));
+    }
+
     void newDataForgetsTheStationUnderTheCursor() {
         TFormMapa f;
         f.Pokaz(Pomiar());
