@@ -361,7 +361,7 @@ void TForm1::PokazOstrzezenie() {
     }
     // On the gauge, where the eye goes when a run ends; no box to click away every run.
     const int ile = static_cast<int>(StacjeBezTrojkatow.size());
-    PostepObliczen->setFormat(QStringLiteral("%p% – bez trójkątów w promieniu: %1 z %2")
+    PostepObliczen->setFormat(QStringLiteral("%p% – stacje bez trójkątów w promieniu: %1 z %2")
                                   .arg(ile)
                                   .arg(ListaPunktow.Count()));
     QPalette p = PostepObliczen->palette();
