@@ -18,10 +18,10 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "app/Obliczenia.h"
 #include "data/MeshImport.h"
 #include "data/Readers.h"
 #include "data/TextNumbers.h"
+#include "engine/Engine.h"
 
 using namespace kestrum;
 

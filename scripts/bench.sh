@@ -19,7 +19,7 @@ stations=${KESTRUM_BENCH_STATIONS:-2000}
 cores=$(nproc)
 work=$(mktemp -d /tmp/kestrum-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-cli="$build/src/app/kestrum-cli"
+cli="$build/src/cli/kestrum-cli"
 bench="$build/bench"
 
 rows=()

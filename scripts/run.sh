@@ -21,6 +21,6 @@ fi
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     echo "No display: starting Kestrum under a virtual X server (xvfb-run)." >&2
-    cd "$work" && exec xvfb-run -a "$root/build/src/app/kestrum" "$@"
+    cd "$work" && exec xvfb-run -a "$root/build/src/gui/kestrum" "$@"
 fi
-cd "$work" && exec "$root/build/src/app/kestrum" "$@"
+cd "$work" && exec "$root/build/src/gui/kestrum" "$@"

@@ -8,7 +8,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "app/FormControls.h"
+#include "gui/Controls.h"
 
 int main(int argc, char** argv) {
     // Run during the build: no display is needed.

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "app/Form1.h"
+#include "gui/Form1.h"
 
 namespace kestrum::pokaz {
 

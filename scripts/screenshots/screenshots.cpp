@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "Pomiar.h"
-#include "app/Form1.h"
-#include "preview/FormMapa.h"
+#include "gui/Form1.h"
+#include "gui/MapWindow.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "Pomiar.h"
-#include "app/Form1.h"
+#include "gui/Form1.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

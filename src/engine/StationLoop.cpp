@@ -1,0 +1,340 @@
+#include "engine/StationLoop.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "engine/Engine.h"
+#include "gravity/Kernel.h"
+
+namespace kestrum {
+
+Teren KopiaTerenu(const TListaMoja<TTripleDouble>& punkty,
+                  const TListaMoja<Tmatrix3int>& trojkaty) {
+    Teren t;
+    t.punkty.reserve(static_cast<std::size_t>(punkty.Count()));
+    for (int i = 0; i < punkty.Count(); ++i)
+        t.punkty.push_back(punkty[i]);
+    t.trojkaty.reserve(static_cast<std::size_t>(trojkaty.Count()));
+    for (int i = 0; i < trojkaty.Count(); ++i)
+        t.trojkaty.push_back(trojkaty[i]);
+    return t;
+}
+
+void DodajPryzmy(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp, double yp,
+                 double zp, double zzp, double rot, double& dgtot) {
+    Tmatrix3 xpp, ypp, zpp;
+    double cnz, dist, dg;
+
+    // The terrain triangle, with the density taken away.
+    for (int i = 0; i < 3; ++i) {
+        xpp[i] = xx[i] - xp;
+        ypp[i] = yy[i] - yp;
+        zpp[i] = zz[i] - zp;
+    }
+    double ro = -rot;
+    TURN(xpp, ypp, zpp, cnz, dist);
+    DELTAG(xpp, ypp, ro, dg, cnz, dist);
+    dg = SGN(ro) * std::fabs(dg);
+    dgtot = dgtot + dg;
+
+    // The same triangle laid flat at the station's ground level, with the density added.
+    for (int i = 0; i < 3; ++i) {
+        xpp[i] = xx[i] - xp;
+        ypp[i] = yy[i] - yp;
+        zpp[i] = zzp - zp;
+    }
+    ro = rot;
+    TURN(xpp, ypp, zpp, cnz, dist);
+    DELTAG(xpp, ypp, ro, dg, cnz, dist);
+    dg = SGN(ro) * std::fabs(dg);
+    dgtot = dgtot + dg;
+}
+
+namespace {
+
+// The run's distance, sqrt(dx^2 + dy^2); where the squares overflow, the true distance
+// instead, so that a vertex within a very large radius is not taken for one outside it.
+double Odleglosc(double dx, double dy) {
+    const double r = std::sqrt(dx * dx + dy * dy);
+    return std::isinf(r) ? std::hypot(dx, dy) : r;
+}
+
+constexpr int kBledyFp = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+
+// The prism formulas of one triangle, run as if floating-point errors raised: an overflow,
+// a division by zero or an invalid operation inside them ends the run instead of letting an
+// infinity, a NaN or a finite sum built from one (an edge skipped because a comparison met a
+// NaN) reach the result. The distance test is not watched (an overflow there only means a
+// vertex far outside the radius), so flags already up are told apart by running the triangle
+// once more with them cleared; that is rare, and it keeps the common path to one test.
+void DodajPryzmyStacji(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp,
+                       double yp, double zp, double zzp, double rot, double& dgtot, int nr) {
+    DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
+    if (std::fetestexcept(kBledyFp) == 0) return;
+    std::feclearexcept(kBledyFp);
+    double jeszczeRaz = 0;
+    DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, jeszczeRaz);
+    const int bledy = std::fetestexcept(kBledyFp);
+    if (bledy == 0) return;
+    std::feclearexcept(kBledyFp);
+    const bool overflow = (bledy & FE_OVERFLOW) != 0;
+    const char* co = overflow                      ? "Floating-point overflow"
+                     : (bledy & FE_DIVBYZERO) != 0 ? "Floating-point division by zero"
+                                                   : "Invalid floating-point operation";
+    throw std::range_error(std::string(co) + " in the correction of station " + std::to_string(nr) +
+                           (overflow ? ": coordinates too large for the prism formulas" : ""));
+}
+
+// The sum times G; a value that is not finite is an error, never a result line.
+double Mgal(double dgtot, int nr) {
+    dgtot = dgtot * G;
+    if (!std::isfinite(dgtot)) {
+        throw std::runtime_error("The correction of station " + std::to_string(nr) +
+                                 " is not a finite number");
+    }
+    return dgtot;
+}
+}  // namespace
+
+double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Promien, double rot,
+                      long long* uzyte) {
+    const double xp = stacja.x;
+    const double yp = stacja.y;
+    const double zzp = stacja.z;
+    const double zp = stacja.z + stacja.st;
+    const TTripleDouble* punkty = teren.punkty.data();
+    const long long n = static_cast<long long>(teren.punkty.size());
+    double dgtot = 0;
+    Tmatrix3 xx, yy, zz;
+    for (const Tmatrix3int& t : teren.trojkaty) {
+        bool wskaz = true;
+        for (int i = 0; i < 3; ++i) {
+            const int k = t[i];
+            if (k < 0 || k >= n) throw EListError(k);
+            const TTripleDouble& v = punkty[k];
+            xx[i] = v.x;
+            yy[i] = v.y;
+            zz[i] = v.z;
+            const double dx = v.x - xp;
+            const double dy = v.y - yp;
+            const double r = Odleglosc(dx, dy);
+            if (r > Promien) {
+                wskaz = false;
+                break;
+            }
+        }
+        if (wskaz) {
+            DodajPryzmyStacji(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, stacja.nr);
+            if (uzyte != nullptr) ++*uzyte;
+        }
+    }
+    return Mgal(dgtot, stacja.nr);
+}
+
+}  // namespace kestrum
+
+namespace kestrum {
+
+namespace {
+// How many triangles ahead of the kernel the station loop fetches records and vertices.
+constexpr std::size_t kAheadRecord = 8;
+constexpr std::size_t kAheadVertex = 4;
+
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// At most one grid cell for every few triangles (and never fewer than a small grid).
+constexpr long long kMinCells = 1024;
+constexpr long long kTrianglesPerCell = 4;
+// Cells a fraction of the radius wide: most of a station's cells then lie wholly inside or
+// wholly outside its circle and need no test triangle by triangle.
+constexpr double kCellsPerRadius = 8;
+// A cell is taken whole, or skipped whole, only this far (relative) inside or outside the
+// radius, far beyond the rounding of the distances.
+constexpr double kSureMargin = 1e-9;
+}  // namespace
+
+IndeksTrojkatow::IndeksTrojkatow(const Teren& teren, double Promien)
+    : teren_(teren), promien_(Promien) {
+    const auto& punkty = teren.punkty;
+    const auto& trojkaty = teren.trojkaty;
+    if (!(Promien > 0) || !std::isfinite(Promien)) return;
+    const long long n = static_cast<long long>(punkty.size());
+    for (const Tmatrix3int& t : trojkaty) {
+        for (int k : t) {
+            if (k < 0 || k >= n) return;
+        }
+    }
+    if (trojkaty.empty()) {
+        usable_ = true;
+        return;
+    }
+    double xmin = punkty[static_cast<std::size_t>(trojkaty[0][0])].x, xmax = xmin;
+    double ymin = punkty[static_cast<std::size_t>(trojkaty[0][0])].y, ymax = ymin;
+    for (const Tmatrix3int& t : trojkaty) {
+        const TTripleDouble& v = punkty[static_cast<std::size_t>(t[0])];
+        xmin = std::min(xmin, v.x);
+        xmax = std::max(xmax, v.x);
+        ymin = std::min(ymin, v.y);
+        ymax = std::max(ymax, v.y);
+    }
+    if (!std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin)) return;
+    x0_ = xmin;
+    y0_ = ymin;
+    cell_ = Promien / kCellsPerRadius;
+    const long long maxCells =
+        std::max<long long>(kMinCells, static_cast<long long>(trojkaty.size()) / kTrianglesPerCell);
+    for (;;) {
+        const double fx = std::floor((xmax - xmin) / cell_) + 1;
+        const double fy = std::floor((ymax - ymin) / cell_) + 1;
+        if (fx * fy <= static_cast<double>(maxCells)) {
+            nx_ = static_cast<long long>(fx);
+            ny_ = static_cast<long long>(fy);
+            break;
+        }
+        cell_ *= 2;
+        if (!std::isfinite(cell_)) return;
+    }
+    auto cellOf = [&](const TTripleDouble& v) {
+        const long long cx = std::clamp<long long>(
+            static_cast<long long>(std::floor((v.x - x0_) / cell_)), 0, nx_ - 1);
+        const long long cy = std::clamp<long long>(
+            static_cast<long long>(std::floor((v.y - y0_) / cell_)), 0, ny_ - 1);
+        return static_cast<std::size_t>(cy * nx_ + cx);
+    };
+    // Counting sort by cell keeps the triangles ascending within each cell.
+    start_.assign(static_cast<std::size_t>(nx_ * ny_) + 1, 0);
+    for (const Tmatrix3int& t : trojkaty)
+        ++start_[cellOf(punkty[static_cast<std::size_t>(t[0])]) + 1];
+    for (std::size_t c = 1; c < start_.size(); ++c)
+        start_[c] += start_[c - 1];
+    tri_.resize(trojkaty.size());
+    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    boxes_.assign(static_cast<std::size_t>(nx_ * ny_), Pudelko{inf, -inf, inf, -inf});
+    for (std::size_t j = 0; j < trojkaty.size(); ++j) {
+        const std::size_t c = cellOf(punkty[static_cast<std::size_t>(trojkaty[j][0])]);
+        tri_[static_cast<std::size_t>(fill[c]++)] = static_cast<int>(j);
+        Pudelko& b = boxes_[c];
+        for (int k : trojkaty[j]) {
+            const TTripleDouble& v = punkty[static_cast<std::size_t>(k)];
+            if (std::isfinite(v.x) && std::isfinite(v.y)) {
+                b.x0 = std::min(b.x0, v.x);
+                b.x1 = std::max(b.x1, v.x);
+                b.y0 = std::min(b.y0, v.y);
+                b.y1 = std::max(b.y1, v.y);
+            } else {
+                // A vertex with no place: the cell's triangles are always tested one by one.
+                b = Pudelko{-inf, inf, -inf, inf};
+            }
+        }
+    }
+    usable_ = true;
+}
+
+void IndeksTrojkatow::Uzyte(double xp, double yp, std::vector<int>& out) const {
+    out.clear();
+    if (tri_.empty()) return;
+    // A generous margin covers the rounding of the cell arithmetic; the test below is exact.
+    const double margin =
+        1e-7 * (promien_ + std::fabs(xp) + std::fabs(yp) + std::fabs(x0_) + std::fabs(y0_));
+    const double reach = promien_ + margin;
+    auto range = [&](double lo, double hi, double origin, long long count, long long& a,
+                     long long& b) {
+        const double fa = std::floor((lo - origin) / cell_);
+        const double fb = std::floor((hi - origin) / cell_);
+        if (!(fb >= 0) || !(fa <= static_cast<double>(count - 1))) return false;
+        a = fa < 0 ? 0 : static_cast<long long>(fa);
+        b = fb > static_cast<double>(count - 1) ? count - 1 : static_cast<long long>(fb);
+        return true;
+    };
+    long long cx0, cx1, cy0, cy1;
+    if (!range(xp - reach, xp + reach, x0_, nx_, cx0, cx1)) return;
+    if (!range(yp - reach, yp + reach, y0_, ny_, cy0, cy1)) return;
+    const double inner = promien_ * (1 - kSureMargin);
+    const double outer = promien_ * (1 + kSureMargin);
+    for (long long cy = cy0; cy <= cy1; ++cy) {
+        for (long long cx = cx0; cx <= cx1; ++cx) {
+            const auto cell = static_cast<std::size_t>(cy * nx_ + cx);
+            const int* first = tri_.data() + start_[cell];
+            const int* last = tri_.data() + start_[cell + 1];
+            if (first == last) continue;
+            // Every vertex of the cell's triangles lies in its box: when the whole box is
+            // beyond the radius no triangle is used, when it is all within every one is.
+            const Pudelko& b = boxes_[cell];
+            const double nearX = std::max({b.x0 - xp, 0.0, xp - b.x1});
+            const double nearY = std::max({b.y0 - yp, 0.0, yp - b.y1});
+            if (nearX * nearX + nearY * nearY > outer * outer) continue;
+            const double farX = std::max(xp - b.x0, b.x1 - xp);
+            const double farY = std::max(yp - b.y0, b.y1 - yp);
+            if (farX * farX + farY * farY <= inner * inner) {
+                out.insert(out.end(), first, last);
+                continue;
+            }
+            WybierzUzyte(first, last, xp, yp, out);
+        }
+    }
+    std::sort(out.begin(), out.end());
+}
+
+// The plain test for the triangles first..last of one cell, appending those used.
+void IndeksTrojkatow::WybierzUzyte(const int* first, const int* last, double xp, double yp,
+                                   std::vector<int>& out) const {
+    const auto& punkty = teren_.punkty;
+    const auto& trojkaty = teren_.trojkaty;
+    for (const int* p = first; p != last; ++p) {
+        const Tmatrix3int& t = trojkaty[static_cast<std::size_t>(*p)];
+        bool wskaz = true;
+        for (int i = 0; i < 3 && wskaz; ++i) {
+            const TTripleDouble& v = punkty[static_cast<std::size_t>(t[i])];
+            const double dx = v.x - xp;
+            const double dy = v.y - yp;
+            wskaz = !(Odleglosc(dx, dy) > promien_);
+        }
+        if (wskaz) out.push_back(*p);
+    }
+}
+
+double IndeksTrojkatow::Poprawka(const TDanePunktu& stacja, double rot,
+                                 std::vector<int>& kandydaci) const {
+    const double xp = stacja.x;
+    const double yp = stacja.y;
+    const double zzp = stacja.z;
+    const double zp = stacja.z + stacja.st;
+    Uzyte(xp, yp, kandydaci);
+    double dgtot = 0;
+    Tmatrix3 xx, yy, zz;
+    const std::size_t n = kandydaci.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        // The triangles come in list order, scattered over memory: their records and then
+        // their vertices are fetched a few triangles ahead, while the kernel works.
+        if (k + kAheadRecord < n)
+            Prefetch(&teren_.trojkaty[static_cast<std::size_t>(kandydaci[k + kAheadRecord])]);
+        if (k + kAheadVertex < n) {
+            const Tmatrix3int& ahead =
+                teren_.trojkaty[static_cast<std::size_t>(kandydaci[k + kAheadVertex])];
+            for (int i : ahead)
+                Prefetch(&teren_.punkty[static_cast<std::size_t>(i)]);
+        }
+        const Tmatrix3int& t = teren_.trojkaty[static_cast<std::size_t>(kandydaci[k])];
+        for (int i = 0; i < 3; ++i) {
+            const TTripleDouble& v = teren_.punkty[static_cast<std::size_t>(t[i])];
+            xx[i] = v.x;
+            yy[i] = v.y;
+            zz[i] = v.z;
+        }
+        DodajPryzmyStacji(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, stacja.nr);
+    }
+    return Mgal(dgtot, stacja.nr);
+}
+
+}  // namespace kestrum

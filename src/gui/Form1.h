@@ -1,0 +1,152 @@
+// The main window: the settings of a run, the four file pickers, the run button with its
+// status line and gauge, and the lists the runs share.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QWidget>
+
+#include "engine/Engine.h"
+#include "gui/Controls.h"
+#include "gui/Dialogs.h"
+
+namespace kestrum {
+
+class TFormMapa;
+
+// The open-file dialog's settings, shared by the four pickers.
+struct TOpenDialog {
+    QString FileName;     // proposed name in, chosen path out
+    QString Filter;       // "description|pattern|..."
+    int FilterIndex = 1;  // counts from 1
+    QString InitialDir;
+
+    bool Execute(TDialogs& dialogs, QWidget* parent);
+};
+
+class TForm1 : public QWidget, public TObliczenia, public RunHost {
+    Q_OBJECT
+  public:
+    // dialogs: where messages and dialogs go; null for the real ones. Not owned.
+    explicit TForm1(TDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, in the order they are created.
+    TSpeedButton* SpeedButton_Triangulacja;
+    TSpeedButton* SpeedButton_Punkty;
+    TSpeedButton* SpeedButton_Wynikowy;
+    QProgressBar* PostepObliczen;
+    TSpeedButton* SpeedButtonPunktyTerenowe;
+    TStaticText* OpisTriangulacja;
+    TStaticText* OpisPlikPunkty;
+    TStaticText* OpisRo;
+    TBitBtn* BitBtn_Zamknij;
+    TStaticText* DirLabelPlikTriangulacja;
+    TStaticText* DirLabelPlikWynikowy;
+    QLineEdit* EditRo;
+    QLineEdit* EditPlikPunkty;
+    QLineEdit* EditPlikTriangulacja;
+    TStaticText* DirLabelPlikPunkty;
+    TStaticText* OpisPlikWynikowy;
+    QLineEdit* EditPlikWynikowy;
+    TBitBtn* BitBtnOK;
+    TStaticText* OpisPromienia;
+    QLineEdit* EditPromien;
+    TStaticText* StaticText3;
+    TStaticText* StaticText4;
+    TStaticText* OpisPunktyTerenowe;
+    TStaticText* DirLabelPlikPunktyTerenowe;
+    QLineEdit* EditPlikPunktyTerenowe;
+    QCheckBox* CheckBoxTriangulacja;
+    QCheckBox* CheckBoxRysujTrojkaty;
+    TMemo* Memo1;
+    TStaticText* KoniecObliczen;
+    QCheckBox* DodajDoGeodezji;
+    TStaticText* OpisPomin;
+    QLineEdit* EditPromienPlaski;
+    TOpenDialog OpenDialog;
+
+    // "Mapa poprawek..." in the window's context menu and on Ctrl+M; enabled while the last
+    // run's corrections are in memory.
+    QAction* AkcjaMapa;
+
+    static const QString FiltrDanych;
+    static const QString FiltrTriangulacji;
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void BitBtnOKClick();
+    void CheckBoxTriangulacjaClick();
+    void SpeedButtonPunktyTerenoweClick();
+    void SpeedButton_TriangulacjaClick();
+    void SpeedButton_PunktyClick();
+    void SpeedButton_WynikowyClick();
+    void EditPlikPunktyChange();
+    void EditPlikPunktyTerenoweChange();
+    void EditPlikTriangulacjaChange();
+    void Memo1Click();
+    void Memo1Enter();
+
+    // Draws the terrain in a preview window and waits until the user has closed it.
+    void RysujTrojkaty();
+    void RysujTrojkaty(const TListaMoja<TTripleDouble>& punkty,
+                       const TListaMoja<Tmatrix3int>& trojkaty);
+
+    // Opens (or brings forward) the map of the last run's corrections.
+    void PokazMape();
+    // The open map window; null when there is none.
+    TFormMapa* OknoMapy() const;
+
+    // The settings as the run reads them.
+    RunInputs Ustawienia() const;
+    // True from the run button's press until its run has returned.
+    bool Liczy() const { return liczy_; }
+
+    // What the run asks of the window.
+    void Message(const std::string& text, const std::string& detail) override;
+    bool AskYesNo(const std::string& text) override;
+    void Status(const std::string& text) override;
+    void Progress(int percent) override;
+    bool ToDouble(const std::string& text, double& value) override;
+    void Preview(const TListaMoja<TTripleDouble>& points,
+                 const TListaMoja<Tmatrix3int>& triangles) override;
+    bool StopRequested() override { return zamknij_; }
+    void Idle() override;
+
+    // Stations of the last run without a triangle within the reading radius, as the window
+    // shows them after the run (on the gauge, in its tool tip); empty for none.
+    QString OstrzezenieStacji() const { return ostrzezenie_; }
+
+    // A full path typed into a file field: the field keeps the name, its folder label the
+    // folder, as a picker would have set them.
+    static void RozdzielSciezke(QLineEdit* edit, TStaticText* dirLabel);
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    // Enter starts the run, as in a dialog whose OK button is the default one.
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    void Wybierz(QLineEdit* edit, TStaticText* dirLabel, const QString& filter, int index);
+    // Disables what could change a run's inputs; returns the states to put back.
+    std::vector<std::pair<QWidget*, bool>> ZablokujUstawienia();
+    void OdswiezMape();
+    void PokazOstrzezenie();
+
+    std::unique_ptr<TDialogs> wlasneOkna_;
+    TDialogs* okna_;
+    bool liczy_ = false;
+    bool zamknij_ = false;  // the window was closed during a run: stop, then close
+    QPointer<TFormMapa> mapa_;
+    QString ostrzezenie_;
+};
+
+}  // namespace kestrum

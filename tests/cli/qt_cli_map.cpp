@@ -1,0 +1,196 @@
+// kestrum-cli --map, run as a program: the picture it writes, its size, and what happens
+// when the size is wrong or the picture cannot be written. The program runs without a
+// display and without any Qt platform chosen.
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "cli/CliProcess.h"
+#include "data/TextNumbers.h"
+#include "engine/Engine.h"
+#include "map/CorrectionMap.h"
+
+namespace {
+
+using kestrum::testing::Uruchom;
+using kestrum::testing::Wynik;
+
+const QString kPrzyklad = QStringLiteral(KESTRUM_EXAMPLES_DIR);
+
+QStringList Pomiar(const QString& wynik) {
+    return {QStringLiteral("--stations"), kPrzyklad + QStringLiteral("/stations.txt"),
+            QStringLiteral("--mesh"),     kPrzyklad + QStringLiteral("/terrain_grid.off"),
+            QStringLiteral("--out"),      wynik};
+}
+
+int Linie(const QString& sciezka) {
+    QFile f(sciezka);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return static_cast<int>(f.readAll().count('\n'));
+}
+
+// The run of the batch command, in this process, with the command's defaults.
+class Gospodarz : public kestrum::RunHost {
+  public:
+    void Message(const std::string& text, const std::string&) override {
+        qWarning("%s", text.c_str());
+    }
+    bool AskYesNo(const std::string&) override { return false; }
+    void Status(const std::string&) override {}
+    void Progress(int) override {}
+    bool ToDouble(const std::string& text, double& value) override {
+        return kestrum::ParseRealToken(text, value);
+    }
+    void Preview(const kestrum::TListaMoja<kestrum::TTripleDouble>&,
+                 const kestrum::TListaMoja<kestrum::Tmatrix3int>&) override {}
+};
+
+}  // namespace
+
+class TestCliMap : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void theMapIsWhatTheDrawingGives() {
+        QTemporaryDir dir;
+        const QString wynik = dir.filePath(QStringLiteral("wynik.txt"));
+        const QString png = dir.filePath(QStringLiteral("mapa.png"));
+        const Wynik w =
+            Uruchom(Pomiar(wynik) << QStringLiteral("--map") << png << QStringLiteral("--map-size")
+                                  << QStringLiteral("800x600"),
+                    dir.path());
+        QVERIFY2(w.kod == 0, w.bledy.constData());
+        QCOMPARE(Linie(wynik), 20);
+        QImageReader czytnik(png);
+        QCOMPARE(czytnik.format(), QByteArray("png"));
+        const QImage obraz = czytnik.read().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(obraz.size(), QSize(800, 600));
+
+        // The same survey run and drawn here gives the very same picture.
+        kestrum::RunInputs in;
+        in.CheckBoxRysujTrojkaty = false;
+        in.CheckBoxTriangulacja = true;
+        in.DirLabelPlikPunkty = kPrzyklad.toStdString();
+        in.EditPlikPunkty = "stations.txt";
+        in.DirLabelPlikTriangulacja = kPrzyklad.toStdString();
+        in.EditPlikTriangulacja = "terrain_grid.off";
+        in.DirLabelPlikWynikowy = dir.path().toStdString();
+        in.EditPlikWynikowy = "tutaj.txt";
+        kestrum::TObliczenia run;
+        Gospodarz gospodarz;
+        QCOMPARE(run.Licz(in, gospodarz), kestrum::RunOutcome::Completed);
+        const kestrum::TMapaPoprawek mapa(kestrum::DaneMapy(run, QStringLiteral("stations.txt")));
+        QCOMPARE(mapa.Obraz(QSize(800, 600)), obraz);
+    }
+
+    void theDefaultSize() {
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("mapa.png"));
+        const Wynik w = Uruchom(Pomiar(dir.filePath(QStringLiteral("wynik.txt")))
+                                    << QStringLiteral("--map") << png,
+                                dir.path());
+        QVERIFY2(w.kod == 0, w.bledy.constData());
+        QCOMPARE(QImageReader(png).size(), QSize(1600, 1200));
+    }
+
+    void aBadSizeIsAUsageError_data() {
+        QTest::addColumn<QStringList>("argumenty");
+        const QString png = QStringLiteral("mapa.png");
+        QTest::newRow("no height") << QStringList{"--map", png, "--map-size", "800"};
+        QTest::newRow("too small") << QStringList{"--map", png, "--map-size", "800x50"};
+        QTest::newRow("too large") << QStringList{"--map", png, "--map-size", "20000x600"};
+        QTest::newRow("not numbers") << QStringList{"--map", png, "--map-size", "axb"};
+        QTest::newRow("three numbers") << QStringList{"--map", png, "--map-size", "800x600x3"};
+        QTest::newRow("no value") << QStringList{"--map", png, "--map-size"};
+        QTest::newRow("size without map") << QStringList{"--map-size", "800x600"};
+        QTest::newRow("map without file") << QStringList{"--map"};
+    }
+    void aBadSizeIsAUsageError() {
+        QFETCH(QStringList, argumenty);
+        QTemporaryDir dir;
+        const Wynik w = Uruchom(Pomiar(QStringLiteral("wynik.txt")) << argumenty, dir.path());
+        QCOMPARE(w.kod, 2);
+        QVERIFY2(w.bledy.contains("--map"), w.bledy.constData());
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // Found out before the computation, not after it.
+    void aMapThatCannotBeWrittenFailsTheCommand() {
+        QTemporaryDir dir;
+        const QString wynik = dir.filePath(QStringLiteral("wynik.txt"));
+        const QString png = dir.filePath(QStringLiteral("brak/mapa.png"));
+        const Wynik w = Uruchom(Pomiar(wynik) << QStringLiteral("--map") << png, dir.path());
+        QCOMPARE(w.kod, 1);
+        QVERIFY2(w.bledy.contains("nie ma folderu"), w.bledy.constData());
+        QVERIFY(w.bledy.contains(png.toUtf8()));
+        QVERIFY(!QFile::exists(wynik));
+    }
+
+    void theMapFormatFollowsTheExtension_data() {
+        QTest::addColumn<QString>("nazwa");
+        QTest::addColumn<QByteArray>("format");  // empty: refused
+        QTest::newRow("png") << "mapa.png" << QByteArray("png");
+        QTest::newRow("PNG") << "MAPA.PNG" << QByteArray("png");
+        QTest::newRow("jpg") << "mapa.jpg" << QByteArray("jpeg");
+        QTest::newRow("jpeg") << "mapa.jpeg" << QByteArray("jpeg");
+        QTest::newRow("gif") << "mapa.gif" << QByteArray();
+        QTest::newRow("none") << "mapa" << QByteArray();
+    }
+    void theMapFormatFollowsTheExtension() {
+        QFETCH(QString, nazwa);
+        QFETCH(QByteArray, format);
+        QTemporaryDir dir;
+        const QString wynik = dir.filePath(QStringLiteral("wynik.txt"));
+        const QString obraz = dir.filePath(nazwa);
+        const Wynik w =
+            Uruchom(Pomiar(wynik) << QStringLiteral("--map") << obraz
+                                  << QStringLiteral("--map-size") << QStringLiteral("300x200"),
+                    dir.path());
+        if (format.isEmpty()) {
+            QCOMPARE(w.kod, 2);
+            QVERIFY2(w.bledy.contains("--map"), w.bledy.constData());
+            QVERIFY(QDir(dir.path()).isEmpty());
+            return;
+        }
+        QVERIFY2(w.kod == 0, w.bledy.constData());
+        QImageReader czytnik(obraz);
+        czytnik.setDecideFormatFromContent(true);
+        QCOMPARE(czytnik.format(), format);
+        QCOMPARE(czytnik.size(), QSize(300, 200));
+    }
+
+    void aStoppedRunDrawsNoMap() {
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("mapa.png"));
+        const Wynik w = Uruchom(
+            {QStringLiteral("--stations"), QStringLiteral("brak.txt"), QStringLiteral("--mesh"),
+             kPrzyklad + "/terrain_grid.off", QStringLiteral("--out"), QStringLiteral("wynik.txt"),
+             QStringLiteral("--map"), png},
+            dir.path());
+        QCOMPARE(w.kod, 1);
+        QVERIFY(!QFile::exists(png));
+    }
+
+    void withoutMapQtIsNeverStarted() {
+        // A platform that does not exist would abort any Qt application.
+        QTemporaryDir dir;
+        const Wynik w = Uruchom(Pomiar(dir.filePath(QStringLiteral("wynik.txt"))), dir.path(),
+                                QStringLiteral("no-such-platform"));
+        QVERIFY2(w.kod == 0, w.bledy.constData());
+        QCOMPARE(Linie(dir.filePath(QStringLiteral("wynik.txt"))), 20);
+    }
+
+    void helpNamesTheMapOptions() {
+        QTemporaryDir dir;
+        const Wynik w = Uruchom({QStringLiteral("--help")}, dir.path());
+        QCOMPARE(w.kod, 0);
+        QVERIFY(w.wyjscie.contains("--map FILE"));
+        QVERIFY(w.wyjscie.contains("--map-size WxH"));
+    }
+};
+
+QTEST_MAIN(TestCliMap)
+#include "qt_cli_map.moc"

@@ -1,0 +1,595 @@
+// Runs started from the main window: what the window feeds the run, what it shows, how it
+// keeps the settings still during a run, errors, the locale, and closing mid-run.
+#include <functional>
+#include <stdexcept>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "gui/FakeDialogs.h"
+#include "gui/Form1.h"
+#include "gui/FormRysowanieTrojkatow.h"
+
+using kestrum::RunInputs;
+using kestrum::TForm1;
+using kestrum::testing::FakeDialogs;
+namespace teksty = kestrum::teksty;
+
+namespace {
+
+// A window that also reports each gauge step to the test.
+class RunForm : public TForm1 {
+  public:
+    using TForm1::TForm1;
+    QList<int> gauge;
+    QStringList etapy;  // status texts of the runs
+    std::function<void(RunForm&)> onProgress;
+    void Status(const std::string& text) override {
+        TForm1::Status(text);
+        etapy << QString::fromStdString(text);
+    }
+    // Starts a run and tells whether it built the terrain anew.
+    bool Przeliczyl() {
+        etapy.clear();
+        QTest::mouseClick(BitBtnOK, Qt::LeftButton);
+        return etapy.contains(QString::fromUtf8(kestrum::teksty::LiczeTriangulacje));
+    }
+    void Progress(int percent) override {
+        TForm1::Progress(percent);
+        gauge << percent;
+        if (onProgress) onProgress(*this);
+    }
+};
+
+// A 6 x 6 terrain grid with 10 m spacing on a slope, and three stations inside it.
+struct Pomiar {
+    QTemporaryDir dir;
+    QString Sciezka(const QString& name) const { return dir.filePath(name); }
+    void Zapisz(const QString& name, const QByteArray& bytes) const {
+        QFile f(Sciezka(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Czytaj(const QString& name) const {
+        QFile f(Sciezka(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<brak pliku>");
+    }
+    Pomiar() {
+        QByteArray teren;
+        for (int j = 0; j < 6; ++j) {
+            for (int i = 0; i < 6; ++i) {
+                const double x = 1000 + 10 * i, y = 2000 + 10 * j;
+                const double z = 100 + 0.8 * i * i - 0.5 * j + ((i + j) % 2) * 1.5;
+                teren += QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' +
+                         QByteArray::number(z, 'f', 3) + '\n';
+            }
+        }
+        Zapisz("Wysokosci.txt", teren);
+        Zapisz(
+            "Pomiary",
+            "11 1012.5 2012.5 101.0 1.2\n12 1025.0 2031.0 108.0 1.0\n13 1040.5 2020.0 118.5 1.5\n");
+    }
+    // Points the window's four directory labels at this folder.
+    void Ustaw(TForm1& form) const {
+        const QString d = QDir::toNativeSeparators(dir.path());
+        form.DirLabelPlikPunktyTerenowe->setText(d);
+        form.DirLabelPlikTriangulacja->setText(d);
+        form.DirLabelPlikPunkty->setText(d);
+        form.DirLabelPlikWynikowy->setText(d);
+    }
+};
+
+QList<QWidget*> Ustawienia(TForm1& f) {
+    return {f.EditPlikPunktyTerenowe,
+            f.EditPlikTriangulacja,
+            f.EditPlikPunkty,
+            f.EditPlikWynikowy,
+            f.EditRo,
+            f.EditPromien,
+            f.EditPromienPlaski,
+            f.CheckBoxTriangulacja,
+            f.CheckBoxRysujTrojkaty,
+            f.DodajDoGeodezji,
+            f.SpeedButtonPunktyTerenowe,
+            f.SpeedButton_Triangulacja,
+            f.SpeedButton_Punkty,
+            f.SpeedButton_Wynikowy,
+            f.BitBtnOK};
+}
+
+QList<bool> Wlaczone(const QList<QWidget*>& ws) {
+    QList<bool> r;
+    for (QWidget* w : ws)
+        r << w->isEnabled();
+    return r;
+}
+
+const QRegularExpression kLinia(
+    R"(^ *\d+\t *-?\d+\.\d\d\t *-?\d+\.\d\d\t *-?\d+\.\d\d\t *-?\d+\.\d{6}$)");
+
+QStringList Linie(const QByteArray& bytes) {
+    QStringList l = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
+    if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
+    return l;
+}
+
+}  // namespace
+
+class TestForm1Run : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void fullRunThroughThePickers() {
+        Pomiar p;
+        FakeDialogs dialogs;
+        RunForm form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        dialogs.openAnswers = {p.Sciezka("Wysokosci.txt"), p.Sciezka("Pomiary"),
+                               p.Sciezka("wynik.txt")};
+        QTest::mouseClick(form.SpeedButtonPunktyTerenowe, Qt::LeftButton);
+        QTest::mouseClick(form.SpeedButton_Punkty, Qt::LeftButton);
+        QTest::mouseClick(form.SpeedButton_Wynikowy, Qt::LeftButton);
+        QCOMPARE(form.EditPlikWynikowy->text(), QStringLiteral("wynik.txt"));
+        const RunInputs in = form.Ustawienia();
+        QCOMPARE(QString::fromStdString(in.DirLabelPlikPunkty), p.dir.path());
+        QCOMPARE(in.EditPlikPunkty, std::string("Pomiary"));
+
+        const QList<QWidget*> ustawienia = Ustawienia(form);
+        const QList<bool> przed = Wlaczone(ustawienia);
+        QList<bool> wPodgladzie;
+        bool zamknijWlaczony = false;
+        int turkusowe = 0;
+        dialogs.onModal = [&](QDialog& d) {
+            wPodgladzie = Wlaczone(ustawienia);
+            zamknijWlaczony = form.BitBtn_Zamknij->isEnabled();
+            const QImage& im = qobject_cast<kestrum::TFormRysowanieTrojkatow*>(&d)->Image1->Picture;
+            for (int y = 0; y < im.height(); y += 3) {
+                for (int x = 0; x < im.width(); x += 3)
+                    turkusowe += im.pixel(x, y) == qRgb(0, 128, 128);
+            }
+        };
+        QStringList statusy;
+        form.onProgress = [&](RunForm& f) {
+            statusy << (f.KoniecObliczen->isVisible() ? f.KoniecObliczen->text() : "<hidden>");
+        };
+
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+
+        QVERIFY2(dialogs.messages.empty(),
+                 dialogs.messages.empty() ? "" : qPrintable(dialogs.messages[0].text));
+        QVERIFY(dialogs.errors.isEmpty());
+        QCOMPARE(dialogs.modals, 1);
+        QCOMPARE(wPodgladzie, QList<bool>(ustawienia.size(), false));
+        QVERIFY(zamknijWlaczony);
+        QVERIFY2(turkusowe > 1000, "the preview shows the triangles");
+        QCOMPARE(form.gauge, (QList<int>{33, 67, 100}));
+        QCOMPARE(statusy, QStringList(3, QString::fromUtf8(teksty::LiczePoprawke)));
+        QCOMPARE(form.PostepObliczen->value(), 100);
+        QVERIFY(form.KoniecObliczen->isVisible());
+        QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(teksty::ObliczeniaZakonczone));
+        QCOMPARE(Wlaczone(ustawienia), przed);
+        QCOMPARE(QApplication::focusWidget(), form.BitBtnOK);
+        QVERIFY(form.CzyTriangulacja);
+        QVERIFY(!form.Liczy());
+        QCOMPARE(form.ListaPunktow.Count(), 3);
+        QVERIFY(form.ListaTrojkatow.Count() > 0);
+
+        const QByteArray wynik = p.Czytaj("wynik.txt");
+        const QStringList linie = Linie(wynik);
+        QCOMPARE(linie.size(), 3);
+        for (const QString& l : linie)
+            QVERIFY2(kLinia.match(l).hasMatch(), qPrintable(l));
+        QVERIFY(linie[0].startsWith("      11\t   1012.50\t   2012.50\t    102.20\t"));
+        QVERIFY(linie[2].startsWith("      13\t"));
+
+        // Again, without the preview: asked before overwriting, same terrain, same result.
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        form.gauge.clear();
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.questions, QStringList{QString::fromUtf8(teksty::Nadpisac)});
+        QCOMPARE(dialogs.modals, 1);
+        QCOMPARE(p.Czytaj("wynik.txt"), wynik);
+        QVERIFY(form.CzyTriangulacja);
+
+        // "No" leaves the result file alone.
+        p.Zapisz("wynik.txt", "stary wynik");
+        dialogs.answerYes = false;
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.questions.size(), 2);
+        QCOMPARE(p.Czytaj("wynik.txt"), QByteArray("stary wynik"));
+        QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
+    }
+
+    // The terrain in memory is reused while nothing that shaped it changed; a change of an
+    // input name, the merge switch, the flattening radius or the terrain file itself makes
+    // the next run build it again.
+    void terrainInMemoryIsReusedOnlyWhileItsInputsAreUnchanged() {
+        Pomiar p;
+        FakeDialogs dialogs;
+        RunForm form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QVERIFY(form.CzyTriangulacja);
+        const QByteArray pierwszy = p.Czytaj("Kestrum_Wynik.txt");
+
+        // The density and the reading radius do not shape the terrain.
+        form.EditRo->setText("2.5");
+        form.EditPromien->setText("40");
+        QVERIFY(!form.Przeliczyl());
+        QVERIFY(p.Czytaj("Kestrum_Wynik.txt") != pierwszy);
+
+        // The flattening radius does, while the stations are merged: a new terrain with the
+        // ring of points around each station, and back at 0 the plain one again.
+        form.EditPromienPlaski->setText("3");
+        QVERIFY(form.Przeliczyl());
+        // Points within 3 m of a station give way to the rings of eight.
+        QVERIFY(form.ListaPunktowTeren.Count() > 36 + 3 + 3 * 8 - 3);
+        form.EditRo->setText("2");
+        form.EditPromien->setText("50");
+        form.EditPromienPlaski->setText("0");
+        QVERIFY(form.Przeliczyl());
+        QCOMPARE(form.ListaPunktowTeren.Count(), 36 + 3);
+        QCOMPARE(p.Czytaj("Kestrum_Wynik.txt"), pierwszy);
+
+        // The merge switch does.
+        form.DodajDoGeodezji->setChecked(false);
+        QVERIFY(form.Przeliczyl());
+        QCOMPARE(form.ListaPunktowTeren.Count(), 36);
+        form.DodajDoGeodezji->setChecked(true);
+        QVERIFY(form.Przeliczyl());
+        QCOMPARE(p.Czytaj("Kestrum_Wynik.txt"), pierwszy);
+        QVERIFY(!form.Przeliczyl());
+        QVERIFY(dialogs.messages.empty());
+
+        // The terrain file edited in place is read again, and a bad one is reported.
+        p.Zapisz("Wysokosci.txt", "to nie jest teren\n");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(dialogs.messages[0].text, QString::fromUtf8(teksty::BladTerenowy));
+        QVERIFY(!form.CzyTriangulacja);
+    }
+
+    // The survey of the sample folder: flattening 20 m and then none gives the result of a
+    // fresh run without flattening, not the flattened terrain of the run before.
+    void sampleSurveyAfterFlatteningIsBackToUnflattened() {
+        const QString probka = QStringLiteral(KESTRUM_EXAMPLES_DIR);
+        QVERIFY(QFile::exists(probka + "/stations.txt"));
+        QTemporaryDir wynik;
+        auto uruchom = [&](TForm1& form, const QString& plaski) {
+            form.DirLabelPlikPunktyTerenowe->setText(probka);
+            form.EditPlikPunktyTerenowe->setText("terrain.txt");
+            form.DirLabelPlikPunkty->setText(probka);
+            form.EditPlikPunkty->setText("stations.txt");
+            form.DirLabelPlikWynikowy->setText(wynik.path());
+            form.CheckBoxRysujTrojkaty->setChecked(false);
+            form.EditRo->setText("2.67");
+            form.EditPromienPlaski->setText(plaski);
+            QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+            QFile f(wynik.filePath("Kestrum_Wynik.txt"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        FakeDialogs dialogs;
+        TForm1 swieze(&dialogs);
+        const QByteArray bezWyplaszczenia = uruchom(swieze, "0");
+        TForm1 form(&dialogs);
+        const QByteArray wyplaszczony = uruchom(form, "20");
+        QVERIFY(wyplaszczony != bezWyplaszczenia);
+        QCOMPARE(uruchom(form, "0"), bezWyplaszczenia);
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    // Enter starts the run from wherever the focus is, but a focused button takes it itself.
+    void enterStartsTheRun_data() {
+        QTest::addColumn<QString>("fokus");
+        QTest::addColumn<int>("klawisz");
+        QTest::addColumn<bool>("liczy");
+        QTest::newRow("density, Return") << "EditRo" << int(Qt::Key_Return) << true;
+        QTest::newRow("result name, keypad Enter")
+            << "EditPlikWynikowy" << int(Qt::Key_Enter) << true;
+        QTest::newRow("merge switch") << "DodajDoGeodezji" << int(Qt::Key_Return) << true;
+        QTest::newRow("run button") << "BitBtnOK" << int(Qt::Key_Return) << true;
+        QTest::newRow("close button") << "BitBtn_Zamknij" << int(Qt::Key_Return) << false;
+    }
+    void enterStartsTheRun() {
+        QFETCH(QString, fokus);
+        QFETCH(int, klawisz);
+        QFETCH(bool, liczy);
+        Pomiar p;
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        auto* w = form.findChild<QWidget*>(fokus);
+        QVERIFY(w != nullptr);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key(klawisz));
+        QCOMPARE(Linie(p.Czytaj("Kestrum_Wynik.txt")).size(), liczy ? 3 : 1);
+        QCOMPARE(form.isVisible(), liczy);
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    // A full path typed into a file field is used as typed; its folder moves into the label.
+    void aTypedFullPathIsUsedAsTyped() {
+        Pomiar p;
+        Pomiar inny;
+        inny.Zapisz("stacje.txt", "21 1012.5 2012.5 101.0 1.2\n");
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        form.EditPlikPunkty->setFocus();
+        form.EditPlikPunkty->selectAll();
+        QTest::keyClicks(form.EditPlikPunkty, inny.Sciezka("stacje.txt"));
+        QTest::keyClick(form.EditPlikPunkty, Qt::Key_Return);
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(form.EditPlikPunkty->text(), QStringLiteral("stacje.txt"));
+        QCOMPARE(form.DirLabelPlikPunkty->text(), QDir::toNativeSeparators(inny.dir.path()));
+        const QStringList linie = Linie(p.Czytaj("Kestrum_Wynik.txt"));
+        QCOMPARE(linie.size(), 1);
+        QVERIFY(linie[0].startsWith("      21\t"));
+
+        // Set by code, with the run button clicked straight away, the same holds.
+        form.EditPlikWynikowy->setText(inny.Sciezka("wynik.txt"));
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(form.EditPlikWynikowy->text(), QStringLiteral("wynik.txt"));
+        QCOMPARE(Linie(inny.Czytaj("wynik.txt")).size(), 1);
+    }
+
+    // The result file is never one of the inputs: refused before the overwrite question.
+    void aResultThatIsAnInputIsRefused() {
+        Pomiar p;
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        const QByteArray stacje = p.Czytaj("Pomiary");
+        form.EditPlikWynikowy->setText("Pomiary");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(dialogs.messages[0].text,
+                 QStringLiteral("Plik wynikowy jest jednym z plików wejściowych:Pomiary"));
+        QVERIFY(dialogs.questions.isEmpty());
+        QCOMPARE(p.Czytaj("Pomiary"), stacje);
+    }
+
+    // Stations that no triangle reaches are shown on the gauge after the run, with their
+    // numbers in its tool tip, and no box to click away; the next run clears it.
+    void stationsWithoutTrianglesShowOnTheGauge() {
+        Pomiar p;
+        p.Zapisz("Pomiary",
+                 "11 1012.5 2012.5 101.0 1.2\n77 5000 5000 100 1\n"
+                 "78 5100 5000 100 1\n");
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        form.DodajDoGeodezji->setChecked(false);
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
+        QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(teksty::ObliczeniaZakonczone));
+        QCOMPARE(form.PostepObliczen->value(), 100);
+        QVERIFY2(form.PostepObliczen->text().contains("bez trójkątów w promieniu: 2 z 3"),
+                 qPrintable(form.PostepObliczen->text()));
+        QVERIFY2(form.PostepObliczen->toolTip().endsWith(": 77, 78"),
+                 qPrintable(form.PostepObliczen->toolTip()));
+        QCOMPARE(form.OstrzezenieStacji(), form.PostepObliczen->toolTip());
+        const QImage ostrzezenie = form.PostepObliczen->grab().toImage();
+
+        p.Zapisz("Pomiary", "11 1012.5 2012.5 101.0 1.2\n");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(form.PostepObliczen->text(), QStringLiteral("100%"));
+        QVERIFY(form.PostepObliczen->toolTip().isEmpty());
+        QVERIFY(form.OstrzezenieStacji().isEmpty());
+        QVERIFY2(form.PostepObliczen->grab().toImage() != ostrzezenie, "the gauge looks as before");
+    }
+
+    void messagesOfTheRunGoToAMessageBox() {
+        Pomiar p;
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        p.Ustaw(form);
+        form.EditPlikPunkty->setText("Brak");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(dialogs.messages[0].text, QStringLiteral("Nie znaleziono pliku:Brak"));
+        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY2(form.KoniecObliczen->isHidden(), "a stopped run shows no status");
+        QVERIFY(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")));
+    }
+
+    void numbersFollowTheLocale_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        const QLocale pl(QLocale::Polish, QLocale::Poland);
+        const QLocale c = QLocale::c();
+        QTest::newRow("pl comma") << pl << "2,67" << true << 2.67;
+        // The other decimal mark is tried when the locale's own conversion refuses.
+        QTest::newRow("pl point") << pl << "2.67" << true << 2.67;
+        QTest::newRow("pl point, negative") << pl << "-0.5" << true << -0.5;
+        QTest::newRow("pl two marks") << pl << "1.000,5" << false << 0.0;
+        QTest::newRow("pl negative") << pl << "-0,5" << true << -0.5;
+        QTest::newRow("pl blanks around") << pl << " 50 " << true << 50.0;
+        QTest::newRow("pl grouped") << pl << QString("1") + QChar(0xa0) + "000" << false << 0.0;
+        QTest::newRow("C point") << c << "2.67" << true << 2.67;
+        QTest::newRow("C comma") << c << "2,67" << true << 2.67;
+        // What the locale itself converts keeps its meaning.
+        QTest::newRow("C grouped") << c << "1,000" << true << 1000.0;
+        QTest::newRow("C grouped, decimals") << c << "12,345.5" << true << 12345.5;
+        QTest::newRow("C point, 3 decimals") << c << "1.000" << true << 1.0;
+        QTest::newRow("C empty") << c << "" << false << 0.0;
+        QTest::newRow("C word") << c << "dwa" << false << 0.0;
+        QTest::newRow("C infinity") << c << "inf" << false << 0.0;
+    }
+
+    void numbersFollowTheLocale() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        QLocale::setDefault(locale);
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        double v = -123;
+        QCOMPARE(form.ToDouble(text.toStdString(), v), ok);
+        QCOMPARE(v, ok ? value : -123.0);
+    }
+
+    void commaLocaleRun() {
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        Pomiar p;
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        p.Ustaw(form);
+        form.CheckBoxRysujTrojkaty->setChecked(false);
+        form.EditRo->setText("2,6x");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(dialogs.messages[0].text,
+                 QStringLiteral("Błąd konwersji gęstości podanej w oknie na liczbę"));
+        QVERIFY(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")));
+
+        // A point typed under the comma locale means the same as the comma.
+        form.EditRo->setText("2.67");
+        form.EditPromien->setText("45,5");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(form.Promien, 45.5);
+        const QByteArray zPunktem = p.Czytaj("Kestrum_Wynik.txt");
+        form.EditRo->setText("2,67");
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(p.Czytaj("Kestrum_Wynik.txt"), zPunktem);
+        // The files are read, and the result written, with "." whatever the locale.
+        const QStringList linie = Linie(p.Czytaj("Kestrum_Wynik.txt"));
+        QCOMPARE(linie.size(), 3);
+        for (const QString& l : linie)
+            QVERIFY2(kLinia.match(l).hasMatch(), qPrintable(l));
+    }
+
+    // An error raised inside the run: an error box, the window stays, the status caption is
+    // not set to "finished", and the settings are usable again.
+    void raisedErrorsEndInAnErrorBox_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("preview fails") << "preview";
+        QTest::newRow("triangle with a bad vertex") << "index";
+    }
+
+    void raisedErrorsEndInAnErrorBox() {
+        QFETCH(QString, kind);
+        Pomiar p;
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        p.Ustaw(form);
+        QString oczekiwany;
+        if (kind == "preview") {
+            dialogs.onModal = [](QDialog&) { throw std::runtime_error("podgląd nie działa"); };
+            oczekiwany = QStringLiteral("podgląd nie działa");
+        } else {
+            // The terrain kept in memory from a run gains a triangle naming vertex 1000 of
+            // a smaller list: the preview looks it up and the list raises.
+            form.CheckBoxRysujTrojkaty->setChecked(false);
+            QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+            QVERIFY(form.CzyTriangulacja);
+            QVERIFY(QFile::remove(p.Sciezka("Kestrum_Wynik.txt")));
+            form.CheckBoxRysujTrojkaty->setChecked(true);
+            form.ListaTrojkatow.Add(kestrum::Tmatrix3int{1, 3, 1000});
+            oczekiwany = QStringLiteral("List index out of bounds (1000)");
+        }
+        form.KoniecObliczen->setText("poprzedni stan");
+        const QList<bool> przed = Wlaczone(Ustawienia(form));
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QVERIFY2(dialogs.messages.empty(),
+                 dialogs.messages.empty()
+                     ? ""
+                     : qPrintable(dialogs.messages[0].text + " / " + dialogs.messages[0].detail));
+        QCOMPARE(dialogs.errors, QStringList{oczekiwany});
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.Liczy());
+        // The caption shows the last stage reached, not the end of the run.
+        QCOMPARE(form.KoniecObliczen->text(),
+                 kind == "preview" ? QString::fromUtf8(teksty::TriangulacjaZakonczona)
+                                   : QStringLiteral("poprzedni stan"));
+        QCOMPARE(Wlaczone(Ustawienia(form)), przed);
+        QVERIFY2(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")), "raised before the result opened");
+    }
+
+    // Closing the window during a run stops it after the current station and then closes.
+    void closingDuringARunStopsIt_data() {
+        QTest::addColumn<bool>("duringPreview");
+        QTest::addColumn<int>("lines");
+        // The run looks at the request after each gauge step, before the station is computed,
+        // and once more before it opens the result file (-1: the file is never created).
+        QTest::newRow("at the second station") << false << 1;
+        QTest::newRow("while the preview is open") << true << -1;
+    }
+
+    void closingDuringARunStopsIt() {
+        QFETCH(bool, duringPreview);
+        QFETCH(int, lines);
+        Pomiar p;
+        FakeDialogs dialogs;
+        RunForm form(&dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        p.Ustaw(form);
+        bool otwarteDalej = false;
+        auto zamknij = [&] {
+            form.close();
+            otwarteDalej = form.isVisible() && form.ListaTrojkatow.Count() > 0;
+        };
+        if (duringPreview) {
+            dialogs.onModal = [&](QDialog&) { zamknij(); };
+        } else {
+            form.onProgress = [&](RunForm& f) {
+                if (f.gauge.size() == 2) zamknij();
+            };
+        }
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QVERIFY2(otwarteDalej, "the window waits for the run and keeps its lists");
+        QVERIFY(!form.isVisible());
+        QVERIFY(!form.Liczy());
+        QCOMPARE(form.ListaPunktow.Count(), 0);
+        QCOMPARE(form.ListaPunktowTeren.Count(), 0);
+        QCOMPARE(form.ListaTrojkatow.Count(), 0);
+        QVERIFY(dialogs.errors.isEmpty());
+        if (lines < 0) {
+            QVERIFY(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")));
+        } else {
+            QCOMPARE(Linie(p.Czytaj("Kestrum_Wynik.txt")).size(), lines);
+        }
+        // Opened again, the window runs afresh instead of stopping at once.
+        form.onProgress = nullptr;
+        dialogs.onModal = nullptr;
+        form.show();
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        QCOMPARE(Linie(p.Czytaj("Kestrum_Wynik.txt")).size(), 3);
+    }
+};
+
+QTEST_MAIN(TestForm1Run)
+#include "qt_form1_run.moc"

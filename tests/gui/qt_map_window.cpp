@@ -1,0 +1,215 @@
+// The map window: the map at the window's size, and the station under the cursor with its
+// reading radius.
+#include <cmath>
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "gui/MapWindow.h"
+
+using kestrum::TDaneMapy;
+using kestrum::TFormMapa;
+using kestrum::TWidokMapy;
+
+namespace {
+
+// A 300 m x 200 m slope and four stations well apart, reading radius 40 m.
+TDaneMapy Pomiar() {
+    TDaneMapy d;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 4; ++i)
+            d.teren.push_back({100.0 * i, 100.0 * j, 50.0 + 10 * i});
+    }
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            const int a = j * 4 + i;
+            d.trojkaty.push_back({a, a + 1, a + 5});
+            d.trojkaty.push_back({a, a + 5, a + 4});
+        }
+    }
+    d.stacje = {
+        {101, 50, 50, 60, 1}, {102, 250, 50, 75, 1}, {103, 150, 150, 65, 1}, {104, 60, 160, 56, 1}};
+    d.poprawki = {0.1, 0.4, 0.3, 0.2};
+    d.promien = 40;
+    return d;
+}
+
+QPointF Srodek(const TWidokMapy& w, int i) {
+    const auto& s = w.Mapa()->Dane().stacje[static_cast<std::size_t>(i)];
+    return w.Uklad().Piksel(s.x, s.y);
+}
+
+void Najedz(QWidget* w, QPointF p) {
+    QTest::mouseMove(w, p.toPoint());
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class TestMapaOkno : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void aResizableWindowOfItsOwn() {
+        TFormMapa f;
+        QVERIFY(f.isWindow());
+        QCOMPARE(f.windowTitle(), QStringLiteral("Mapa poprawek"));
+        QVERIFY(f.minimumSize() != f.maximumSize());
+        QVERIFY(!f.Pasek->text().isEmpty());
+        // Without data the view paints paper and points at nothing.
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCOMPARE(f.Widok->Mapa(), nullptr);
+        QCOMPARE(f.Widok->grab().toImage().pixel(5, 5) | 0xff000000u,
+                 kestrum::TMapaPoprawek::Tlo().rgb());
+    }
+
+    void hoveringAStationShowsItsReadingRadius() {
+        TFormMapa f;
+        f.Pokaz(Pomiar());
+        f.resize(900, 700);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        TWidokMapy* w = f.Widok;
+        const QString podpowiedz = f.Pasek->text();
+        const QImage przed = w->grab().toImage();
+
+        const QPointF c = Srodek(*w, 2);
+        Najedz(w, c + QPointF(1, 1));
+        QCOMPARE(w->Wskazana(), 2);
+        const QRectF okrag = w->Okrag();
+        const double r = 40 * w->Uklad().skala;
+        QVERIFY(r > 30);
+        QVERIFY(std::abs(okrag.width() - 2 * r) < 1e-6 && std::abs(okrag.height() - 2 * r) < 1e-6);
+        QVERIFY(std::abs(okrag.center().x() - c.x()) < 1e-6);
+        QVERIFY(std::abs(okrag.center().y() - c.y()) < 1e-6);
+        QVERIFY2(f.Pasek->text().startsWith(QStringLiteral("Stacja 103: 0,300000 mGal")),
+                 qPrintable(f.Pasek->text()));
+
+        // Inside the circle the map is tinted blue; well outside it nothing changed.
+        const QImage po = w->grab().toImage();
+        QCOMPARE(po.size(), przed.size());
+        for (const QPointF d : {QPointF(-0.6, 0), QPointF(0, 0.6), QPointF(-0.45, -0.45)}) {
+            const QPoint p = (c + d * r).toPoint();
+            const QColor a(przed.pixel(p)), b(po.pixel(p));
+            QVERIFY2(b.blue() - b.red() > a.blue() - a.red(),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        }
+        for (const QPointF d : {QPointF(-1.4, 0), QPointF(0, 1.4)}) {
+            const QPoint p = (c + d * r).toPoint();
+            QCOMPARE(po.pixel(p), przed.pixel(p));
+        }
+
+        // Another station, then empty ground: the circle follows, then goes.
+        Najedz(w, Srodek(*w, 1));
+        QCOMPARE(w->Wskazana(), 1);
+        QVERIFY(f.Pasek->text().startsWith(QStringLiteral("Stacja 102: 0,400000 mGal")));
+        Najedz(w, Srodek(*w, 0) + QPointF(60, -20));
+        QCOMPARE(w->Wskazana(), -1);
+        QVERIFY(w->Okrag().isEmpty());
+        QCOMPARE(f.Pasek->text(), podpowiedz);
+        QCOMPARE(w->grab().toImage(), przed);
+    }
+
+    void leavingTheMapForgetsTheStation() {
+        TFormMapa f;
+        f.Pokaz(Pomiar());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        Najedz(f.Widok, Srodek(*f.Widok, 3));
+        QCOMPARE(f.Widok->Wskazana(), 3);
+        QEvent wyjscie(QEvent::Leave);
+        QCoreApplication::sendEvent(f.Widok, &wyjscie);
+        QCOMPARE(f.Widok->Wskazana(), -1);
+    }
+
+    void theMapIsDrawnAtTheWindowsSize() {
+        TFormMapa f;
+        f.Pokaz(Pomiar());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        for (const QSize rozmiar : {QSize(1200, 900), QSize(640, 480)}) {
+            f.resize(rozmiar);
+            QCoreApplication::processEvents();
+            TWidokMapy* w = f.Widok;
+            const QImage im = w->grab().toImage();
+            QCOMPARE(im.size(), w->size());
+            const auto u = w->Uklad();
+            QVERIFY(QRectF(w->rect()).contains(u.ramka));
+            // Every station is where the layout of this size puts it, in its colour.
+            for (int i = 0; i < 4; ++i) {
+                const QPointF c = Srodek(*w, i);
+                const QRgb jest = im.pixel(int(std::floor(c.x())), int(std::floor(c.y())));
+                QCOMPARE(
+                    jest | 0xff000000u,
+                    w->Mapa()->KolorPoprawki(w->Mapa()->Dane().poprawki[std::size_t(i)]).rgb());
+            }
+        }
+    }
+
+    void escapeClosesTheMap_data() {
+        QTest::addColumn<bool>("naWidoku");  // the key goes to the map view, not the window
+        QTest::addColumn<int>("klawisz");
+        QTest::addColumn<int>("modyfikatory");
+        QTest::addColumn<bool>("zamyka");
+        QTest::newRow("Escape on the window") << false << int(Qt::Key_Escape) << 0 << true;
+        QTest::newRow("Escape on the view") << true << int(Qt::Key_Escape) << 0 << true;
+        QTest::newRow("another key") << true << int(Qt::Key_Q) << 0 << false;
+        QTest::newRow("Shift+Escape")
+            << false << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << false;
+    }
+    void escapeClosesTheMap() {
+        QFETCH(bool, naWidoku);
+        QFETCH(int, klawisz);
+        QFETCH(int, modyfikatory);
+        QFETCH(bool, zamyka);
+        TFormMapa f;
+        f.Pokaz(Pomiar());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QWidget* cel = naWidoku ? static_cast<QWidget*>(f.Widok) : &f;
+        QTest::keyClick(cel, static_cast<Qt::Key>(klawisz),
+                        static_cast<Qt::KeyboardModifiers>(modyfikatory));
+        QCOMPARE(f.isVisible(), !zamyka);
+    }
+
+    void aStationWithoutTrianglesSaysSo() {
+        TFormMapa f;
+        TDaneMapy d = Pomiar();
+        d.poprawki[2] = 0;
+        d.bezTrojkatow = {false, false, true};
+        f.Pokaz(d);
+        f.resize(900, 700);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        TWidokMapy* w = f.Widok;
+        Najedz(w, Srodek(*w, 2));
+        QCOMPARE(w->Wskazana(), 2);
+        QVERIFY2(f.Pasek->text().startsWith(
+                     QStringLiteral("Stacja 103: 0,000000 mGal (brak trójkątów w promieniu 40 m")),
+                 qPrintable(f.Pasek->text()));
+        Najedz(w, Srodek(*w, 1));
+        QVERIFY(!f.Pasek->text().contains(QStringLiteral("trójkąt")));
+    }
+
+    void newDataForgetsTheStationUnderTheCursor() {
+        TFormMapa f;
+        f.Pokaz(Pomiar());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        Najedz(f.Widok, Srodek(*f.Widok, 0));
+        QCOMPARE(f.Widok->Wskazana(), 0);
+        TDaneMapy d = Pomiar();
+        d.stacje.resize(1);
+        d.poprawki.resize(1);
+        f.Pokaz(d);
+        QCOMPARE(f.Widok->Wskazana(), -1);
+        QCOMPARE(f.Widok->Mapa()->Dane().stacje.size(), std::size_t(1));
+    }
+};
+
+QTEST_MAIN(TestMapaOkno)
+#include "qt_map_window.moc"

@@ -1,0 +1,250 @@
+// The triangle preview: the window and the drawing, checked pixel by pixel.
+#include <cstdlib>
+#include <vector>
+
+#include <QTest>
+
+#include "gui/FormRysowanieTrojkatow.h"
+
+using kestrum::EListError;
+using kestrum::TFormRysowanieTrojkatow;
+using kestrum::TListaMoja;
+using kestrum::Tmatrix3int;
+using kestrum::TTripleDouble;
+
+namespace {
+
+const QRgb kTlo = qRgb(192, 192, 192);
+const QRgb kWypelnienie = qRgb(0, 128, 128);
+const QRgb kObrys = qRgb(0, 0, 0);
+
+struct Teren {
+    TListaMoja<TTripleDouble> LP;
+    TListaMoja<Tmatrix3int> LT;
+    Teren(std::initializer_list<TTripleDouble> punkty,
+          std::initializer_list<Tmatrix3int> trojkaty) {
+        for (const auto& p : punkty)
+            LP.Add(p);
+        for (const auto& t : trojkaty)
+            LT.Add(t);
+    }
+};
+
+QRgb Piksel(const TFormRysowanieTrojkatow& f, int x, int y) {
+    return f.Image1->Picture.pixel(x, y) | 0xff000000u;
+}
+
+// Every pixel of the 5-pixel frame around the drawing keeps the background.
+bool MarginesPusty(const TFormRysowanieTrojkatow& f) {
+    const QImage& im = f.Image1->Picture;
+    for (int y = 0; y < im.height(); ++y) {
+        for (int x = 0; x < im.width(); ++x) {
+            const bool margines = x < 5 || y < 5 || x >= im.width() - 4 || y >= im.height() - 4;
+            if (margines && Piksel(f, x, y) != kTlo) {
+                qWarning("margin pixel %d,%d is %08x", x, y, Piksel(f, x, y));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestRysowanie : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void windowLayout() {
+        TFormRysowanieTrojkatow f;
+        QCOMPARE(f.windowTitle(), QStringLiteral("Rysowanie trójkątów"));
+        QCOMPARE(f.size(), QSize(1086, 625));
+        QCOMPARE(f.Image1->geometry(), QRect(0, 0, 1086, 625));
+        QCOMPARE(f.Image1->Picture.size(), QSize(1086, 625));
+        QCOMPARE(f.BitBtn1->geometry(), QRect(1003, 592, 75, 25));
+        QCOMPARE(f.BitBtn1->text(), QStringLiteral("OK"));
+        QCOMPARE(f.findChild<QWidget*>("Image1"), f.Image1);
+        QCOMPARE(f.findChild<QWidget*>("BitBtn1"), f.BitBtn1);
+        QVERIFY2(f.minimumSize() != f.maximumSize(), "the preview can be resized");
+        QCOMPARE(f.font().pixelSize(), 11);
+    }
+
+    void okButtonClosesWithTheAcceptedResult() {
+        TFormRysowanieTrojkatow f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
+        QVERIFY(!f.isVisible());
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+    }
+
+    // The image follows the client area; the drawing is kept, not redrawn.
+    void resizingKeepsTheDrawing() {
+        Teren t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
+        TFormRysowanieTrojkatow f;
+        f.Rysuj(t.LP, t.LT);
+        const QImage przed = f.Image1->Picture;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.resize(700, 400);
+        QTRY_COMPARE(f.size(), QSize(700, 400));
+        QCOMPARE(f.Image1->geometry(), QRect(0, 0, 700, 400));
+        QCOMPARE(f.Image1->Picture, przed);
+    }
+
+    // (0,0), (10,0), (0,10) fill the image: corners at (5,5), (1081,5), (5,620).
+    void exampleTriangleLandsOnTheMargins() {
+        Teren t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
+        TFormRysowanieTrojkatow f;
+        f.Rysuj(t.LP, t.LT);
+        QCOMPARE(Piksel(f, 5, 5), kObrys);
+        QCOMPARE(Piksel(f, 1081, 5), kObrys);
+        QCOMPARE(Piksel(f, 5, 620), kObrys);
+        QCOMPARE(Piksel(f, 100, 5), kObrys);  // top edge
+        QCOMPARE(Piksel(f, 5, 300), kObrys);  // left edge
+        QCOMPARE(Piksel(f, 50, 50), kWypelnienie);
+        QCOMPARE(Piksel(f, 1000, 600), kTlo);  // beyond the hypotenuse
+        QVERIFY(MarginesPusty(f));
+    }
+
+    void extentAndScalesTable_data() {
+        QTest::addColumn<std::vector<TTripleDouble>>("punkty");
+        QTest::addColumn<std::vector<Tmatrix3int>>("trojkaty");
+        QTest::addColumn<std::vector<QPoint>>("obrys");
+        QTest::addColumn<std::vector<QPoint>>("tlo");
+        // An unused vertex still counts: it makes dx = dy = 2, so 307.5 rows -> 308.
+        QTest::newRow("unused vertex")
+            << std::vector<TTripleDouble>{{0, 0, 0}, {1076, 0, 0}, {0, 615, 0}, {2152, 1230, 0}}
+            << std::vector<Tmatrix3int>{{0, 1, 2}}
+            << std::vector<QPoint>{{5, 5}, {543, 5}, {5, 313}}
+            << std::vector<QPoint>{{1081, 5}, {5, 620}, {544, 5}, {5, 314}};
+        // Twice as wide as high: both directions filled, no aspect kept.
+        QTest::newRow("wide terrain")
+            << std::vector<TTripleDouble>{{0, 0, 0}, {20, 0, 0}, {0, 10, 0}, {20, 10, 0}}
+            << std::vector<Tmatrix3int>{{0, 1, 3}, {0, 3, 2}}
+            << std::vector<QPoint>{{5, 5}, {1081, 5}, {5, 620}, {1081, 620}, {543, 312}}
+            << std::vector<QPoint>{};
+        // dx = dy = 2: (5, 201) is 2.5 columns and 100.5 rows in; halves go to the even pixel,
+        // (7, 105), not (8, 106).
+        QTest::newRow("halves to even")
+            << std::vector<TTripleDouble>{{0, 0, 0}, {2152, 1230, 0}, {5, 201, 0}, {2152, 0, 0}}
+            << std::vector<Tmatrix3int>{{0, 3, 2}}
+            << std::vector<QPoint>{{5, 5}, {1081, 5}, {7, 105}}
+            << std::vector<QPoint>{{8, 106}, {7, 106}, {1081, 620}};
+        // y grows downwards: the vertex with the greatest y is at the bottom.
+        QTest::newRow("y not flipped")
+            << std::vector<TTripleDouble>{{0, 100, 0}, {10, 100, 0}, {5, 200, 0}}
+            << std::vector<Tmatrix3int>{{0, 1, 2}}
+            << std::vector<QPoint>{{5, 5}, {1081, 5}, {543, 620}}
+            << std::vector<QPoint>{{5, 620}, {1081, 620}};
+    }
+
+    void extentAndScalesTable() {
+        QFETCH(std::vector<TTripleDouble>, punkty);
+        QFETCH(std::vector<Tmatrix3int>, trojkaty);
+        QFETCH(std::vector<QPoint>, obrys);
+        QFETCH(std::vector<QPoint>, tlo);
+        TListaMoja<TTripleDouble> LP;
+        TListaMoja<Tmatrix3int> LT;
+        for (const auto& p : punkty)
+            LP.Add(p);
+        for (const auto& t : trojkaty)
+            LT.Add(t);
+        TFormRysowanieTrojkatow f;
+        f.Rysuj(LP, LT);
+        for (const QPoint& p : obrys) {
+            QVERIFY2(Piksel(f, p.x(), p.y()) == kObrys,
+                     qPrintable(QStringLiteral("outline at %1,%2").arg(p.x()).arg(p.y())));
+        }
+        for (const QPoint& p : tlo) {
+            QVERIFY2(Piksel(f, p.x(), p.y()) == kTlo,
+                     qPrintable(QStringLiteral("background at %1,%2").arg(p.x()).arg(p.y())));
+        }
+        QVERIFY(MarginesPusty(f));
+    }
+
+    // A later triangle paints over an earlier one: the small triangle's outline stays
+    // visible inside the big one only because it comes second.
+    void trianglesAreDrawnInListOrder() {
+        // One metre per pixel: the small triangle's top edge is row 105, columns 105..305.
+        const std::initializer_list<TTripleDouble> punkty = {
+            {0, 0, 0}, {1076, 0, 0}, {0, 615, 0}, {100, 100, 0}, {300, 100, 0}, {100, 300, 0}};
+        Teren t(punkty, {{0, 1, 2}, {3, 4, 5}});
+        TFormRysowanieTrojkatow f;
+        f.Rysuj(t.LP, t.LT);
+        QCOMPARE(Piksel(f, 200, 105), kObrys);
+        QCOMPARE(Piksel(f, 200, 106), kWypelnienie);
+        QCOMPARE(Piksel(f, 200, 104), kWypelnienie);
+
+        Teren odwrotnie(punkty, {{3, 4, 5}, {0, 1, 2}});
+        TFormRysowanieTrojkatow g;
+        g.Rysuj(odwrotnie.LP, odwrotnie.LT);
+        QCOMPARE(Piksel(g, 200, 105), kWypelnienie);
+    }
+
+    void emptyTriangleListDrawsOnlyTheBackground() {
+        Teren t({{0, 0, 0}, {10, 0, 0}}, {});
+        TFormRysowanieTrojkatow f;
+        f.Rysuj(t.LP, t.LT);
+        const QImage& im = f.Image1->Picture;
+        for (int y = 0; y < im.height(); ++y) {
+            for (int x = 0; x < im.width(); ++x)
+                QCOMPARE(Piksel(f, x, y), kTlo);
+        }
+    }
+
+    // No extent in x or y: no division by zero, the vertices go to the middle line.
+    void degenerateExtents_data() {
+        QTest::addColumn<std::vector<TTripleDouble>>("punkty");
+        QTest::addColumn<QPoint>("a");
+        QTest::addColumn<QPoint>("b");
+        QTest::newRow("same x") << std::vector<TTripleDouble>{{5, 0, 0}, {5, 10, 0}, {5, 20, 0}}
+                                << QPoint(543, 5) << QPoint(543, 620);
+        QTest::newRow("same y") << std::vector<TTripleDouble>{{0, 7, 0}, {10, 7, 0}, {20, 7, 0}}
+                                << QPoint(5, 312) << QPoint(1081, 312);
+        QTest::newRow("same x, repeated vertex")
+            << std::vector<TTripleDouble>{{3, 3, 0}, {3, 4, 0}, {3, 3, 0}} << QPoint(543, 5)
+            << QPoint(543, 620);
+    }
+
+    void degenerateExtents() {
+        QFETCH(std::vector<TTripleDouble>, punkty);
+        QFETCH(QPoint, a);
+        QFETCH(QPoint, b);
+        TListaMoja<TTripleDouble> LP;
+        TListaMoja<Tmatrix3int> LT;
+        for (const auto& p : punkty)
+            LP.Add(p);
+        LT.Add(Tmatrix3int{0, 1, 2});
+        TFormRysowanieTrojkatow f;
+        f.Rysuj(LP, LT);
+        QCOMPARE(Piksel(f, a.x(), a.y()), kObrys);
+        QCOMPARE(Piksel(f, b.x(), b.y()), kObrys);
+        QCOMPARE(Piksel(f, 200, 200), kTlo);
+        QVERIFY(MarginesPusty(f));
+    }
+
+    // All vertices at one point: nothing to scale; the drawing stays a dot in the middle.
+    void singlePointTerrain() {
+        Teren t({{3, 3, 0}, {3, 3, 0}, {3, 3, 0}}, {{0, 1, 2}});
+        TFormRysowanieTrojkatow f;
+        f.Rysuj(t.LP, t.LT);
+        const QImage& im = f.Image1->Picture;
+        for (int y = 0; y < im.height(); ++y) {
+            for (int x = 0; x < im.width(); ++x) {
+                if (std::abs(x - 543) > 1 || std::abs(y - 312) > 1) QCOMPARE(Piksel(f, x, y), kTlo);
+            }
+        }
+    }
+
+    void badIndexRaisesTheListError() {
+        Teren t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}, {0, 1, 3}});
+        TFormRysowanieTrojkatow f;
+        QVERIFY_THROWS_EXCEPTION(EListError, f.Rysuj(t.LP, t.LT));
+        Teren ujemny({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{-1, 1, 2}});
+        QVERIFY_THROWS_EXCEPTION(EListError, f.Rysuj(ujemny.LP, ujemny.LT));
+    }
+};
+
+QTEST_MAIN(TestRysowanie)
+#include "qt_rysowanie.moc"
