@@ -69,7 +69,7 @@ struct Ending {
     bool operator==(const Ending&) const = default;
 };
 
-Ending Run(TObliczenia& run, const RunInputs& in, const std::string& resultPath) {
+Ending Run(Engine& run, const RunInputs& in, const std::string& resultPath) {
     fuzz::WriteInput("wynik.txt", kEarlier);
     QuietHost host;
     Ending e;
@@ -174,13 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    TObliczenia plain;
-    plain.PetlaProsta = true;
+    Engine plain;
+    plain.PlainLoop = true;
     const Ending a = Run(plain, in, resultPath);
     CheckResult(a, stations);
 
-    TObliczenia indexed;
-    indexed.LiczbaWatkow = 1;
+    Engine indexed;
+    indexed.Threads = 1;
     const Ending b = Run(indexed, in, resultPath);
     fuzz::Expect(a == b, "run: the indexed station loop differs from the plain one",
                  a.messages + a.what + "\n---\n" + b.messages + b.what);

@@ -16,7 +16,7 @@ namespace kestrum::pokaz {
 
 // Messages of the run are printed and remembered, so that a broken run is never taken for a
 // good one; a yes/no question is answered yes, a modal dialog is closed at once.
-class Okna : public TDialogs {
+class Okna : public DialogHost {
   public:
     bool bledy = false;
 

@@ -79,18 +79,18 @@ int main(int argc, char** argv) {
     QTest::qWait(200);
     const bool okno = zdjecia.Zapisz(&form, QStringLiteral("main-window.png"));
 
-    form.AkcjaMapa->trigger();
-    kestrum::TFormMapa* mapa = form.OknoMapy();
-    if (mapa == nullptr || form.Poprawki.empty()) return 1;
+    form.MapAction->trigger();
+    kestrum::MapWindow* mapa = form.OpenMap();
+    if (mapa == nullptr || form.Corrections.empty()) return 1;
     mapa->resize(1400, 1000);
     if (!QTest::qWaitForWindowExposed(mapa)) return 1;
     QTest::qWait(200);
-    const auto najwieksza = std::max_element(form.Poprawki.begin(), form.Poprawki.end());
-    const int stacja = static_cast<int>(najwieksza - form.Poprawki.begin());
-    const auto& s = mapa->Widok->Mapa()->Dane().stacje[static_cast<std::size_t>(stacja)];
-    QTest::mouseMove(mapa->Widok, mapa->Widok->Uklad().Piksel(s.x, s.y).toPoint());
+    const auto najwieksza = std::max_element(form.Corrections.begin(), form.Corrections.end());
+    const int stacja = static_cast<int>(najwieksza - form.Corrections.begin());
+    const auto& s = mapa->View->Map()->Data().stations[static_cast<std::size_t>(stacja)];
+    QTest::mouseMove(mapa->View, mapa->View->LayoutNow().Pixel(s.x, s.y).toPoint());
     QTest::qWait(200);
     const bool mapka =
-        mapa->Widok->Wskazana() == stacja && zdjecia.Zapisz(mapa, QStringLiteral("map.png"));
+        mapa->View->Pointed() == stacja && zdjecia.Zapisz(mapa, QStringLiteral("map.png"));
     return okno && mapka && zdjecia.podglad && !zdjecia.bledy ? 0 : 1;
 }

@@ -91,6 +91,6 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\ngauge changes seen: %d; result lines: %zu; photographs: %d\n", zmiany,
-                form.Poprawki.size(), zdjecia + 1);
-    return okna.bledy || form.Poprawki.empty() ? 1 : 0;
+                form.Corrections.size(), zdjecia + 1);
+    return okna.bledy || form.Corrections.empty() ? 1 : 0;
 }

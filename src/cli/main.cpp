@@ -78,11 +78,11 @@ the reading radius get the correction 0 and are named in a warning on standard e
 // The run's messages about numbers name the window's edits; here the numbers come from
 // options.
 std::string ForTheCommandLine(const std::string& text) {
-    if (text == teksty::KonwersjaGestosci)
+    if (text == texts::DensityConversion)
         return "Błąd konwersji gęstości podanej w --density na liczbę";
-    if (text == teksty::KonwersjaPromienia)
+    if (text == texts::RadiusConversion)
         return "Błąd konwersji promienia podanego w --radius na liczbę";
-    if (text == teksty::KonwersjaPromieniaPlaskiego)
+    if (text == texts::FlatRadiusConversion)
         return "Błąd konwersji promienia do wypłaszczenia podanego w --flat-radius na liczbę";
     return text;
 }
@@ -148,8 +148,8 @@ class TerminalHost : public RunHost {
     std::string status_;
 };
 
-void PrintStats(const TObliczenia& run) {
-    const auto& s = run.Statystyka;
+void PrintStats(const Engine& run) {
+    const auto& s = run.Stats;
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     char buf[512];
@@ -159,9 +159,9 @@ void PrintStats(const TObliczenia& run) {
                   "triangulating%10.3f s  (%d points, %d triangles)\n"
                   "correction   %10.3f s  (%d stations, %lld prisms, %d threads)\n"
                   "peak memory  %10.1f MB\n",
-                  s.czytanie, s.zageszczanie, s.triangulacja, run.ListaPunktowTeren.Count(),
-                  run.ListaTrojkatow.Count(), s.poprawka, run.ListaPunktow.Count(), s.pryzmy,
-                  s.watki, static_cast<double>(usage.ru_maxrss) / 1024.0);
+                  s.reading, s.densifying, s.triangulating, run.ListaPunktowTeren.Count(),
+                  run.ListaTrojkatow.Count(), s.correction, run.ListaPunktow.Count(), s.prisms,
+                  s.threads, static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::cerr << buf;
 }
 
@@ -230,12 +230,12 @@ bool ParseMapSize(std::string_view text, int& width, int& height) {
 }
 
 #ifdef KESTRUM_MAP
-void SaveMap(const std::string& path, int width, int height, const TObliczenia& run,
+void SaveMap(const std::string& path, int width, int height, const Engine& run,
              const std::string& stations) {
     const QString nazwa =
         QString::fromStdString(std::filesystem::path(stations).filename().string());
-    const TMapaPoprawek mapa(DaneMapy(run, nazwa));
-    const QImage obraz = mapa.Obraz(QSize(width, height));
+    const CorrectionMap mapa(MapDataOf(run, nazwa));
+    const QImage obraz = mapa.Image(QSize(width, height));
     if (obraz.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
     QImageWriter writer(QString::fromStdString(path), MapFormat(path));
     if (!writer.write(obraz)) {
@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
         return UsageError("give exactly one of --terrain and --mesh");
     }
     if (mapSize && !map) return UsageError("--map-size needs --map");
-    if (saveMesh && FormatZRozszerzenia(*saveMesh) == FormatSiatki::Nieznany) {
+    if (saveMesh && MeshFormatOf(*saveMesh) == MeshFormat::Unknown) {
         return UsageError("--save-mesh needs a name ending in .off, .ply or .vtk");
     }
     if (map && MapFormat(*map) == nullptr) {
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
             const auto& [option, path] = outputs[i];
             for (const std::string* input : inputs) {
                 if (SameFile(path, *input)) {
-                    std::cerr << teksty::WynikJestWejsciem << path << " (" << option << ")\n";
+                    std::cerr << texts::ResultIsInput << path << " (" << option << ")\n";
                     return 1;
                 }
             }
@@ -375,15 +375,15 @@ int main(int argc, char** argv) {
     }
 
     TerminalHost host(overwrite);
-    TObliczenia run;
-    run.LiczbaWatkow = threads;
+    Engine run;
+    run.Threads = threads;
     try {
         const RunOutcome outcome = run.Licz(in, host);
         host.EndBar();
         if (outcome != RunOutcome::Completed) return 1;
-        const std::string warning = OstrzezenieBezTrojkatow(run);
+        const std::string warning = NoTrianglesWarning(run);
         if (!warning.empty()) std::cerr << warning << '\n';
-        if (saveMesh) ZapiszSiatke(*saveMesh, run.ListaPunktowTeren, run.ListaTrojkatow);
+        if (saveMesh) WriteMesh(*saveMesh, run.ListaPunktowTeren, run.ListaTrojkatow);
 #ifdef KESTRUM_MAP
         if (map) SaveMap(*map, mapWidth, mapHeight, run, *stations);
 #endif

@@ -120,7 +120,7 @@ class SiatkaStacji {
 
 }  // namespace
 
-std::string DodajePunktyStatus(double PromienPlaski) {
+std::string AddingPointsStatus(double PromienPlaski) {
     double v = PromienPlaski;
     if (std::isfinite(v) && std::fabs(v) >= 1e10) {
         // At most ten significant digits, then whole units.

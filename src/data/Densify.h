@@ -10,7 +10,7 @@ namespace kestrum {
 
 // The status text shown before the flattening: "Dodaję punkty w promieniu" followed directly
 // by PromienPlaski rounded to a whole number.
-std::string DodajePunktyStatus(double PromienPlaski);
+std::string AddingPointsStatus(double PromienPlaski);
 
 // Removes every terrain point closer (strictly) than PromienPlaski to a station, compacts the
 // list keeping order, then appends 8 ring points per station in TabDelta order at the

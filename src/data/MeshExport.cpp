@@ -86,8 +86,8 @@ class Plik {
 // The checks and the writing for both kinds of list; vertex(i) and face(i) give the records.
 template <class Vertex, class Face>
 void Zapisz(const std::string& path, int nv, Vertex vertex, int nf, Face face) {
-    const FormatSiatki format = FormatZRozszerzenia(path);
-    if (format == FormatSiatki::Nieznany) {
+    const MeshFormat format = MeshFormatOf(path);
+    if (format == MeshFormat::Unknown) {
         throw std::runtime_error("cannot write the mesh file " + path +
                                  ": the extension must be .off, .ply or .vtk");
     }
@@ -111,26 +111,26 @@ void Zapisz(const std::string& path, int nv, Vertex vertex, int nf, Face face) {
 
     Plik out(path);
     switch (format) {
-        case FormatSiatki::Off:
+        case MeshFormat::Off:
             out.Text("OFF\n");
             out.Number(std::int64_t{nv}, ' ');
             out.Number(std::int64_t{nf}, ' ');
             out.Text("0\n");
             break;
-        case FormatSiatki::Ply:
+        case MeshFormat::Ply:
             out.Text("ply\nformat ascii 1.0\nelement vertex ");
             out.Number(std::int64_t{nv}, '\n');
             out.Text("property double x\nproperty double y\nproperty double z\nelement face ");
             out.Number(std::int64_t{nf}, '\n');
             out.Text("property list uchar int vertex_indices\nend_header\n");
             break;
-        case FormatSiatki::Vtk:
+        case MeshFormat::Vtk:
             // The reader wants the title to begin with "vtk" and one point per line.
             out.Text("# vtk DataFile Version 3.0\nvtk terrain\nASCII\nDATASET POLYDATA\nPOINTS ");
             out.Number(std::int64_t{nv}, ' ');
             out.Text("double\n");
             break;
-        case FormatSiatki::Nieznany:
+        case MeshFormat::Unknown:
             break;
     }
     for (int i = 0; i < nv; ++i) {
@@ -139,7 +139,7 @@ void Zapisz(const std::string& path, int nv, Vertex vertex, int nf, Face face) {
         out.Number(v.y, ' ');
         out.Number(v.z, '\n');
     }
-    if (format == FormatSiatki::Vtk) {
+    if (format == MeshFormat::Vtk) {
         // Directly after the last point: the reader takes the face count from this line.
         out.Text("POLYGONS ");
         out.Number(std::int64_t{nf}, ' ');
@@ -157,15 +157,15 @@ void Zapisz(const std::string& path, int nv, Vertex vertex, int nf, Face face) {
 
 }  // namespace
 
-void ZapiszSiatke(const std::string& path, const TListaMoja<TTripleDouble>& punkty,
-                  const TListaMoja<Tmatrix3int>& trojkaty) {
+void WriteMesh(const std::string& path, const TListaMoja<TTripleDouble>& punkty,
+               const TListaMoja<Tmatrix3int>& trojkaty) {
     Zapisz(
         path, punkty.Count(), [&](int i) -> const TTripleDouble& { return punkty[i]; },
         trojkaty.Count(), [&](int i) -> const Tmatrix3int& { return trojkaty[i]; });
 }
 
-void ZapiszSiatke(const std::string& path, std::span<const TTripleDouble> punkty,
-                  std::span<const Tmatrix3int> trojkaty) {
+void WriteMesh(const std::string& path, std::span<const TTripleDouble> punkty,
+               std::span<const Tmatrix3int> trojkaty) {
     constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<int>::max());
     if (punkty.size() > kMost || trojkaty.size() > kMost) {
         throw std::runtime_error("cannot write the mesh file " + path +

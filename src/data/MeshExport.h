@@ -11,7 +11,7 @@
 namespace kestrum {
 
 // Writes the vertices and triangles to path in the format its extension names (.off, .ply,
-// .vtk in any letter case; see FormatZRozszerzenia). Every coordinate is written as the
+// .vtk in any letter case; see MeshFormatOf). Every coordinate is written as the
 // shortest text that reads back to the same double, so WczytajTriangulacje returns exactly
 // the lists that were written, and a run on the written mesh repeats the results digit for
 // digit. Faces are written with three corners each, in the order of the list.
@@ -20,9 +20,9 @@ namespace kestrum {
 // a coordinate is not finite or a triangle names a vertex outside the list (nothing is
 // written then), or when the file cannot be created or written in full (a partly written
 // file may remain).
-void ZapiszSiatke(const std::string& path, const TListaMoja<TTripleDouble>& punkty,
-                  const TListaMoja<Tmatrix3int>& trojkaty);
-void ZapiszSiatke(const std::string& path, std::span<const TTripleDouble> punkty,
-                  std::span<const Tmatrix3int> trojkaty);
+void WriteMesh(const std::string& path, const TListaMoja<TTripleDouble>& punkty,
+               const TListaMoja<Tmatrix3int>& trojkaty);
+void WriteMesh(const std::string& path, std::span<const TTripleDouble> punkty,
+               std::span<const Tmatrix3int> trojkaty);
 
 }  // namespace kestrum

@@ -5,10 +5,10 @@
 
 namespace kestrum {
 
-enum class FormatSiatki { Off, Ply, Vtk, Nieznany };
+enum class MeshFormat { Off, Ply, Vtk, Unknown };
 
 // The format the file name's extension names: .off, .ply or .vtk in any letter case;
-// Nieznany for any other extension or none. Only the name is looked at, never the file.
-FormatSiatki FormatZRozszerzenia(const std::string& path);
+// Unknown for any other extension or none. Only the name is looked at, never the file.
+MeshFormat MeshFormatOf(const std::string& path);
 
 }  // namespace kestrum

@@ -69,11 +69,11 @@ std::string_view FirstLine(std::string_view data) {
 
 // For a file whose extension names no format: the format its first line announces, by
 // the same rule as that format's header check (for VTK, the usual "# vtk" first line).
-FormatSiatki FormatOfFirstLine(std::string_view first) {
-    if (StartsWithUpper(first, "OFF")) return FormatSiatki::Off;
-    if (Upper(first) == "PLY") return FormatSiatki::Ply;
-    if (StartsWithUpper(first, "# VTK")) return FormatSiatki::Vtk;
-    return FormatSiatki::Nieznany;
+MeshFormat FormatOfFirstLine(std::string_view first) {
+    if (StartsWithUpper(first, "OFF")) return MeshFormat::Off;
+    if (Upper(first) == "PLY") return MeshFormat::Ply;
+    if (StartsWithUpper(first, "# VTK")) return MeshFormat::Vtk;
+    return MeshFormat::Unknown;
 }
 
 // The whole file as text: lines, number tokens and the line number of the read position.
@@ -163,25 +163,25 @@ class MeshReader {
           ilpTroj_(ilpTroj),
           err_(err) {}
 
-    bool Read(FormatSiatki format) {
+    bool Read(MeshFormat format) {
         bool ok = false;
         switch (format) {
-            case FormatSiatki::Off:
+            case MeshFormat::Off:
                 ok = OffHeader();
                 break;
-            case FormatSiatki::Ply:
+            case MeshFormat::Ply:
                 ok = PlyHeader();
                 break;
-            case FormatSiatki::Vtk:
+            case MeshFormat::Vtk:
                 ok = VtkHeader();
                 break;
-            case FormatSiatki::Nieznany:
+            case MeshFormat::Unknown:
                 break;
         }
         if (!ok) return false;
         // For OFF and PLY both counts are known here; check them against the file's size
         // before anything is reserved, so a wild count cannot claim memory.
-        const bool facesKnown = format != FormatSiatki::Vtk;
+        const bool facesKnown = format != MeshFormat::Vtk;
         if (!Fits(vertices_, facesKnown ? faces_ : 0)) return false;
         punkty_.Reserve(vertices_);
         for (int i = 0; i < vertices_; ++i) {
@@ -407,11 +407,11 @@ bool WczytajTriangulacje(const std::string& path, TListaMoja<TTripleDouble>& Lis
         Fail(err, 0, path, reason);
         return false;
     }
-    FormatSiatki format = FormatZRozszerzenia(path);
-    if (format == FormatSiatki::Nieznany) {
+    MeshFormat format = MeshFormatOf(path);
+    if (format == MeshFormat::Unknown) {
         const std::string_view first = FirstLine(data);
         format = FormatOfFirstLine(first);
-        if (format == FormatSiatki::Nieznany) {
+        if (format == MeshFormat::Unknown) {
             Fail(err, 1, first,
                  "nie rozpoznano formatu siatki: plik nie ma rozszerzenia .off, .ply ani .vtk, "
                  "a jego pierwszy wiersz nie jest nagłówkiem OFF, PLY ani VTK");

@@ -248,38 +248,38 @@ std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot) {
     return out;
 }
 
-std::string TObliczenia::JoinPath(const std::string& dir, const std::string& name) {
+std::string Engine::JoinPath(const std::string& dir, const std::string& name) {
     if (!name.empty() && std::filesystem::path(name).is_absolute()) return name;
     return dir + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
-TObliczenia::StanPliku TObliczenia::Stan(const std::string& path) {
-    StanPliku s;
+Engine::FileStamp Engine::Stamp(const std::string& path) {
+    FileStamp s;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return s;
-    s.jest = true;
-    s.rozmiar = static_cast<long long>(st.st_size);
+    s.exists = true;
+    s.size = static_cast<long long>(st.st_size);
     s.mtimeS = static_cast<long long>(st.st_mtim.tv_sec);
     s.mtimeNs = static_cast<long long>(st.st_mtim.tv_nsec);
     // The change time moves with every write, also one that puts the old mtime back.
     s.ctimeS = static_cast<long long>(st.st_ctim.tv_sec);
     s.ctimeNs = static_cast<long long>(st.st_ctim.tv_nsec);
-    s.urzadzenie = static_cast<unsigned long long>(st.st_dev);
-    s.wezel = static_cast<unsigned long long>(st.st_ino);
+    s.device = static_cast<unsigned long long>(st.st_dev);
+    s.inode = static_cast<unsigned long long>(st.st_ino);
     return s;
 }
 
-TObliczenia::KluczTerenu TObliczenia::KluczDla(const RunInputs& in) const {
-    KluczTerenu k;
-    k.siatka = in.CheckBoxTriangulacja;
-    k.plik = k.siatka ? PlikTriangulacja : PlikPunktyTerenowe;
-    k.stan = Stan(k.plik);
+Engine::TerrainKey Engine::KeyFor(const RunInputs& in) const {
+    TerrainKey k;
+    k.mesh = in.CheckBoxTriangulacja;
+    k.file = k.mesh ? PlikTriangulacja : PlikPunktyTerenowe;
+    k.stamp = Stamp(k.file);
     // Merging and flattening shape only a terrain built from points.
-    k.dodaj = !k.siatka && in.DodajDoGeodezji;
-    if (k.dodaj) {
-        k.stacje = PlikPunkty;
-        k.stanStacji = Stan(PlikPunkty);
-        k.plaski = PromienPlaski > 0 ? PromienPlaski : 0;
+    k.merged = !k.mesh && in.DodajDoGeodezji;
+    if (k.merged) {
+        k.stations = PlikPunkty;
+        k.stationsStamp = Stamp(PlikPunkty);
+        k.flatRadius = PromienPlaski > 0 ? PromienPlaski : 0;
     }
     return k;
 }
@@ -295,8 +295,8 @@ std::string Stacje(std::size_t n) {
 }
 }  // namespace
 
-std::string OstrzezenieBezTrojkatow(const TObliczenia& run, int pokaz) {
-    const std::vector<int>& bez = run.StacjeBezTrojkatow;
+std::string NoTrianglesWarning(const Engine& run, int pokaz) {
+    const std::vector<int>& bez = run.StationsWithoutTriangles;
     if (bez.empty()) return {};
     std::string out = "Uwaga: " + Stacje(bez.size()) + " z " +
                       std::to_string(run.ListaPunktow.Count()) +
@@ -310,10 +310,10 @@ std::string OstrzezenieBezTrojkatow(const TObliczenia& run, int pokaz) {
     return out;
 }
 
-bool TObliczenia::Triangulacja(RunHost& host) {
+bool Engine::Triangulacja(RunHost& host) {
     ListaTrojkatow.Clear();
     TDelaunay TheMesh(ListaPunktowTeren, ListaTrojkatow);
-    host.Status(teksty::LiczeTriangulacje);
+    host.Status(texts::Triangulating);
     // The mesher's arithmetic is watched as the prism formulas are: with coordinates so
     // large that the circles overflow it would leave a wrong, often empty, triangulation
     // without a word.
@@ -331,24 +331,24 @@ bool TObliczenia::Triangulacja(RunHost& host) {
                                    : "Invalid floating-point operation in the triangulation");
     }
     CzyTriangulacja = ok;
-    host.Status(teksty::TriangulacjaZakonczona);
+    host.Status(texts::TriangulationDone);
     return CzyTriangulacja;
 }
 
-void TObliczenia::DodajPunktyDodatkowe(RunHost& host) {
-    host.Status(DodajePunktyStatus(PromienPlaski));
+void Engine::DodajPunktyDodatkowe(RunHost& host) {
+    host.Status(AddingPointsStatus(PromienPlaski));
     kestrum::DodajPunktyDodatkowe(ListaPunktow, ListaPunktowTeren, PromienPlaski);
     IlpPktTeren = ListaPunktowTeren.Count();
 }
 
-void TObliczenia::DodajPunktyZPomiaru() {
+void Engine::DodajPunktyZPomiaru() {
     kestrum::DodajPunktyZPomiaru(ListaPunktow, ListaPunktowTeren);
     IlpPktTeren = ListaPunktowTeren.Count();
 }
 
-RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
-    Poprawki.clear();
-    StacjeBezTrojkatow.clear();
+RunOutcome Engine::Licz(const RunInputs& in, RunHost& host) {
+    Corrections.clear();
+    StationsWithoutTriangles.clear();
 
     // 1. Paths, all four on every run.
     PlikPunktyTerenowe = JoinPath(in.DirLabelPlikPunktyTerenowe, in.EditPlikPunktyTerenowe);
@@ -358,7 +358,7 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
 
     // 2. Input files must exist, also when the terrain in memory will be reused.
     auto missing = [&](const std::string& shownName) {
-        host.Message(std::string(teksty::NieZnaleziono) + shownName, "");
+        host.Message(std::string(texts::NotFound) + shownName, "");
         return RunOutcome::Stopped;
     };
     if (!FileExists(PlikPunkty)) return missing(in.EditPlikPunkty);
@@ -376,95 +376,95 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
         for (const std::string* wejscie : {&PlikPunkty, &PlikPunktyTerenowe, &PlikTriangulacja}) {
             std::error_code eq;
             if (std::filesystem::equivalent(PlikWynikowy, *wejscie, eq) && !eq) {
-                host.Message(std::string(teksty::WynikJestWejsciem) + in.EditPlikWynikowy, "");
+                host.Message(std::string(texts::ResultIsInput) + in.EditPlikWynikowy, "");
                 return RunOutcome::Stopped;
             }
         }
     }
 
     // 3. Ask before an existing result is overwritten; it is not touched until the loop.
-    if (std::filesystem::exists(PlikWynikowy, ec) && !host.AskYesNo(teksty::Nadpisac)) {
+    if (std::filesystem::exists(PlikWynikowy, ec) && !host.AskYesNo(texts::Overwrite)) {
         return RunOutcome::Declined;
     }
 
     // 4. Numbers typed into the window; each is kept as soon as it converts.
     double rot = 0;
     if (!host.ToDouble(in.EditRo, rot)) {
-        host.Message(teksty::KonwersjaGestosci, "");
+        host.Message(texts::DensityConversion, "");
         return RunOutcome::Stopped;
     }
     if (!host.ToDouble(in.EditPromien, Promien)) {
-        host.Message(teksty::KonwersjaPromienia, "");
+        host.Message(texts::RadiusConversion, "");
         return RunOutcome::Stopped;
     }
     if (!host.ToDouble(in.EditPromienPlaski, PromienPlaski)) {
-        host.Message(teksty::KonwersjaPromieniaPlaskiego, "");
+        host.Message(texts::FlatRadiusConversion, "");
         return RunOutcome::Stopped;
     }
 
     // 5. Radii: a reading radius of zero or less would sum nothing and write zeros; a
     // negative flattening radius is no radius at all.
     if (Promien <= 0) {
-        host.Message(teksty::PromienNiedodatni, "");
+        host.Message(texts::RadiusNotPositive, "");
         return RunOutcome::Stopped;
     }
     if (PromienPlaski < 0) {
-        host.Message(teksty::PromienPlaskiUjemny, "");
+        host.Message(texts::FlatRadiusNegative, "");
         return RunOutcome::Stopped;
     }
     // The flattening radius must stay inside the reading radius.
     if (PromienPlaski >= Promien) {
-        host.Message(teksty::Promienie, "");
+        host.Message(texts::RadiiOrder, "");
         return RunOutcome::Stopped;
     }
 
     // What shapes the terrain, taken before anything is read, so that a file written while
     // it is being read makes the next run read it again.
-    const KluczTerenu klucz = KluczDla(in);
+    const TerrainKey klucz = KeyFor(in);
 
     // 6. Stations, on every run.
-    Statystyka = Statystyki{};
+    Stats = RunStats{};
     auto t0 = std::chrono::steady_clock::now();
     ReadError err;
     if (!WczytajPlikPomiarowy(PlikPunkty, ListaPunktow, &err)) {
         ListaPunktow.Clear();
-        host.Message(teksty::BladPomiarowy, err.Describe());
+        host.Message(texts::StationFileError, err.Describe());
         return RunOutcome::Stopped;
     }
 
     // 7. Terrain: reuse, mesh file, or terrain points densified and triangulated. The
     // terrain in memory is reused only while nothing that shaped it has changed: the files
     // (name, size, times), the source, the merge switch and the flattening radius.
-    Statystyka.zPamieci = CzyTriangulacja && klucz == klucz_;
-    if (!Statystyka.zPamieci) {
+    Stats.reused = CzyTriangulacja && klucz == terrainKey_;
+    if (!Stats.reused) {
         CzyTriangulacja = false;
         if (!in.CheckBoxTriangulacja) {
             if (!WithWindowAlive(host, [&] {
                     return WczytajPlikTerenowy(PlikPunktyTerenowe, ListaPunktowTeren, &err);
                 })) {
                 ListaPunktowTeren.Clear();
-                host.Message(teksty::BladTerenowy, err.Describe());
+                host.Message(texts::TerrainFileError, err.Describe());
                 return RunOutcome::Stopped;
             }
             IlpPktTeren = ListaPunktowTeren.Count();
-            Statystyka.czytanie = SecondsSince(t0);
+            Stats.reading = SecondsSince(t0);
             t0 = std::chrono::steady_clock::now();
             if (in.DodajDoGeodezji) {
                 if (PromienPlaski > 0) DodajPunktyDodatkowe(host);
                 DodajPunktyZPomiaru();
             }
-            Statystyka.zageszczanie = SecondsSince(t0);
+            Stats.densifying = SecondsSince(t0);
             t0 = std::chrono::steady_clock::now();
             const bool ok = Triangulacja(host);
-            Statystyka.triangulacja = SecondsSince(t0);
+            Stats.triangulating = SecondsSince(t0);
             if (!ok) {
                 ListaTrojkatow.Clear();
-                host.Message(teksty::BladTerenowy, "fewer than three terrain points (" +
-                                                       std::to_string(ListaPunktowTeren.Count()) +
-                                                       ")");
+                host.Message(texts::TerrainFileError,
+                             "fewer than three terrain points (" +
+                                 std::to_string(ListaPunktowTeren.Count()) + ")");
                 return RunOutcome::Stopped;
             }
-            klucz_ = klucz;
+            terrainKey_ = klucz;
         } else {
             CzyTriangulacja = false;
             if (!WithWindowAlive(host, [&] {
@@ -473,12 +473,12 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
                 })) {
                 ListaPunktowTeren.Clear();
                 ListaTrojkatow.Clear();
-                host.Message(teksty::BladTrojkaty, err.Describe());
+                host.Message(texts::MeshFileRejected, err.Describe());
                 return RunOutcome::Stopped;
             }
             CzyTriangulacja = true;
-            klucz_ = klucz;
-            Statystyka.czytanie = SecondsSince(t0);
+            terrainKey_ = klucz;
+            Stats.reading = SecondsSince(t0);
         }
     }
 
@@ -489,26 +489,27 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     if (host.StopRequested()) return RunOutcome::Cancelled;
 
     // 9.-12. The station loop, one flushed line per station.
-    host.Status(teksty::LiczePoprawke);
+    host.Status(texts::ComputingCorrection);
     t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<const Teren> kopia;
-    std::unique_ptr<const IndeksTrojkatow> indeksTeren;
+    std::unique_ptr<const TerrainArrays> kopia;
+    std::unique_ptr<const TriangleIndex> indeksTeren;
     WithWindowAlive(host, [&] {
-        kopia = std::make_unique<const Teren>(KopiaTerenu(ListaPunktowTeren, ListaTrojkatow));
-        indeksTeren = std::make_unique<const IndeksTrojkatow>(*kopia, Promien);
+        kopia =
+            std::make_unique<const TerrainArrays>(CopyTerrain(ListaPunktowTeren, ListaTrojkatow));
+        indeksTeren = std::make_unique<const TriangleIndex>(*kopia, Promien);
     });
-    const Teren& teren = *kopia;
-    const IndeksTrojkatow& indeks = *indeksTeren;
+    const TerrainArrays& teren = *kopia;
+    const TriangleIndex& indeks = *indeksTeren;
     ResultFile wynik(PlikWynikowy);
     const int count = ListaPunktow.Count();
     auto write = [&](int n, double dgtot, long long trojkaty) {
         const TDanePunktu& s = ListaPunktow[n];
         wynik.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
-        Poprawki.push_back(dgtot);
-        if (trojkaty == 0) StacjeBezTrojkatow.push_back(n);
+        Corrections.push_back(dgtot);
+        if (trojkaty == 0) StationsWithoutTriangles.push_back(n);
     };
 
-    if (PetlaProsta || !indeks.Usable() || count == 0) {
+    if (PlainLoop || !indeks.Usable() || count == 0) {
         for (int n = 0; n < count; ++n) {
             host.Progress(GaugePercent(n, count));
             if (host.StopRequested()) {
@@ -516,13 +517,13 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
                 return RunOutcome::Cancelled;
             }
             long long uzyte = 0;
-            const double dgtot = PoprawkaStacji(ListaPunktow[n], teren, Promien, rot, &uzyte);
-            Statystyka.pryzmy += uzyte;
+            const double dgtot = StationCorrection(ListaPunktow[n], teren, Promien, rot, &uzyte);
+            Stats.prisms += uzyte;
             write(n, dgtot, uzyte);
         }
         wynik.Close();
-        Statystyka.pryzmy *= 2;
-        Statystyka.poprawka = SecondsSince(t0);
+        Stats.prisms *= 2;
+        Stats.correction = SecondsSince(t0);
         return RunOutcome::Completed;
     }
 
@@ -533,14 +534,14 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     for (int n = 0; n < count; ++n)
         stacje.push_back(ListaPunktow[n]);
     std::atomic<long long> uzyte{0};
-    StationPool pool(LiczbaWatkow, count, [&](int n, std::vector<int>& scratch) {
+    StationPool pool(Threads, count, [&](int n, std::vector<int>& scratch) {
         StationPool::Result r;
-        r.value = indeks.Poprawka(stacje[static_cast<std::size_t>(n)], rot, scratch);
+        r.value = indeks.Correction(stacje[static_cast<std::size_t>(n)], rot, scratch);
         r.triangles = static_cast<int>(scratch.size());
         uzyte.fetch_add(static_cast<long long>(scratch.size()), std::memory_order_relaxed);
         return r;
     });
-    Statystyka.watki = pool.Threads();
+    Stats.threads = pool.Threads();
     for (int n = 0; n < count; ++n) {
         const StationPool::Result r = pool.Wait(n, host);  // raises the station's error, if any
         host.Progress(GaugePercent(n, count));
@@ -553,8 +554,8 @@ RunOutcome TObliczenia::Licz(const RunInputs& in, RunHost& host) {
     }
     pool.Stop();
     wynik.Close();
-    Statystyka.pryzmy = 2 * uzyte.load();
-    Statystyka.poprawka = SecondsSince(t0);
+    Stats.prisms = 2 * uzyte.load();
+    Stats.correction = SecondsSince(t0);
     return RunOutcome::Completed;
 }
 

@@ -57,35 +57,35 @@ enum class RunOutcome {
 };
 
 // Fixed texts of the run.
-namespace teksty {
-inline constexpr const char* NieZnaleziono = "Nie znaleziono pliku:";
-inline constexpr const char* Nadpisac =
+namespace texts {
+inline constexpr const char* NotFound = "Nie znaleziono pliku:";
+inline constexpr const char* Overwrite =
     "Plik wynikowy o tej nazwie istnieje\n\r         Czy nadpisać?";
-inline constexpr const char* KonwersjaGestosci =
+inline constexpr const char* DensityConversion =
     "Błąd konwersji gęstości podanej w oknie na liczbę";
-inline constexpr const char* KonwersjaPromienia =
+inline constexpr const char* RadiusConversion =
     "Błąd konwersji promienia podanego w oknie na liczbę";
-inline constexpr const char* KonwersjaPromieniaPlaskiego =
+inline constexpr const char* FlatRadiusConversion =
     "Błąd konwersji promienia do wypłaszczenia podanego w oknie na liczbę";
-inline constexpr const char* Promienie = "Promierń pominięcia większy od promienia sczytywania";
-inline constexpr const char* PromienNiedodatni =
+inline constexpr const char* RadiiOrder = "Promierń pominięcia większy od promienia sczytywania";
+inline constexpr const char* RadiusNotPositive =
     "Promień sczytywania poprawki musi być większy od zera";
-inline constexpr const char* PromienPlaskiUjemny = "Promień do wypłaszczenia nie może być ujemny";
-inline constexpr const char* WynikJestWejsciem = "Plik wynikowy jest jednym z plików wejściowych:";
-inline constexpr const char* BladPomiarowy = "Błąd w pliku pomiarowym";
-inline constexpr const char* BladTerenowy = "Błąd w pliku terenowym";
-inline constexpr const char* BladTrojkaty = "Błąd w pliku z trójkatami";
-inline constexpr const char* DodajePunkty = "Dodaję punkty w promieniu";
-inline constexpr const char* LiczeTriangulacje = "Liczę triangulację";
-inline constexpr const char* TriangulacjaZakonczona = "Triangulacja zakończona";
-inline constexpr const char* LiczePoprawke = "Liczę poprawkę";
-inline constexpr const char* ObliczeniaZakonczone = "Obliczenia zakończone";
-}  // namespace teksty
+inline constexpr const char* FlatRadiusNegative = "Promień do wypłaszczenia nie może być ujemny";
+inline constexpr const char* ResultIsInput = "Plik wynikowy jest jednym z plików wejściowych:";
+inline constexpr const char* StationFileError = "Błąd w pliku pomiarowym";
+inline constexpr const char* TerrainFileError = "Błąd w pliku terenowym";
+inline constexpr const char* MeshFileRejected = "Błąd w pliku z trójkatami";
+inline constexpr const char* AddingPoints = "Dodaję punkty w promieniu";
+inline constexpr const char* Triangulating = "Liczę triangulację";
+inline constexpr const char* TriangulationDone = "Triangulacja zakończona";
+inline constexpr const char* ComputingCorrection = "Liczę poprawkę";
+inline constexpr const char* Finished = "Obliczenia zakończone";
+}  // namespace texts
 
 inline constexpr double G = 0.006674;
 
 // The state a run keeps between runs (fields of the main window) and the run's stages.
-class TObliczenia {
+class Engine {
   public:
     TListaMoja<Tmatrix3int> ListaTrojkatow;
     TListaMoja<TDanePunktu> ListaPunktow;
@@ -98,28 +98,28 @@ class TObliczenia {
     bool CzyTriangulacja = false;
 
     // Threads for the station loop; 0 uses every core.
-    int LiczbaWatkow = 0;
+    int Threads = 0;
     // The plain station loop (every triangle for every station, one thread): the reference
     // that the indexed, parallel loop must match byte for byte.
-    bool PetlaProsta = false;
+    bool PlainLoop = false;
 
     // The corrections written by the last run, one per station line, in mGal.
-    std::vector<double> Poprawki;
+    std::vector<double> Corrections;
     // Stations of the last run (0-based, ascending) that had no triangle within the reading
     // radius: their correction is 0 because nothing was summed, not because the terrain
     // is flat.
-    std::vector<int> StacjeBezTrojkatow;
+    std::vector<int> StationsWithoutTriangles;
 
     // What the last run spent its time on, for the batch command's --stats.
-    struct Statystyki {
-        double czytanie = 0;      // reading the stations and the terrain, seconds
-        double zageszczanie = 0;  // densification
-        double triangulacja = 0;  // mesher
-        double poprawka = 0;      // station loop, result file included
-        long long pryzmy = 0;     // prisms evaluated (two per triangle used)
-        int watki = 1;            // threads of the station loop
-        bool zPamieci = false;    // the terrain of the run before was used again
-    } Statystyka;
+    struct RunStats {
+        double reading = 0;        // reading the stations and the terrain, seconds
+        double densifying = 0;     // densification
+        double triangulating = 0;  // mesher
+        double correction = 0;     // station loop, result file included
+        long long prisms = 0;      // prisms evaluated (two per triangle used)
+        int threads = 1;           // threads of the station loop
+        bool reused = false;       // the terrain of the run before was used again
+    } Stats;
 
     // The whole run. Checks, reader errors and a refused overwrite return without raising;
     // an error while writing the result or computing raises (the result file is closed
@@ -128,23 +128,23 @@ class TObliczenia {
 
     // What shaped the terrain in memory: the run reuses it only while all of it is as it
     // was, also when CzyTriangulacja is set.
-    struct StanPliku {
-        bool jest = false;
-        long long rozmiar = 0, mtimeS = 0, mtimeNs = 0, ctimeS = 0, ctimeNs = 0;
-        unsigned long long urzadzenie = 0, wezel = 0;
-        bool operator==(const StanPliku&) const = default;
+    struct FileStamp {
+        bool exists = false;
+        long long size = 0, mtimeS = 0, mtimeNs = 0, ctimeS = 0, ctimeNs = 0;
+        unsigned long long device = 0, inode = 0;
+        bool operator==(const FileStamp&) const = default;
     };
-    struct KluczTerenu {
-        bool siatka = false;  // mesh file, not terrain points
-        std::string plik;     // the terrain point file or the mesh file
-        StanPliku stan;
-        bool dodaj = false;  // stations merged into the terrain points
-        std::string stacje;  // the station file, when merged
-        StanPliku stanStacji;
-        double plaski = 0;  // flattening radius, when merged and positive
-        bool operator==(const KluczTerenu&) const = default;
+    struct TerrainKey {
+        bool mesh = false;  // mesh file, not terrain points
+        std::string file;   // the terrain point file or the mesh file
+        FileStamp stamp;
+        bool merged = false;   // stations merged into the terrain points
+        std::string stations;  // the station file, when merged
+        FileStamp stationsStamp;
+        double flatRadius = 0;  // flattening radius, when merged and positive
+        bool operator==(const TerrainKey&) const = default;
     };
-    static StanPliku Stan(const std::string& path);
+    static FileStamp Stamp(const std::string& path);
 
     // Stages, public so that they can be driven on their own.
     bool Triangulacja(RunHost& host);
@@ -156,13 +156,13 @@ class TObliczenia {
     static std::string JoinPath(const std::string& dir, const std::string& name);
 
   private:
-    KluczTerenu KluczDla(const RunInputs& in) const;
-    KluczTerenu klucz_;  // of the terrain in memory, valid while CzyTriangulacja
+    TerrainKey KeyFor(const RunInputs& in) const;
+    TerrainKey terrainKey_;  // of the terrain in memory, valid while CzyTriangulacja
 };
 
 // The warning for stations without a triangle within the reading radius: how many, and the
 // numbers of the first few. Empty when there are none.
-std::string OstrzezenieBezTrojkatow(const TObliczenia& run, int pokaz = 10);
+std::string NoTrianglesWarning(const Engine& run, int pokaz = 10);
 
 // Gauge position before station n (0-based) of count: (n + 1) * 100 / count, rounded to
 // the nearest integer with halves to even.

@@ -12,20 +12,20 @@
 
 namespace kestrum {
 
-Teren KopiaTerenu(const TListaMoja<TTripleDouble>& punkty,
-                  const TListaMoja<Tmatrix3int>& trojkaty) {
-    Teren t;
-    t.punkty.reserve(static_cast<std::size_t>(punkty.Count()));
+TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& punkty,
+                          const TListaMoja<Tmatrix3int>& trojkaty) {
+    TerrainArrays t;
+    t.points.reserve(static_cast<std::size_t>(punkty.Count()));
     for (int i = 0; i < punkty.Count(); ++i)
-        t.punkty.push_back(punkty[i]);
-    t.trojkaty.reserve(static_cast<std::size_t>(trojkaty.Count()));
+        t.points.push_back(punkty[i]);
+    t.triangles.reserve(static_cast<std::size_t>(trojkaty.Count()));
     for (int i = 0; i < trojkaty.Count(); ++i)
-        t.trojkaty.push_back(trojkaty[i]);
+        t.triangles.push_back(trojkaty[i]);
     return t;
 }
 
-void DodajPryzmy(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp, double yp,
-                 double zp, double zzp, double rot, double& dgtot) {
+void AddPrismPair(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp, double yp,
+                  double zp, double zzp, double rot, double& dgtot) {
     Tmatrix3 xpp, ypp, zpp;
     double cnz, dist, dg;
 
@@ -73,11 +73,11 @@ constexpr int kBledyFp = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
 // once more with them cleared; that is rare, and it keeps the common path to one test.
 void DodajPryzmyStacji(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp,
                        double yp, double zp, double zzp, double rot, double& dgtot, int nr) {
-    DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
+    AddPrismPair(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
     if (std::fetestexcept(kBledyFp) == 0) return;
     std::feclearexcept(kBledyFp);
     double jeszczeRaz = 0;
-    DodajPryzmy(xx, yy, zz, xp, yp, zp, zzp, rot, jeszczeRaz);
+    AddPrismPair(xx, yy, zz, xp, yp, zp, zzp, rot, jeszczeRaz);
     const int bledy = std::fetestexcept(kBledyFp);
     if (bledy == 0) return;
     std::feclearexcept(kBledyFp);
@@ -100,17 +100,17 @@ double Mgal(double dgtot, int nr) {
 }
 }  // namespace
 
-double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Promien, double rot,
-                      long long* uzyte) {
+double StationCorrection(const TDanePunktu& stacja, const TerrainArrays& teren, double Promien,
+                         double rot, long long* uzyte) {
     const double xp = stacja.x;
     const double yp = stacja.y;
     const double zzp = stacja.z;
     const double zp = stacja.z + stacja.st;
-    const TTripleDouble* punkty = teren.punkty.data();
-    const long long n = static_cast<long long>(teren.punkty.size());
+    const TTripleDouble* punkty = teren.points.data();
+    const long long n = static_cast<long long>(teren.points.size());
     double dgtot = 0;
     Tmatrix3 xx, yy, zz;
-    for (const Tmatrix3int& t : teren.trojkaty) {
+    for (const Tmatrix3int& t : teren.triangles) {
         bool wskaz = true;
         for (int i = 0; i < 3; ++i) {
             const int k = t[i];
@@ -163,10 +163,10 @@ constexpr double kCellsPerRadius = 8;
 constexpr double kSureMargin = 1e-9;
 }  // namespace
 
-IndeksTrojkatow::IndeksTrojkatow(const Teren& teren, double Promien)
+TriangleIndex::TriangleIndex(const TerrainArrays& teren, double Promien)
     : teren_(teren), promien_(Promien) {
-    const auto& punkty = teren.punkty;
-    const auto& trojkaty = teren.trojkaty;
+    const auto& punkty = teren.points;
+    const auto& trojkaty = teren.triangles;
     if (!(Promien > 0) || !std::isfinite(Promien)) return;
     const long long n = static_cast<long long>(punkty.size());
     for (const Tmatrix3int& t : trojkaty) {
@@ -220,11 +220,11 @@ IndeksTrojkatow::IndeksTrojkatow(const Teren& teren, double Promien)
     tri_.resize(trojkaty.size());
     std::vector<int> fill(start_.begin(), start_.end() - 1);
     constexpr double inf = std::numeric_limits<double>::infinity();
-    boxes_.assign(static_cast<std::size_t>(nx_ * ny_), Pudelko{inf, -inf, inf, -inf});
+    boxes_.assign(static_cast<std::size_t>(nx_ * ny_), Box{inf, -inf, inf, -inf});
     for (std::size_t j = 0; j < trojkaty.size(); ++j) {
         const std::size_t c = cellOf(punkty[static_cast<std::size_t>(trojkaty[j][0])]);
         tri_[static_cast<std::size_t>(fill[c]++)] = static_cast<int>(j);
-        Pudelko& b = boxes_[c];
+        Box& b = boxes_[c];
         for (int k : trojkaty[j]) {
             const TTripleDouble& v = punkty[static_cast<std::size_t>(k)];
             if (std::isfinite(v.x) && std::isfinite(v.y)) {
@@ -234,14 +234,14 @@ IndeksTrojkatow::IndeksTrojkatow(const Teren& teren, double Promien)
                 b.y1 = std::max(b.y1, v.y);
             } else {
                 // A vertex with no place: the cell's triangles are always tested one by one.
-                b = Pudelko{-inf, inf, -inf, inf};
+                b = Box{-inf, inf, -inf, inf};
             }
         }
     }
     usable_ = true;
 }
 
-void IndeksTrojkatow::Uzyte(double xp, double yp, std::vector<int>& out) const {
+void TriangleIndex::Used(double xp, double yp, std::vector<int>& out) const {
     out.clear();
     if (tri_.empty()) return;
     // A generous margin covers the rounding of the cell arithmetic; the test below is exact.
@@ -270,7 +270,7 @@ void IndeksTrojkatow::Uzyte(double xp, double yp, std::vector<int>& out) const {
             if (first == last) continue;
             // Every vertex of the cell's triangles lies in its box: when the whole box is
             // beyond the radius no triangle is used, when it is all within every one is.
-            const Pudelko& b = boxes_[cell];
+            const Box& b = boxes_[cell];
             const double nearX = std::max({b.x0 - xp, 0.0, xp - b.x1});
             const double nearY = std::max({b.y0 - yp, 0.0, yp - b.y1});
             if (nearX * nearX + nearY * nearY > outer * outer) continue;
@@ -280,17 +280,17 @@ void IndeksTrojkatow::Uzyte(double xp, double yp, std::vector<int>& out) const {
                 out.insert(out.end(), first, last);
                 continue;
             }
-            WybierzUzyte(first, last, xp, yp, out);
+            SelectUsed(first, last, xp, yp, out);
         }
     }
     std::sort(out.begin(), out.end());
 }
 
 // The plain test for the triangles first..last of one cell, appending those used.
-void IndeksTrojkatow::WybierzUzyte(const int* first, const int* last, double xp, double yp,
-                                   std::vector<int>& out) const {
-    const auto& punkty = teren_.punkty;
-    const auto& trojkaty = teren_.trojkaty;
+void TriangleIndex::SelectUsed(const int* first, const int* last, double xp, double yp,
+                               std::vector<int>& out) const {
+    const auto& punkty = teren_.points;
+    const auto& trojkaty = teren_.triangles;
     for (const int* p = first; p != last; ++p) {
         const Tmatrix3int& t = trojkaty[static_cast<std::size_t>(*p)];
         bool wskaz = true;
@@ -304,13 +304,13 @@ void IndeksTrojkatow::WybierzUzyte(const int* first, const int* last, double xp,
     }
 }
 
-double IndeksTrojkatow::Poprawka(const TDanePunktu& stacja, double rot,
+double TriangleIndex::Correction(const TDanePunktu& stacja, double rot,
                                  std::vector<int>& kandydaci) const {
     const double xp = stacja.x;
     const double yp = stacja.y;
     const double zzp = stacja.z;
     const double zp = stacja.z + stacja.st;
-    Uzyte(xp, yp, kandydaci);
+    Used(xp, yp, kandydaci);
     double dgtot = 0;
     Tmatrix3 xx, yy, zz;
     const std::size_t n = kandydaci.size();
@@ -318,16 +318,16 @@ double IndeksTrojkatow::Poprawka(const TDanePunktu& stacja, double rot,
         // The triangles come in list order, scattered over memory: their records and then
         // their vertices are fetched a few triangles ahead, while the kernel works.
         if (k + kAheadRecord < n)
-            Prefetch(&teren_.trojkaty[static_cast<std::size_t>(kandydaci[k + kAheadRecord])]);
+            Prefetch(&teren_.triangles[static_cast<std::size_t>(kandydaci[k + kAheadRecord])]);
         if (k + kAheadVertex < n) {
             const Tmatrix3int& ahead =
-                teren_.trojkaty[static_cast<std::size_t>(kandydaci[k + kAheadVertex])];
+                teren_.triangles[static_cast<std::size_t>(kandydaci[k + kAheadVertex])];
             for (int i : ahead)
-                Prefetch(&teren_.punkty[static_cast<std::size_t>(i)]);
+                Prefetch(&teren_.points[static_cast<std::size_t>(i)]);
         }
-        const Tmatrix3int& t = teren_.trojkaty[static_cast<std::size_t>(kandydaci[k])];
+        const Tmatrix3int& t = teren_.triangles[static_cast<std::size_t>(kandydaci[k])];
         for (int i = 0; i < 3; ++i) {
-            const TTripleDouble& v = teren_.punkty[static_cast<std::size_t>(t[i])];
+            const TTripleDouble& v = teren_.points[static_cast<std::size_t>(t[i])];
             xx[i] = v.x;
             yy[i] = v.y;
             zz[i] = v.z;

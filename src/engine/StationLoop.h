@@ -9,61 +9,62 @@
 namespace kestrum {
 
 // The terrain as plain arrays for the station loop (the lists hold one record per entry).
-struct Teren {
-    std::vector<TTripleDouble> punkty;
-    std::vector<Tmatrix3int> trojkaty;
+struct TerrainArrays {
+    std::vector<TTripleDouble> points;
+    std::vector<Tmatrix3int> triangles;
 };
-Teren KopiaTerenu(const TListaMoja<TTripleDouble>& punkty, const TListaMoja<Tmatrix3int>& trojkaty);
+TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& punkty,
+                          const TListaMoja<Tmatrix3int>& trojkaty);
 
 // Attraction of the rock between the triangle (absolute coordinates xx, yy, zz) and the
 // plane at the station's ground height zzp, seen from the measuring point at height zp:
 // the flat prism minus the terrain prism for a positive density rot. Adds to dgtot in the
 // run's order (terrain prism first), before the factor G.
-void DodajPryzmy(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp, double yp,
-                 double zp, double zzp, double rot, double& dgtot);
+void AddPrismPair(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp, double yp,
+                  double zp, double zzp, double rot, double& dgtot);
 
 // The correction of one station in mGal: every triangle whose three vertices lie within
 // Promien, in list order. A vertex index outside the terrain raises EListError. This looks
-// at every triangle; IndeksTrojkatow gives the same sums without doing so.
+// at every triangle; TriangleIndex gives the same sums without doing so.
 // uzyte, when given, is increased by the number of triangles used.
-double PoprawkaStacji(const TDanePunktu& stacja, const Teren& teren, double Promien, double rot,
-                      long long* uzyte = nullptr);
+double StationCorrection(const TDanePunktu& stacja, const TerrainArrays& teren, double Promien,
+                         double rot, long long* uzyte = nullptr);
 
 // A grid over the triangles, binned by their first vertex, so that a station looks only at
 // triangles near it, and tests them one by one only in the cells its circle crosses. The
 // triangles it finds are summed in list order, so the corrections are bit-identical to
-// PoprawkaStacji.
-class IndeksTrojkatow {
+// StationCorrection.
+class TriangleIndex {
   public:
     // Usable() is false when the terrain cannot be binned (an index outside the terrain, a
     // radius that is not a positive finite number, or coordinates too large): the caller
-    // then uses PoprawkaStacji, which raises where the plain loop would.
-    IndeksTrojkatow(const Teren& teren, double Promien);
+    // then uses StationCorrection, which raises where the plain loop would.
+    TriangleIndex(const TerrainArrays& teren, double Promien);
     bool Usable() const { return usable_; }
 
-    // Same value as PoprawkaStacji(stacja, teren, Promien, rot). kandydaci is scratch space.
-    double Poprawka(const TDanePunktu& stacja, double rot, std::vector<int>& kandydaci) const;
+    // Same value as StationCorrection(stacja, teren, Promien, rot). kandydaci is scratch space.
+    double Correction(const TDanePunktu& stacja, double rot, std::vector<int>& kandydaci) const;
 
     // The triangles used for the station, ascending: what Poprawka sums.
-    void Uzyte(double xp, double yp, std::vector<int>& out) const;
+    void Used(double xp, double yp, std::vector<int>& out) const;
 
   private:
     // The box around every vertex of a cell's triangles.
-    struct Pudelko {
+    struct Box {
         double x0, x1, y0, y1;
     };
 
-    void WybierzUzyte(const int* first, const int* last, double xp, double yp,
-                      std::vector<int>& out) const;
+    void SelectUsed(const int* first, const int* last, double xp, double yp,
+                    std::vector<int>& out) const;
 
-    const Teren& teren_;
+    const TerrainArrays& teren_;
     double promien_;
     bool usable_ = false;
     double x0_ = 0, y0_ = 0, cell_ = 1;
     long long nx_ = 0, ny_ = 0;
-    std::vector<int> start_;      // first entry of each cell in tri_, cells row by row
-    std::vector<int> tri_;        // triangle numbers, ascending within a cell
-    std::vector<Pudelko> boxes_;  // by cell
+    std::vector<int> start_;  // first entry of each cell in tri_, cells row by row
+    std::vector<int> tri_;    // triangle numbers, ascending within a cell
+    std::vector<Box> boxes_;  // by cell
 };
 
 }  // namespace kestrum

@@ -86,7 +86,7 @@ QPixmap Glif(TBitBtn::Kind kind) {
 
 }  // namespace
 
-QFont CzcionkaPikseli(const QString& face, int pixelHeight, bool bold, bool italic) {
+QFont PixelFont(const QString& face, int pixelHeight, bool bold, bool italic) {
     QFont f(DostepnaRodzina(face));
     f.setPixelSize(pixelHeight);
     f.setBold(bold);
@@ -114,7 +114,7 @@ void Place(QWidget* w, const char* name, int left, int top, int width, int heigh
 
 TStaticText::TStaticText(QWidget* parent, const char* name, const QString& caption, int left,
                          int top, int width, int height)
-    : QLabel(parent), szerokosc_(width) {
+    : QLabel(parent), givenWidth_(width) {
     Place(this, name, left, top, width, height);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextFormat(Qt::PlainText);
@@ -123,17 +123,17 @@ TStaticText::TStaticText(QWidget* parent, const char* name, const QString& capti
 
 void TStaticText::setText(const QString& caption) {
     QLabel::setText(caption);
-    Dopasuj();
+    Fit();
 }
 
 void TStaticText::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
-    if (e->type() == QEvent::FontChange) Dopasuj();
+    if (e->type() == QEvent::FontChange) Fit();
 }
 
-void TStaticText::Dopasuj() {
+void TStaticText::Fit() {
     const int potrzeba = QFontMetrics(font()).horizontalAdvance(text()) + 1;
-    resize(qMax(szerokosc_, potrzeba), height());
+    resize(qMax(givenWidth_, potrzeba), height());
 }
 
 TSpeedButton::TSpeedButton(QWidget* parent, const char* name, const QString& caption,

@@ -14,7 +14,7 @@ namespace kestrum {
 // Font of the given face and character height in pixels. A face missing on the machine is
 // replaced by one of about its widths, so that captions fit the sizes the controls were given:
 // a condensed sans for Tahoma, a monospace for Courier New.
-QFont CzcionkaPikseli(const QString& face, int pixelHeight, bool bold = false, bool italic = false);
+QFont PixelFont(const QString& face, int pixelHeight, bool bold = false, bool italic = false);
 
 // The program's icon, drawn at every size a window manager asks for.
 QIcon KestrumIcon();
@@ -35,8 +35,8 @@ class TStaticText : public QLabel {
     void changeEvent(QEvent* e) override;
 
   private:
-    void Dopasuj();
-    int szerokosc_;  // width given at creation
+    void Fit();
+    int givenWidth_;  // width given at creation
 };
 
 // A flat-looking button that never takes the focus; its hint is the tool tip.

@@ -20,7 +20,7 @@ QString DoPokazania(QString text) {
 
 }  // namespace
 
-bool ZaladujPolskieTeksty(QCoreApplication& app) {
+bool LoadPolishQtTexts(QCoreApplication& app) {
     auto* qt = new QTranslator(&app);
     if (!qt->load(QStringLiteral("qtbase_pl"),
                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -46,9 +46,9 @@ QStringList NameFilters(const QString& filter) {
     return result;
 }
 
-QString TQtDialogs::GetOpenFileName(QWidget* parent, const QString& proposedName,
-                                    const QString& initialDir, const QString& filter,
-                                    int selectedFilter) {
+QString QtDialogs::GetOpenFileName(QWidget* parent, const QString& proposedName,
+                                   const QString& initialDir, const QString& filter,
+                                   int selectedFilter) {
     QFileDialog dlg(parent, QStringLiteral("Otwórz"), initialDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -65,25 +65,25 @@ QString TQtDialogs::GetOpenFileName(QWidget* parent, const QString& proposedName
     return files.isEmpty() ? QString() : files.first();
 }
 
-void TQtDialogs::MessageBox(QWidget* parent, const QString& text, const QString& detail) {
+void QtDialogs::MessageBox(QWidget* parent, const QString& text, const QString& detail) {
     QMessageBox box(QMessageBox::NoIcon, kTytul, DoPokazania(text), QMessageBox::Ok, parent);
     if (!detail.isEmpty()) box.setInformativeText(detail);
     box.exec();
 }
 
-bool TQtDialogs::YesNo(QWidget* parent, const QString& text) {
+bool QtDialogs::YesNo(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, kTytul, DoPokazania(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() != QMessageBox::No;
 }
 
-void TQtDialogs::ErrorBox(QWidget* parent, const QString& text) {
+void QtDialogs::ErrorBox(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, kTytul, text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-void TQtDialogs::ShowModal(QDialog& dialog) {
+void QtDialogs::ShowModal(QDialog& dialog) {
     dialog.exec();
 }
 

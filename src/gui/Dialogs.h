@@ -11,9 +11,9 @@ class QWidget;
 
 namespace kestrum {
 
-class TDialogs {
+class DialogHost {
   public:
-    virtual ~TDialogs() = default;
+    virtual ~DialogHost() = default;
     // The open-file dialog. filter is a list "description|pattern|description|pattern...",
     // patterns of one entry separated by "; "; selectedFilter counts from 1. Any name may be
     // chosen, also one that does not exist yet. An empty result means the user cancelled.
@@ -31,7 +31,7 @@ class TDialogs {
 };
 
 // The real dialogs of Qt.
-class TQtDialogs : public TDialogs {
+class QtDialogs : public DialogHost {
   public:
     QString GetOpenFileName(QWidget* parent, const QString& proposedName, const QString& initialDir,
                             const QString& filter, int selectedFilter) override;
@@ -43,7 +43,7 @@ class TQtDialogs : public TDialogs {
 
 // Qt's own texts (the buttons of message boxes, the file dialog) in Polish, as the rest of
 // the window. False when Qt's Polish translation is not installed.
-bool ZaladujPolskieTeksty(QCoreApplication& app);
+bool LoadPolishQtTexts(QCoreApplication& app);
 
 // Turns "description|pattern; pattern|..." into Qt's name filters "description (pattern
 // pattern)". "*.*" means every file, also one without an extension, so it becomes "*".

@@ -40,13 +40,13 @@ QCheckBox* NowyCheckBox(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-const QString TForm1::FiltrDanych =
+const QString TForm1::DataFilter =
     QStringLiteral("Wszystkie pliki |*.*|Pliki tekstowe |*.txt; *.dat");
-const QString TForm1::FiltrTriangulacji = QStringLiteral(
+const QString TForm1::MeshFilter = QStringLiteral(
     "Pliki triangulacji|*.off; *.ply; *.vtk|OFF mesh |*.off|PLY mesh (ASCII)|*.ply|VTK mesh "
     "|*.vtk|Wszystkie pliki |*.*");
 
-bool TOpenDialog::Execute(TDialogs& dialogs, QWidget* parent) {
+bool TOpenDialog::Execute(DialogHost& dialogs, QWidget* parent) {
     const QString chosen =
         dialogs.GetOpenFileName(parent, FileName, InitialDir, Filter, FilterIndex);
     if (chosen.isEmpty()) return false;
@@ -54,23 +54,23 @@ bool TOpenDialog::Execute(TDialogs& dialogs, QWidget* parent) {
     return true;
 }
 
-TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
+TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      okna_(dialogs) {
-    if (okna_ == nullptr) {
-        wlasneOkna_ = std::make_unique<TQtDialogs>();
-        okna_ = wlasneOkna_.get();
+      dialogs_(dialogs) {
+    if (dialogs_ == nullptr) {
+        ownDialogs_ = std::make_unique<QtDialogs>();
+        dialogs_ = ownDialogs_.get();
     }
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrum"));
     setWindowIcon(KestrumIcon());
-    setFont(CzcionkaPikseli(kTahoma, 11));
+    setFont(PixelFont(kTahoma, 11));
     setFixedSize(645, 516);
 
-    const QFont opis = CzcionkaPikseli(kTahoma, 12);
-    const QFont katalog = CzcionkaPikseli(kTahoma, 11);
-    const QFont gruba = CzcionkaPikseli(kTahoma, 13, true);
+    const QFont opis = PixelFont(kTahoma, 12);
+    const QFont katalog = PixelFont(kTahoma, 11);
+    const QFont gruba = PixelFont(kTahoma, 13, true);
 
     SpeedButton_Triangulacja =
         new TSpeedButton(this, "SpeedButton_Triangulacja", "T", kWybierz, 449, 150, 23, 22);
@@ -142,10 +142,10 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     StaticText3 = new TStaticText(
         this, "StaticText3",
         QStringLiteral("Wyniki sprawdzaj przed użyciem; program bez gwarancji."), 8, 489, 417, 19);
-    StaticText3->setFont(CzcionkaPikseli(kCourier, 11, false, true));
+    StaticText3->setFont(PixelFont(kCourier, 11, false, true));
     StaticText4 = new TStaticText(this, "StaticText4", QStringLiteral("Autorzy: zespół Kestrum"),
                                   465, 489, 165, 18);
-    StaticText4->setFont(CzcionkaPikseli(kCourier, 11));
+    StaticText4->setFont(PixelFont(kCourier, 11));
 
     OpisPunktyTerenowe =
         new TStaticText(this, "OpisPunktyTerenowe",
@@ -171,8 +171,8 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
         66, 8, 497, 61);
     Memo1->setFont(gruba);
 
-    KoniecObliczen = new TStaticText(
-        this, "KoniecObliczen", QString::fromUtf8(teksty::ObliczeniaZakonczone), 259, 369, 148, 20);
+    KoniecObliczen = new TStaticText(this, "KoniecObliczen", QString::fromUtf8(texts::Finished),
+                                     259, 369, 148, 20);
     KoniecObliczen->setFont(gruba);
     KoniecObliczen->hide();
 
@@ -224,19 +224,19 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
         {EditPlikWynikowy, DirLabelPlikWynikowy}};
     for (const auto& [edit, label] : pola) {
         connect(edit, &QLineEdit::editingFinished, this,
-                [edit = edit, label = label] { RozdzielSciezke(edit, label); });
+                [edit = edit, label = label] { SplitTypedPath(edit, label); });
     }
     connect(Memo1, &TMemo::Click, this, &TForm1::Memo1Click);
     connect(Memo1, &TMemo::Enter, this, &TForm1::Memo1Enter);
 
     // The map is reached from the window's background, so the controls keep their places.
-    AkcjaMapa = new QAction(QStringLiteral("Mapa poprawek…"), this);
-    AkcjaMapa->setObjectName(QStringLiteral("AkcjaMapa"));
-    AkcjaMapa->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    AkcjaMapa->setEnabled(false);
-    addAction(AkcjaMapa);
+    MapAction = new QAction(QStringLiteral("Mapa poprawek…"), this);
+    MapAction->setObjectName(QStringLiteral("AkcjaMapa"));
+    MapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    MapAction->setEnabled(false);
+    addAction(MapAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(AkcjaMapa, &QAction::triggered, this, &TForm1::PokazMape);
+    connect(MapAction, &QAction::triggered, this, &TForm1::ShowMap);
 
     // The memo is first in the focus order: it takes the focus when the window opens and
     // passes it straight on to the run button.
@@ -270,13 +270,13 @@ void TForm1::FormClose() {
     ListaPunktowTeren.Clear();
     // The window object may outlive the close; nothing in memory is valid for a run now.
     CzyTriangulacja = false;
-    AkcjaMapa->setEnabled(false);
+    MapAction->setEnabled(false);
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
-    if (liczy_) {
+    if (running_) {
         // The run still uses the lists: ask it to stop; the window closes when it has.
-        zamknij_ = true;
+        closeRequested_ = true;
         e->ignore();
         return;
     }
@@ -284,7 +284,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-std::vector<std::pair<QWidget*, bool>> TForm1::ZablokujUstawienia() {
+std::vector<std::pair<QWidget*, bool>> TForm1::LockSettings() {
     QWidget* ustawienia[] = {EditPlikPunktyTerenowe,
                              EditPlikTriangulacja,
                              EditPlikPunkty,
@@ -308,7 +308,7 @@ std::vector<std::pair<QWidget*, bool>> TForm1::ZablokujUstawienia() {
     return stany;
 }
 
-RunInputs TForm1::Ustawienia() const {
+RunInputs TForm1::Settings() const {
     RunInputs in;
     in.DirLabelPlikPunktyTerenowe = DirLabelPlikPunktyTerenowe->text().toStdString();
     in.EditPlikPunktyTerenowe = EditPlikPunktyTerenowe->text().toStdString();
@@ -327,7 +327,7 @@ RunInputs TForm1::Ustawienia() const {
     return in;
 }
 
-void TForm1::RozdzielSciezke(QLineEdit* edit, TStaticText* dirLabel) {
+void TForm1::SplitTypedPath(QLineEdit* edit, TStaticText* dirLabel) {
     const QString tekst = edit->text();
     if (tekst.isEmpty() || !QDir::isAbsolutePath(tekst)) return;
     const QFileInfo plik(tekst);
@@ -351,16 +351,16 @@ void TForm1::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-void TForm1::PokazOstrzezenie() {
-    ostrzezenie_ = QString::fromStdString(OstrzezenieBezTrojkatow(*this));
-    PostepObliczen->setToolTip(ostrzezenie_);
-    if (ostrzezenie_.isEmpty()) {
+void TForm1::ShowWarning() {
+    warning_ = QString::fromStdString(NoTrianglesWarning(*this));
+    PostepObliczen->setToolTip(warning_);
+    if (warning_.isEmpty()) {
         PostepObliczen->setFormat(QStringLiteral("%p%"));
         PostepObliczen->setPalette(palette());
         return;
     }
     // On the gauge, where the eye goes when a run ends; no box to click away every run.
-    const int ile = static_cast<int>(StacjeBezTrojkatow.size());
+    const int ile = static_cast<int>(StationsWithoutTriangles.size());
     PostepObliczen->setFormat(QStringLiteral("%p% – stacje bez trójkątów w promieniu: %1 z %2")
                                   .arg(ile)
                                   .arg(ListaPunktow.Count()));
@@ -372,25 +372,25 @@ void TForm1::PokazOstrzezenie() {
 }
 
 void TForm1::BitBtnOKClick() {
-    if (liczy_) return;
+    if (running_) return;
     PostepObliczen->setValue(0);
-    StacjeBezTrojkatow.clear();
-    PokazOstrzezenie();
+    StationsWithoutTriangles.clear();
+    ShowWarning();
     const std::pair<QLineEdit*, TStaticText*> pola[] = {
         {EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe},
         {EditPlikTriangulacja, DirLabelPlikTriangulacja},
         {EditPlikPunkty, DirLabelPlikPunkty},
         {EditPlikWynikowy, DirLabelPlikWynikowy}};
     for (const auto& [edit, label] : pola)
-        RozdzielSciezke(edit, label);
-    const RunInputs in = Ustawienia();
+        SplitTypedPath(edit, label);
+    const RunInputs in = Settings();
 
     // The run handles events once per station; nothing the user does meanwhile may change
     // what it reads or the lists it works on.
-    liczy_ = true;
-    AkcjaMapa->setEnabled(false);
+    running_ = true;
+    MapAction->setEnabled(false);
     QWidget* fokus = focusWidget();
-    const auto stany = ZablokujUstawienia();
+    const auto stany = LockSettings();
     bool zakonczony = false;
     QString blad;
     try {
@@ -402,18 +402,18 @@ void TForm1::BitBtnOKClick() {
     for (const auto& [w, wlaczony] : stany)
         w->setEnabled(wlaczony);
     if (fokus != nullptr && fokus->isEnabled()) fokus->setFocus(Qt::OtherFocusReason);
-    liczy_ = false;
-    OdswiezMape();
-    PokazOstrzezenie();
+    running_ = false;
+    RefreshMap();
+    ShowWarning();
 
     if (zakonczony) {
-        KoniecObliczen->setText(QString::fromUtf8(teksty::ObliczeniaZakonczone));
+        KoniecObliczen->setText(QString::fromUtf8(texts::Finished));
         QCoreApplication::processEvents();
     } else {
-        okna_->ErrorBox(this, blad);
+        dialogs_->ErrorBox(this, blad);
     }
-    if (zamknij_) {
-        zamknij_ = false;
+    if (closeRequested_) {
+        closeRequested_ = false;
         close();
     }
 }
@@ -436,11 +436,11 @@ void TForm1::CheckBoxTriangulacjaClick() {
     }
 }
 
-void TForm1::Wybierz(QLineEdit* edit, TStaticText* dirLabel, const QString& filter, int index) {
+void TForm1::Pick(QLineEdit* edit, TStaticText* dirLabel, const QString& filter, int index) {
     OpenDialog.FileName = edit->text();
     OpenDialog.Filter = filter;
     OpenDialog.FilterIndex = index;
-    if (!OpenDialog.Execute(*okna_, this)) return;
+    if (!OpenDialog.Execute(*dialogs_, this)) return;
     const QFileInfo wybrany(OpenDialog.FileName);
     dirLabel->setText(QDir::toNativeSeparators(wybrany.path()));
     // The same name again leaves the text, and so the reuse flag, as it is.
@@ -448,19 +448,19 @@ void TForm1::Wybierz(QLineEdit* edit, TStaticText* dirLabel, const QString& filt
 }
 
 void TForm1::SpeedButtonPunktyTerenoweClick() {
-    Wybierz(EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe, FiltrDanych, 2);
+    Pick(EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe, DataFilter, 2);
 }
 
 void TForm1::SpeedButton_TriangulacjaClick() {
-    Wybierz(EditPlikTriangulacja, DirLabelPlikTriangulacja, FiltrTriangulacji, 1);
+    Pick(EditPlikTriangulacja, DirLabelPlikTriangulacja, MeshFilter, 1);
 }
 
 void TForm1::SpeedButton_PunktyClick() {
-    Wybierz(EditPlikPunkty, DirLabelPlikPunkty, FiltrDanych, 2);
+    Pick(EditPlikPunkty, DirLabelPlikPunkty, DataFilter, 2);
 }
 
 void TForm1::SpeedButton_WynikowyClick() {
-    Wybierz(EditPlikWynikowy, DirLabelPlikWynikowy, FiltrDanych, 2);
+    Pick(EditPlikWynikowy, DirLabelPlikWynikowy, DataFilter, 2);
 }
 
 void TForm1::EditPlikPunktyChange() {
@@ -480,33 +480,33 @@ void TForm1::Memo1Enter() {
     BitBtnOK->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::OdswiezMape() {
-    const bool sa = !Poprawki.empty() && ListaPunktow.Count() > 0;
-    AkcjaMapa->setEnabled(sa);
-    if (mapa_.isNull()) return;
+void TForm1::RefreshMap() {
+    const bool sa = !Corrections.empty() && ListaPunktow.Count() > 0;
+    MapAction->setEnabled(sa);
+    if (map_.isNull()) return;
     // An open map follows the runs; a run without corrections leaves nothing to show.
     if (sa) {
-        mapa_->Pokaz(DaneMapy(*this, EditPlikPunkty->text()));
+        map_->Display(MapDataOf(*this, EditPlikPunkty->text()));
     } else {
-        mapa_->close();
+        map_->close();
     }
 }
 
-TFormMapa* TForm1::OknoMapy() const {
-    return mapa_.data();
+MapWindow* TForm1::OpenMap() const {
+    return map_.data();
 }
 
-void TForm1::PokazMape() {
-    if (Poprawki.empty() || ListaPunktow.Count() == 0) return;
-    if (mapa_.isNull()) {
-        mapa_ = new TFormMapa(this);
-        mapa_->setAttribute(Qt::WA_DeleteOnClose);
-        mapa_->setWindowIcon(windowIcon());
-        mapa_->Pokaz(DaneMapy(*this, EditPlikPunkty->text()));
+void TForm1::ShowMap() {
+    if (Corrections.empty() || ListaPunktow.Count() == 0) return;
+    if (map_.isNull()) {
+        map_ = new MapWindow(this);
+        map_->setAttribute(Qt::WA_DeleteOnClose);
+        map_->setWindowIcon(windowIcon());
+        map_->Display(MapDataOf(*this, EditPlikPunkty->text()));
     }
-    mapa_->show();
-    mapa_->raise();
-    mapa_->activateWindow();
+    map_->show();
+    map_->raise();
+    map_->activateWindow();
 }
 
 void TForm1::RysujTrojkaty() {
@@ -517,15 +517,15 @@ void TForm1::RysujTrojkaty(const TListaMoja<TTripleDouble>& punkty,
                            const TListaMoja<Tmatrix3int>& trojkaty) {
     auto okno = std::make_unique<TFormRysowanieTrojkatow>(this);
     okno->Rysuj(punkty, trojkaty);
-    if (CheckBoxRysujTrojkaty->isChecked()) okna_->ShowModal(*okno);
+    if (CheckBoxRysujTrojkaty->isChecked()) dialogs_->ShowModal(*okno);
 }
 
 void TForm1::Message(const std::string& text, const std::string& detail) {
-    okna_->MessageBox(this, QString::fromStdString(text), QString::fromStdString(detail));
+    dialogs_->MessageBox(this, QString::fromStdString(text), QString::fromStdString(detail));
 }
 
 bool TForm1::AskYesNo(const std::string& text) {
-    return okna_->YesNo(this, QString::fromStdString(text));
+    return dialogs_->YesNo(this, QString::fromStdString(text));
 }
 
 void TForm1::Status(const std::string& text) {
@@ -569,7 +569,7 @@ bool TForm1::ToDouble(const std::string& text, double& value) {
 void TForm1::Preview(const TListaMoja<TTripleDouble>& points,
                      const TListaMoja<Tmatrix3int>& triangles) {
     // The window was closed while the terrain was being prepared: the run is about to stop.
-    if (zamknij_) return;
+    if (closeRequested_) return;
     RysujTrojkaty(points, triangles);
 }
 

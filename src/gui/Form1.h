@@ -19,7 +19,7 @@
 
 namespace kestrum {
 
-class TFormMapa;
+class MapWindow;
 
 // The open-file dialog's settings, shared by the four pickers.
 struct TOpenDialog {
@@ -28,14 +28,14 @@ struct TOpenDialog {
     int FilterIndex = 1;  // counts from 1
     QString InitialDir;
 
-    bool Execute(TDialogs& dialogs, QWidget* parent);
+    bool Execute(DialogHost& dialogs, QWidget* parent);
 };
 
-class TForm1 : public QWidget, public TObliczenia, public RunHost {
+class TForm1 : public QWidget, public Engine, public RunHost {
     Q_OBJECT
   public:
     // dialogs: where messages and dialogs go; null for the real ones. Not owned.
-    explicit TForm1(TDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    explicit TForm1(DialogHost* dialogs = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, in the order they are created.
@@ -75,10 +75,10 @@ class TForm1 : public QWidget, public TObliczenia, public RunHost {
 
     // "Mapa poprawek..." in the window's context menu and on Ctrl+M; enabled while the last
     // run's corrections are in memory.
-    QAction* AkcjaMapa;
+    QAction* MapAction;
 
-    static const QString FiltrDanych;
-    static const QString FiltrTriangulacji;
+    static const QString DataFilter;
+    static const QString MeshFilter;
 
     // Handlers.
     void FormCreate();
@@ -101,14 +101,14 @@ class TForm1 : public QWidget, public TObliczenia, public RunHost {
                        const TListaMoja<Tmatrix3int>& trojkaty);
 
     // Opens (or brings forward) the map of the last run's corrections.
-    void PokazMape();
+    void ShowMap();
     // The open map window; null when there is none.
-    TFormMapa* OknoMapy() const;
+    MapWindow* OpenMap() const;
 
     // The settings as the run reads them.
-    RunInputs Ustawienia() const;
+    RunInputs Settings() const;
     // True from the run button's press until its run has returned.
-    bool Liczy() const { return liczy_; }
+    bool Running() const { return running_; }
 
     // What the run asks of the window.
     void Message(const std::string& text, const std::string& detail) override;
@@ -118,16 +118,16 @@ class TForm1 : public QWidget, public TObliczenia, public RunHost {
     bool ToDouble(const std::string& text, double& value) override;
     void Preview(const TListaMoja<TTripleDouble>& points,
                  const TListaMoja<Tmatrix3int>& triangles) override;
-    bool StopRequested() override { return zamknij_; }
+    bool StopRequested() override { return closeRequested_; }
     void Idle() override;
 
     // Stations of the last run without a triangle within the reading radius, as the window
     // shows them after the run (on the gauge, in its tool tip); empty for none.
-    QString OstrzezenieStacji() const { return ostrzezenie_; }
+    QString StationWarning() const { return warning_; }
 
     // A full path typed into a file field: the field keeps the name, its folder label the
     // folder, as a picker would have set them.
-    static void RozdzielSciezke(QLineEdit* edit, TStaticText* dirLabel);
+    static void SplitTypedPath(QLineEdit* edit, TStaticText* dirLabel);
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -135,18 +135,18 @@ class TForm1 : public QWidget, public TObliczenia, public RunHost {
     void keyPressEvent(QKeyEvent* e) override;
 
   private:
-    void Wybierz(QLineEdit* edit, TStaticText* dirLabel, const QString& filter, int index);
+    void Pick(QLineEdit* edit, TStaticText* dirLabel, const QString& filter, int index);
     // Disables what could change a run's inputs; returns the states to put back.
-    std::vector<std::pair<QWidget*, bool>> ZablokujUstawienia();
-    void OdswiezMape();
-    void PokazOstrzezenie();
+    std::vector<std::pair<QWidget*, bool>> LockSettings();
+    void RefreshMap();
+    void ShowWarning();
 
-    std::unique_ptr<TDialogs> wlasneOkna_;
-    TDialogs* okna_;
-    bool liczy_ = false;
-    bool zamknij_ = false;  // the window was closed during a run: stop, then close
-    QPointer<TFormMapa> mapa_;
-    QString ostrzezenie_;
+    std::unique_ptr<DialogHost> ownDialogs_;
+    DialogHost* dialogs_;
+    bool running_ = false;
+    bool closeRequested_ = false;  // the window was closed during a run: stop, then close
+    QPointer<MapWindow> map_;
+    QString warning_;
 };
 
 }  // namespace kestrum

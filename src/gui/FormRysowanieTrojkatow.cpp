@@ -23,7 +23,7 @@ void TImage::paintEvent(QPaintEvent* e) {
 TFormRysowanieTrojkatow::TFormRysowanieTrojkatow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormRysowanieTrojkatow"));
     setWindowTitle(QStringLiteral("Rysowanie trójkątów"));
-    setFont(CzcionkaPikseli(QStringLiteral("Tahoma"), 11));
+    setFont(PixelFont(QStringLiteral("Tahoma"), 11));
     setSizeGripEnabled(false);
     resize(1086, 625);
     Image1 = new TImage(this, "Image1", 1086, 625);
@@ -41,7 +41,7 @@ namespace {
 
 // Pixel of a coordinate: halves go to the even neighbour. All vertices at one coordinate
 // give no scale; they are drawn across the middle of the image instead.
-int Piksel(double v, double vmin, double skala, int rozmiar) {
+int Pixel(double v, double vmin, double skala, int rozmiar) {
     if (!(skala > 0)) return rozmiar / 2;
     return static_cast<int>(std::nearbyint((v - vmin) / skala)) + 5;
 }
@@ -80,7 +80,7 @@ void TFormRysowanieTrojkatow::Rysuj(const TListaMoja<TTripleDouble>& LP,
         QPoint naroza[3];
         for (int j = 0; j < 3; ++j) {
             const TTripleDouble& v = LP[trojkat[static_cast<std::size_t>(j)]];
-            naroza[j] = QPoint(Piksel(v.x, xmin, dx, szer), Piksel(v.y, ymin, dy, wys));
+            naroza[j] = QPoint(Pixel(v.x, xmin, dx, szer), Pixel(v.y, ymin, dy, wys));
         }
         p.drawPolygon(naroza, 3);
     }

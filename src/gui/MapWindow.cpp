@@ -20,72 +20,72 @@ const QString kPodpowiedz =
 
 }  // namespace
 
-TWidokMapy::TWidokMapy(QWidget* parent) : QWidget(parent) {
+MapView::MapView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("WidokMapy"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 240);
 }
 
-void TWidokMapy::Ustaw(TDaneMapy dane) {
-    mapa_.emplace(std::move(dane));
+void MapView::SetData(MapData dane) {
+    map_.emplace(std::move(dane));
     obraz_ = QImage();
-    Wskaz(-1);
+    Point(-1);
     update();
 }
 
-TMapaPoprawek::TUklad TWidokMapy::Uklad() const {
-    return mapa_ ? mapa_->Uklad(QSizeF(size())) : TMapaPoprawek::TUklad{};
+CorrectionMap::Layout MapView::LayoutNow() const {
+    return map_ ? map_->LayoutAt(QSizeF(size())) : CorrectionMap::Layout{};
 }
 
-QRectF TWidokMapy::Okrag() const {
-    if (!mapa_ || wskazana_ < 0) return {};
-    const TMapaPoprawek::TUklad uklad = Uklad();
-    const TDanePunktu& s = mapa_->Dane().stacje[static_cast<std::size_t>(wskazana_)];
-    const double r = mapa_->Dane().promien * uklad.skala;
+QRectF MapView::Circle() const {
+    if (!map_ || wskazana_ < 0) return {};
+    const CorrectionMap::Layout uklad = LayoutNow();
+    const TDanePunktu& s = map_->Data().stations[static_cast<std::size_t>(wskazana_)];
+    const double r = map_->Data().radius * uklad.scale;
     if (!(r > 0) || !std::isfinite(r)) return {};
-    const QPointF c = uklad.Piksel(s.x, s.y);
+    const QPointF c = uklad.Pixel(s.x, s.y);
     return QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r);
 }
 
-QString TWidokMapy::Opis(int stacja) const {
-    if (!mapa_ || stacja < 0 || static_cast<std::size_t>(stacja) >= mapa_->Dane().stacje.size()) {
+QString MapView::Description(int stacja) const {
+    if (!map_ || stacja < 0 || static_cast<std::size_t>(stacja) >= map_->Data().stations.size()) {
         return {};
     }
     const QLocale pl(QLocale::Polish, QLocale::Poland);
     const auto i = static_cast<std::size_t>(stacja);
-    QString t = QStringLiteral("Stacja %1: ").arg(mapa_->Dane().stacje[i].nr);
-    if (!mapa_->MaPoprawke(stacja)) return t + QStringLiteral("bez poprawki");
-    t += pl.toString(mapa_->Dane().poprawki[i], 'f', 6) + QStringLiteral(" mGal");
-    if (mapa_->Odstajaca(stacja)) t += QStringLiteral(" (odstająca)");
-    if (mapa_->BezTrojkatow(stacja)) {
+    QString t = QStringLiteral("Stacja %1: ").arg(map_->Data().stations[i].nr);
+    if (!map_->HasCorrection(stacja)) return t + QStringLiteral("bez poprawki");
+    t += pl.toString(map_->Data().corrections[i], 'f', 6) + QStringLiteral(" mGal");
+    if (map_->IsOutlier(stacja)) t += QStringLiteral(" (odstająca)");
+    if (map_->WithoutTriangles(stacja)) {
         t += QStringLiteral(" (brak trójkątów w promieniu %1 m, nic nie zsumowano)")
-                 .arg(pl.toString(mapa_->Dane().promien, 'g', 6));
+                 .arg(pl.toString(map_->Data().radius, 'g', 6));
     }
     return t;
 }
 
-void TWidokMapy::Wskaz(int stacja) {
+void MapView::Point(int stacja) {
     if (stacja == wskazana_) return;
     wskazana_ = stacja;
     update();
-    emit WskazanaZmieniona(stacja);
+    emit PointedChanged(stacja);
 }
 
-void TWidokMapy::mouseMoveEvent(QMouseEvent* e) {
-    Wskaz(mapa_ ? mapa_->StacjaPod(Uklad(), e->position()) : -1);
+void MapView::mouseMoveEvent(QMouseEvent* e) {
+    Point(map_ ? map_->StationAt(LayoutNow(), e->position()) : -1);
     QWidget::mouseMoveEvent(e);
 }
 
-void TWidokMapy::leaveEvent(QEvent* e) {
-    Wskaz(-1);
+void MapView::leaveEvent(QEvent* e) {
+    Point(-1);
     QWidget::leaveEvent(e);
 }
 
-void TWidokMapy::paintEvent(QPaintEvent*) {
+void MapView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (!mapa_) {
-        p.fillRect(rect(), TMapaPoprawek::Tlo());
+    if (!map_) {
+        p.fillRect(rect(), CorrectionMap::Paper());
         return;
     }
     // The map is drawn again only when the size has changed; hovering repaints the overlay.
@@ -95,18 +95,18 @@ void TWidokMapy::paintEvent(QPaintEvent*) {
         obraz_ = QImage(piksele, QImage::Format_RGB32);
         obraz_.setDevicePixelRatio(dpr);
         QPainter pm(&obraz_);
-        mapa_->Rysuj(pm, QSizeF(size()));
+        map_->Rysuj(pm, QSizeF(size()));
     }
     p.drawImage(0, 0, obraz_);
 
-    const QRectF okrag = Okrag();
+    const QRectF okrag = Circle();
     if (wskazana_ < 0) return;
-    const TMapaPoprawek::TUklad uklad = Uklad();
-    const TDanePunktu& s = mapa_->Dane().stacje[static_cast<std::size_t>(wskazana_)];
-    const QPointF c = uklad.Piksel(s.x, s.y);
+    const CorrectionMap::Layout uklad = LayoutNow();
+    const TDanePunktu& s = map_->Data().stations[static_cast<std::size_t>(wskazana_)];
+    const QPointF c = uklad.Pixel(s.x, s.y);
     p.setRenderHint(QPainter::Antialiasing, true);
     if (!okrag.isEmpty()) {
-        p.setClipRect(uklad.ramka);
+        p.setClipRect(uklad.frame);
         p.setBrush(QColor(0, 70, 200, 28));
         p.setPen(QPen(QColor(0, 70, 200), 2, Qt::DashLine));
         p.drawEllipse(okrag);
@@ -114,16 +114,16 @@ void TWidokMapy::paintEvent(QPaintEvent*) {
     }
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(20, 20, 20), 2));
-    p.drawEllipse(c, uklad.kropka + 3, uklad.kropka + 3);
+    p.drawEllipse(c, uklad.dotRadius + 3, uklad.dotRadius + 3);
 
     // The station's number and correction in a box beside it, kept inside the widget.
-    const QString tekst = Opis(wskazana_);
+    const QString tekst = Description(wskazana_);
     QFont f = font();
-    f.setPixelSize(std::max(11, static_cast<int>(std::lround(uklad.czcionka * 0.8))));
+    f.setPixelSize(std::max(11, static_cast<int>(std::lround(uklad.textHeight * 0.8))));
     const QFontMetricsF fm(f);
     QRectF ramka(0, 0, fm.horizontalAdvance(tekst) + 12, fm.height() + 8);
     // Right of the circle (clear of the station's own number), else left of it.
-    const double odstep = std::max(okrag.width() / 2, uklad.kropka * 2) + 8;
+    const double odstep = std::max(okrag.width() / 2, uklad.dotRadius * 2) + 8;
     ramka.moveCenter(c + QPointF(odstep + ramka.width() / 2, 0));
     if (ramka.right() > width() - 2) ramka.moveRight(c.x() - odstep);
     if (ramka.left() < 2) ramka.moveLeft(2);
@@ -137,27 +137,27 @@ void TWidokMapy::paintEvent(QPaintEvent*) {
     p.drawText(ramka, Qt::AlignCenter, tekst);
 }
 
-TFormMapa::TFormMapa(QWidget* parent) : QWidget(parent, Qt::Window) {
+MapWindow::MapWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("FormMapa"));
     setWindowTitle(QStringLiteral("Mapa poprawek"));
     auto* uklad = new QVBoxLayout(this);
     uklad->setContentsMargins(0, 0, 0, 0);
     uklad->setSpacing(0);
-    Widok = new TWidokMapy(this);
-    uklad->addWidget(Widok, 1);
-    Pasek = new QLabel(kPodpowiedz, this);
-    Pasek->setObjectName(QStringLiteral("Pasek"));
-    Pasek->setContentsMargins(8, 4, 8, 4);
-    uklad->addWidget(Pasek);
-    connect(Widok, &TWidokMapy::WskazanaZmieniona, this, &TFormMapa::Opisz);
+    View = new MapView(this);
+    uklad->addWidget(View, 1);
+    StatusLine = new QLabel(kPodpowiedz, this);
+    StatusLine->setObjectName(QStringLiteral("Pasek"));
+    StatusLine->setContentsMargins(8, 4, 8, 4);
+    uklad->addWidget(StatusLine);
+    connect(View, &MapView::PointedChanged, this, &MapWindow::Describe);
     resize(1100, 820);
 }
 
-void TFormMapa::Pokaz(TDaneMapy dane) {
-    Widok->Ustaw(std::move(dane));
+void MapWindow::Display(MapData dane) {
+    View->SetData(std::move(dane));
 }
 
-void TFormMapa::keyPressEvent(QKeyEvent* e) {
+void MapWindow::keyPressEvent(QKeyEvent* e) {
     // The map is only looked at: Escape puts it away, as it does a dialog.
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         close();
@@ -166,17 +166,18 @@ void TFormMapa::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-void TFormMapa::Opisz(int stacja) {
+void MapWindow::Describe(int stacja) {
     if (stacja < 0) {
-        Pasek->setText(kPodpowiedz);
+        StatusLine->setText(kPodpowiedz);
         return;
     }
-    const TMapaPoprawek* m = Widok->Mapa();
-    const TDanePunktu& s = m->Dane().stacje[static_cast<std::size_t>(stacja)];
+    const CorrectionMap* m = View->Map();
+    const TDanePunktu& s = m->Data().stations[static_cast<std::size_t>(stacja)];
     const QLocale pl(QLocale::Polish, QLocale::Poland);
-    Pasek->setText(QStringLiteral("%1  ·  x %2  y %3  z %4 m  ·  promień sczytywania %5 m")
-                       .arg(Widok->Opis(stacja), pl.toString(s.x, 'f', 2), pl.toString(s.y, 'f', 2),
-                            pl.toString(s.z, 'f', 2), pl.toString(m->Dane().promien, 'g', 6)));
+    StatusLine->setText(QStringLiteral("%1  ·  x %2  y %3  z %4 m  ·  promień sczytywania %5 m")
+                            .arg(View->Description(stacja), pl.toString(s.x, 'f', 2),
+                                 pl.toString(s.y, 'f', 2), pl.toString(s.z, 'f', 2),
+                                 pl.toString(m->Data().radius, 'g', 6)));
 }
 
 }  // namespace kestrum

@@ -12,24 +12,24 @@
 
 namespace kestrum {
 
-class TWidokMapy : public QWidget {
+class MapView : public QWidget {
     Q_OBJECT
   public:
-    explicit TWidokMapy(QWidget* parent = nullptr);
+    explicit MapView(QWidget* parent = nullptr);
 
-    void Ustaw(TDaneMapy dane);
-    const TMapaPoprawek* Mapa() const { return mapa_ ? &*mapa_ : nullptr; }
+    void SetData(MapData dane);
+    const CorrectionMap* Map() const { return map_ ? &*map_ : nullptr; }
     // The map's layout at the widget's present size.
-    TMapaPoprawek::TUklad Uklad() const;
+    CorrectionMap::Layout LayoutNow() const;
     // The station under the cursor, -1 for none.
-    int Wskazana() const { return wskazana_; }
+    int Pointed() const { return wskazana_; }
     // The reading-radius circle around that station in widget pixels; empty for none.
-    QRectF Okrag() const;
+    QRectF Circle() const;
     // "Stacja 116: 0,308961 mGal", with what is special about it; empty for none.
-    QString Opis(int stacja) const;
+    QString Description(int stacja) const;
 
   signals:
-    void WskazanaZmieniona(int stacja);
+    void PointedChanged(int stacja);
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -37,28 +37,28 @@ class TWidokMapy : public QWidget {
     void leaveEvent(QEvent* e) override;
 
   private:
-    void Wskaz(int stacja);
+    void Point(int stacja);
 
-    std::optional<TMapaPoprawek> mapa_;
+    std::optional<CorrectionMap> map_;
     QImage obraz_;  // the map at the last painted size
     int wskazana_ = -1;
 };
 
-class TFormMapa : public QWidget {
+class MapWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit TFormMapa(QWidget* parent = nullptr);
+    explicit MapWindow(QWidget* parent = nullptr);
 
-    TWidokMapy* Widok;
-    QLabel* Pasek;  // what the cursor points at, or a hint
+    MapView* View;
+    QLabel* StatusLine;  // what the cursor points at, or a hint
 
-    void Pokaz(TDaneMapy dane);
+    void Display(MapData dane);
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
 
   private:
-    void Opisz(int stacja);
+    void Describe(int stacja);
 };
 
 }  // namespace kestrum

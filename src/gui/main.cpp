@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kestrum"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRUM_VERSION));
     QApplication::setWindowIcon(kestrum::KestrumIcon());
-    kestrum::ZaladujPolskieTeksty(app);
+    kestrum::LoadPolishQtTexts(app);
     kestrum::TForm1 form;
     form.show();
     return app.exec();

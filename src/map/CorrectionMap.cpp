@@ -129,21 +129,21 @@ constexpr double kWysokoscSwiatla = 45;
 
 // A line of text from the start of its baseline, in its font and colour.
 struct Napis {
-    QString tekst;
+    QString text;
     QPointF baza;
-    QFont czcionka;
+    QFont textHeight;
     QColor kolor;
 
     QRectF Prostokat() const {
-        const QFontMetricsF fm(czcionka);
-        const QRectF wiersz(baza.x(), baza.y() - fm.ascent(), fm.horizontalAdvance(tekst),
+        const QFontMetricsF fm(textHeight);
+        const QRectF wiersz(baza.x(), baza.y() - fm.ascent(), fm.horizontalAdvance(text),
                             fm.ascent() + fm.descent());
-        return wiersz.united(fm.boundingRect(tekst).translated(baza));
+        return wiersz.united(fm.boundingRect(text).translated(baza));
     }
     void Rysuj(QPainter& p, QPointF o) const {
-        p.setFont(czcionka);
+        p.setFont(textHeight);
         p.setPen(kolor);
-        p.drawText(baza + o, tekst);
+        p.drawText(baza + o, text);
     }
 };
 
@@ -162,7 +162,7 @@ void Pierscien(QPainter& p, QPointF c, double r) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::white, r * 0.75));
     p.drawEllipse(c, r * 1.9, r * 1.9);
-    p.setPen(QPen(TMapaPoprawek::KolorPierscienia(), r * 0.45));
+    p.setPen(QPen(CorrectionMap::RingColour(), r * 0.45));
     p.drawEllipse(c, r * 1.9, r * 1.9);
 }
 
@@ -183,12 +183,12 @@ void KwadratBezTrojkatow(QPainter& p, QPointF c, double r) {
                          Qt::MiterJoin));
 }
 
-QFont CzcionkaNumeru(double f, bool odstajaca, bool bezTrojkatow) {
-    return odstajaca ? Czcionka(f * 0.78, true) : Czcionka(f * 0.72, bezTrojkatow);
+QFont CzcionkaNumeru(double f, bool outlier, bool bezTrojkatow) {
+    return outlier ? Czcionka(f * 0.78, true) : Czcionka(f * 0.72, bezTrojkatow);
 }
 
-QColor KolorNumeru(bool odstajaca, bool bezTrojkatow) {
-    return odstajaca      ? TMapaPoprawek::KolorPierscienia().darker(140)
+QColor KolorNumeru(bool outlier, bool bezTrojkatow) {
+    return outlier        ? CorrectionMap::RingColour().darker(140)
            : bezTrojkatow ? QColor(20, 20, 20)
                           : QColor(40, 40, 40);
 }
@@ -268,57 +268,57 @@ class Siatka {
     std::vector<std::vector<int>> komorki_;
 };
 
-double DlugoscPaska(const TMapaPoprawek::TUklad& u) {
-    return u.legendaPod ? u.pasek.width() : u.pasek.height();
+double DlugoscPaska(const CorrectionMap::Layout& u) {
+    return u.legendBelow ? u.colourBar.width() : u.colourBar.height();
 }
 
 }  // namespace
 
-struct TMapaPoprawek::TBlok {
+struct CorrectionMap::TBlok {
     QPointF rog;       // top left; from the legend's corner until placed
     QPointF poczatek;  // where the block's own coordinates start, from its corner
     QSizeF rozmiar;
     std::vector<Napis> napisy;
     std::function<void(QPainter&, QPointF)> rysuj;  // given where its coordinates start
-    QRectF pasek;  // the colour bar in the block's coordinates; empty in other blocks
+    QRectF colourBar;  // the colour bar in the block's coordinates; empty in other blocks
 };
 
-struct TMapaPoprawek::TTytul {
+struct CorrectionMap::TTytul {
     std::vector<Napis> napisy;  // from the title's top left
     double szerokosc = 0, wysokosc = 0;
 };
 
-TDaneMapy DaneMapy(const TObliczenia& run, const QString& nazwa) {
-    TDaneMapy d;
-    d.nazwa = nazwa;
-    d.promien = run.Promien;
+MapData MapDataOf(const Engine& run, const QString& nazwa) {
+    MapData d;
+    d.name = nazwa;
+    d.radius = run.Promien;
     const int nv = run.ListaPunktowTeren.Count();
-    d.teren.reserve(static_cast<std::size_t>(nv));
+    d.terrain.reserve(static_cast<std::size_t>(nv));
     for (int i = 0; i < nv; ++i)
-        d.teren.push_back(run.ListaPunktowTeren[i]);
-    d.trojkaty.reserve(static_cast<std::size_t>(run.ListaTrojkatow.Count()));
+        d.terrain.push_back(run.ListaPunktowTeren[i]);
+    d.triangles.reserve(static_cast<std::size_t>(run.ListaTrojkatow.Count()));
     for (int i = 0; i < run.ListaTrojkatow.Count(); ++i) {
         const Tmatrix3int& t = run.ListaTrojkatow[i];
         if (std::all_of(t.begin(), t.end(), [nv](std::int32_t k) { return k >= 0 && k < nv; })) {
-            d.trojkaty.push_back(t);
+            d.triangles.push_back(t);
         }
     }
     for (int i = 0; i < run.ListaPunktow.Count(); ++i)
-        d.stacje.push_back(run.ListaPunktow[i]);
-    d.poprawki = run.Poprawki;
-    if (d.poprawki.size() > d.stacje.size()) d.poprawki.resize(d.stacje.size());
-    if (!run.StacjeBezTrojkatow.empty()) {
-        d.bezTrojkatow.assign(d.stacje.size(), false);
-        for (int i : run.StacjeBezTrojkatow) {
-            if (i >= 0 && static_cast<std::size_t>(i) < d.stacje.size()) {
-                d.bezTrojkatow[static_cast<std::size_t>(i)] = true;
+        d.stations.push_back(run.ListaPunktow[i]);
+    d.corrections = run.Corrections;
+    if (d.corrections.size() > d.stations.size()) d.corrections.resize(d.stations.size());
+    if (!run.StationsWithoutTriangles.empty()) {
+        d.withoutTriangles.assign(d.stations.size(), false);
+        for (int i : run.StationsWithoutTriangles) {
+            if (i >= 0 && static_cast<std::size_t>(i) < d.stations.size()) {
+                d.withoutTriangles[static_cast<std::size_t>(i)] = true;
             }
         }
     }
     return d;
 }
 
-TMapaPoprawek::TMapaPoprawek(TDaneMapy dane) : dane_(std::move(dane)) {
+CorrectionMap::CorrectionMap(MapData dane) : dane_(std::move(dane)) {
     // Extent over terrain and stations; non-finite points are not drawn and do not count.
     bool jest = false;
     auto obejmij = [&](double x, double y) {
@@ -335,14 +335,14 @@ TMapaPoprawek::TMapaPoprawek(TDaneMapy dane) : dane_(std::move(dane)) {
         ymax_ = std::max(ymax_, y);
     };
     bool jestZ = false;
-    for (const TTripleDouble& v : dane_.teren) {
+    for (const TTripleDouble& v : dane_.terrain) {
         obejmij(v.x, v.y);
         if (!std::isfinite(v.z)) continue;
         zmin_ = jestZ ? std::min(zmin_, v.z) : v.z;
         zmax_ = jestZ ? std::max(zmax_, v.z) : v.z;
         jestZ = true;
     }
-    for (const TDanePunktu& s : dane_.stacje)
+    for (const TDanePunktu& s : dane_.stations)
         obejmij(s.x, s.y);
 
     if (zmax_ > zmin_) {
@@ -350,18 +350,18 @@ TMapaPoprawek::TMapaPoprawek(TDaneMapy dane) : dane_(std::move(dane)) {
         if ((zmax_ - zmin_) / warstwice_ > 60) warstwice_ = 0;
     }
 
-    bezTrojkatow_.assign(dane_.stacje.size(), false);
-    for (std::size_t i = 0; i < bezTrojkatow_.size() && i < dane_.bezTrojkatow.size(); ++i)
-        bezTrojkatow_[i] = dane_.bezTrojkatow[i];
+    bezTrojkatow_.assign(dane_.stations.size(), false);
+    for (std::size_t i = 0; i < bezTrojkatow_.size() && i < dane_.withoutTriangles.size(); ++i)
+        bezTrojkatow_[i] = dane_.withoutTriangles[i];
 
     // Robust scale: quartiles of the finite corrections and Tukey's far fences. A station
     // without triangles has summed nothing, so its 0 would only drag the scale.
-    const std::size_t n = std::min(dane_.poprawki.size(), dane_.stacje.size());
-    odstajace_.assign(dane_.stacje.size(), false);
+    const std::size_t n = std::min(dane_.corrections.size(), dane_.stations.size());
+    odstajace_.assign(dane_.stations.size(), false);
     std::vector<double> wartosci;
     for (std::size_t i = 0; i < n; ++i) {
-        if (std::isfinite(dane_.poprawki[i]) && !bezTrojkatow_[i]) {
-            wartosci.push_back(dane_.poprawki[i]);
+        if (std::isfinite(dane_.corrections[i]) && !bezTrojkatow_[i]) {
+            wartosci.push_back(dane_.corrections[i]);
         }
     }
     std::sort(wartosci.begin(), wartosci.end());
@@ -377,7 +377,7 @@ TMapaPoprawek::TMapaPoprawek(TDaneMapy dane) : dane_(std::move(dane)) {
     dol_ = kInf;
     gora_ = -kInf;
     for (std::size_t i = 0; i < n; ++i) {
-        const double v = dane_.poprawki[i];
+        const double v = dane_.corrections[i];
         if (!std::isfinite(v) || bezTrojkatow_[i]) continue;
         if (v < lo || v > hi) {
             odstajace_[i] = true;
@@ -396,22 +396,22 @@ TMapaPoprawek::TMapaPoprawek(TDaneMapy dane) : dane_(std::move(dane)) {
     dwustronna_ = dol_ < 0 && gora_ > 0;
 }
 
-bool TMapaPoprawek::MaPoprawke(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < dane_.poprawki.size() &&
-           static_cast<std::size_t>(i) < dane_.stacje.size() &&
-           std::isfinite(dane_.poprawki[static_cast<std::size_t>(i)]);
+bool CorrectionMap::HasCorrection(int i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < dane_.corrections.size() &&
+           static_cast<std::size_t>(i) < dane_.stations.size() &&
+           std::isfinite(dane_.corrections[static_cast<std::size_t>(i)]);
 }
 
-bool TMapaPoprawek::Odstajaca(int i) const {
+bool CorrectionMap::IsOutlier(int i) const {
     return i >= 0 && static_cast<std::size_t>(i) < odstajace_.size() &&
            odstajace_[static_cast<std::size_t>(i)];
 }
 
-int TMapaPoprawek::LiczbaOdstajacych() const {
+int CorrectionMap::OutlierCount() const {
     return static_cast<int>(std::count(odstajace_.begin(), odstajace_.end(), true));
 }
 
-QColor TMapaPoprawek::KolorPoprawki(double v) const {
+QColor CorrectionMap::CorrectionColour(double v) const {
     if (dwustronna_) {
         const double t = v < 0 ? 0.5 * (1 - v / dol_) : 0.5 + 0.5 * v / gora_;
         return Rampa(kRozbiezna, t);
@@ -419,46 +419,46 @@ QColor TMapaPoprawek::KolorPoprawki(double v) const {
     return Rampa(kSekwencyjna, (v - dol_) / (gora_ - dol_));
 }
 
-QColor TMapaPoprawek::KolorWysokosci(double z) const {
+QColor CorrectionMap::HeightColour(double z) const {
     if (!(zmax_ > zmin_)) return Rampa(kTeren, 0.5);
     return Rampa(kTeren, (z - zmin_) / (zmax_ - zmin_));
 }
 
-QColor TMapaPoprawek::Tlo() {
+QColor CorrectionMap::Paper() {
     return QColor(255, 255, 255);
 }
-QColor TMapaPoprawek::TloMapy() {
+QColor CorrectionMap::MapBackground() {
     return QColor(246, 246, 242);
 }
-QColor TMapaPoprawek::KolorPierscienia() {
+QColor CorrectionMap::RingColour() {
     return QColor(0, 102, 255);
 }
 
-QPointF TMapaPoprawek::TUklad::Piksel(double x, double y) const {
-    const QPointF c = ramka.center();
-    return {c.x() + (x - sx) * skala, c.y() - (y - sy) * skala};
+QPointF CorrectionMap::Layout::Pixel(double x, double y) const {
+    const QPointF c = frame.center();
+    return {c.x() + (x - sx) * scale, c.y() - (y - sy) * scale};
 }
 
-QPointF TMapaPoprawek::TUklad::Swiat(QPointF piksel) const {
-    const QPointF c = ramka.center();
-    return {sx + (piksel.x() - c.x()) / skala, sy - (piksel.y() - c.y()) / skala};
+QPointF CorrectionMap::Layout::World(QPointF piksel) const {
+    const QPointF c = frame.center();
+    return {sx + (piksel.x() - c.x()) / scale, sy - (piksel.y() - c.y()) / scale};
 }
 
-bool TMapaPoprawek::BezTrojkatow(int i) const {
+bool CorrectionMap::WithoutTriangles(int i) const {
     return i >= 0 && static_cast<std::size_t>(i) < bezTrojkatow_.size() &&
            bezTrojkatow_[static_cast<std::size_t>(i)];
 }
 
-int TMapaPoprawek::LiczbaBezTrojkatow() const {
+int CorrectionMap::WithoutTrianglesCount() const {
     return static_cast<int>(std::count(bezTrojkatow_.begin(), bezTrojkatow_.end(), true));
 }
 
-TMapaPoprawek::TUklad TMapaPoprawek::Uklad(QSizeF rozmiar) const {
-    TUklad u;
-    u.obraz = rozmiar;
+CorrectionMap::Layout CorrectionMap::LayoutAt(QSizeF rozmiar) const {
+    Layout u;
+    u.picture = rozmiar;
     const double w = rozmiar.width(), h = rozmiar.height();
     const double f = std::clamp(std::min(w, h) / 60, 8.0, 30.0);
-    u.czcionka = f;
+    u.textHeight = f;
     const double m = f;
     const double lewy = f * 1.6;    // y labels
     const double dolny = f * 1.8;   // x labels
@@ -467,9 +467,9 @@ TMapaPoprawek::TUklad TMapaPoprawek::Uklad(QSizeF rozmiar) const {
 
     // The data's extent with a margin; a point or a line gets room of its own.
     double ex = xmax_ - xmin_, ey = ymax_ - ymin_;
-    const double zapas = std::max({ex, ey, 2 * dane_.promien, 1.0}) * 0.03;
-    ex = std::max(ex + 2 * zapas, 2 * std::max(dane_.promien, 1.0));
-    ey = std::max(ey + 2 * zapas, 2 * std::max(dane_.promien, 1.0));
+    const double zapas = std::max({ex, ey, 2 * dane_.radius, 1.0}) * 0.03;
+    ex = std::max(ex + 2 * zapas, 2 * std::max(dane_.radius, 1.0));
+    ey = std::max(ey + 2 * zapas, 2 * std::max(dane_.radius, 1.0));
     if (ex < ey * 0.05) ex = ey * 0.05;
     if (ey < ex * 0.05) ey = ex * 0.05;
     u.sx = 0.5 * (xmin_ + xmax_);
@@ -509,11 +509,11 @@ TMapaPoprawek::TUklad TMapaPoprawek::Uklad(QSizeF rozmiar) const {
 
     // Beside is the usual place; under only for a clearly larger map.
     const bool pod = skalaPod > skalaObok * 1.05;
-    const double skala = pod ? skalaPod : skalaObok;
-    if (!(skala > 0) || !std::isfinite(skala)) return u;
+    const double scale = pod ? skalaPod : skalaObok;
+    if (!(scale > 0) || !std::isfinite(scale)) return u;
     const QSizeF leg = pod ? legPod : legObok;
-    u.skala = skala;
-    const double rw = ex * skala, rh = ey * skala;
+    u.scale = scale;
+    const double rw = ex * scale, rh = ey * scale;
 
     // The title, the frame with its labels and the legend are centred together.
     double szer = 0, wys = 0;
@@ -526,31 +526,32 @@ TMapaPoprawek::TUklad TMapaPoprawek::Uklad(QSizeF rozmiar) const {
     }
     const double x0 = m + std::max(0.0, (w - 2 * m - szer) / 2);
     const double y0 = m + std::max(0.0, (h - 2 * m - wys) / 2);
-    u.ramka = QRectF(x0 + lewy, y0 + tytul.wysokosc, rw, rh);
-    u.tytul = QPointF(std::max(m, std::min(x0, w - m - tytul.szerokosc)), y0);
-    u.legendaPod = pod;
-    u.legendaMiejsce = pod ? miejscePod : miejsceObok;
-    u.legenda = pod ? QRectF(std::max(m, std::min(x0, w - m - leg.width())),
-                             u.ramka.bottom() + dolny + odstep, leg.width(), leg.height())
-                    : QRectF(u.ramka.right() + odstep, u.ramka.top(), leg.width(), leg.height());
+    u.frame = QRectF(x0 + lewy, y0 + tytul.wysokosc, rw, rh);
+    u.titleAt = QPointF(std::max(m, std::min(x0, w - m - tytul.szerokosc)), y0);
+    u.legendBelow = pod;
+    u.legendRoom = pod ? miejscePod : miejsceObok;
+    u.legend = pod ? QRectF(std::max(m, std::min(x0, w - m - leg.width())),
+                            u.frame.bottom() + dolny + odstep, leg.width(), leg.height())
+                   : QRectF(u.frame.right() + odstep, u.frame.top(), leg.width(), leg.height());
 
-    const std::size_t ile = std::max<std::size_t>(dane_.stacje.size(), 1);
+    const std::size_t ile = std::max<std::size_t>(dane_.stations.size(), 1);
     const double gestosc = std::sqrt(rw * rh / static_cast<double>(ile));
-    u.kropka = std::clamp(std::min(std::min(rw, rh) * 0.011, gestosc * 0.22), 2.5, 12.0);
+    u.dotRadius = std::clamp(std::min(std::min(rw, rh) * 0.011, gestosc * 0.22), 2.5, 12.0);
 
     for (const TBlok& blok : Legenda(u, pod ? paskPod : paskObok)) {
-        if (!blok.pasek.isEmpty()) u.pasek = blok.pasek.translated(blok.rog + blok.poczatek);
+        if (!blok.colourBar.isEmpty())
+            u.colourBar = blok.colourBar.translated(blok.rog + blok.poczatek);
     }
     return u;
 }
 
-int TMapaPoprawek::Miejsca(double krok) {
+int CorrectionMap::Decimals(double krok) {
     if (!(krok > 0) || !std::isfinite(krok)) return 0;
     const int m = static_cast<int>(std::ceil(-std::log10(krok) - 1e-9));
     return std::clamp(m, 0, 12);
 }
 
-std::vector<double> TMapaPoprawek::Podzialka(double od, double doo, int ile) {
+std::vector<double> CorrectionMap::Ticks(double od, double doo, int ile) {
     std::vector<double> t;
     if (!std::isfinite(od) || !std::isfinite(doo)) return t;
     if (od > doo) std::swap(od, doo);
@@ -576,7 +577,7 @@ std::vector<double> TMapaPoprawek::Podzialka(double od, double doo, int ile) {
     return t;
 }
 
-TMapaPoprawek::TTytul TMapaPoprawek::Tytul(double f, double szerokosc) const {
+CorrectionMap::TTytul CorrectionMap::Tytul(double f, double szerokosc) const {
     TTytul t;
     const double szer = std::max(szerokosc, 1.0);
     const QFont gruba = Czcionka(f * 1.4, true);
@@ -589,14 +590,14 @@ TMapaPoprawek::TTytul TMapaPoprawek::Tytul(double f, double szerokosc) const {
     double y = mg.ascent() + mg.descent() + f * 0.2;
 
     QStringList czesci;
-    if (!dane_.nazwa.isEmpty()) czesci << dane_.nazwa;
-    czesci << Stacje(static_cast<int>(dane_.stacje.size()));
-    if (dane_.promien > 0) {
+    if (!dane_.name.isEmpty()) czesci << dane_.name;
+    czesci << Stacje(static_cast<int>(dane_.stations.size()));
+    if (dane_.radius > 0) {
         czesci << QStringLiteral("promień sczytywania %1 m")
-                      .arg(Polski().toString(dane_.promien, 'g', 6));
+                      .arg(Polski().toString(dane_.radius, 'g', 6));
     }
-    if (!dane_.poprawki.empty() && std::isfinite(minPoprawka_)) {
-        const int d = std::max(3, Miejsca((maxPoprawka_ - minPoprawka_) / 100));
+    if (!dane_.corrections.empty() && std::isfinite(minPoprawka_)) {
+        const int d = std::max(3, Decimals((maxPoprawka_ - minPoprawka_) / 100));
         czesci << QStringLiteral("poprawki %1 – %2 mGal")
                       .arg(Liczba(minPoprawka_, d), Liczba(maxPoprawka_, d));
     }
@@ -629,7 +630,7 @@ TMapaPoprawek::TTytul TMapaPoprawek::Tytul(double f, double szerokosc) const {
     return t;
 }
 
-void TMapaPoprawek::RysujTeren(QPainter& p, const TUklad& u) const {
+void CorrectionMap::RysujTeren(QPainter& p, const Layout& u) const {
     const double rad = std::numbers::pi / 180;
     const double cosW = std::cos(kWysokoscSwiatla * rad), sinW = std::sin(kWysokoscSwiatla * rad);
     const double lx = std::sin(kAzymutSwiatla * rad) * cosW;
@@ -638,12 +639,12 @@ void TMapaPoprawek::RysujTeren(QPainter& p, const TUklad& u) const {
 
     // Hillshade from vertex normals (area-weighted sums over the triangles around a
     // vertex), so that the light runs smoothly over the facets of a gridded terrain.
-    const std::size_t nv = dane_.teren.size();
+    const std::size_t nv = dane_.terrain.size();
     std::vector<std::array<double, 3>> normalne(nv, {0.0, 0.0, 0.0});
-    for (const Tmatrix3int& t : dane_.trojkaty) {
-        const TTripleDouble& a = dane_.teren[static_cast<std::size_t>(t[0])];
-        const TTripleDouble& b = dane_.teren[static_cast<std::size_t>(t[1])];
-        const TTripleDouble& c = dane_.teren[static_cast<std::size_t>(t[2])];
+    for (const Tmatrix3int& t : dane_.triangles) {
+        const TTripleDouble& a = dane_.terrain[static_cast<std::size_t>(t[0])];
+        const TTripleDouble& b = dane_.terrain[static_cast<std::size_t>(t[1])];
+        const TTripleDouble& c = dane_.terrain[static_cast<std::size_t>(t[2])];
         const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
         const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
         std::array<double, 3> n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
@@ -669,15 +670,15 @@ void TMapaPoprawek::RysujTeren(QPainter& p, const TUklad& u) const {
     // Filled without antialiasing: neighbours share their edges and no seams show.
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
-    for (const Tmatrix3int& t : dane_.trojkaty) {
+    for (const Tmatrix3int& t : dane_.triangles) {
         const auto i0 = static_cast<std::size_t>(t[0]), i1 = static_cast<std::size_t>(t[1]),
                    i2 = static_cast<std::size_t>(t[2]);
-        const TTripleDouble& a = dane_.teren[i0];
-        const TTripleDouble& b = dane_.teren[i1];
-        const TTripleDouble& c = dane_.teren[i2];
+        const TTripleDouble& a = dane_.terrain[i0];
+        const TTripleDouble& b = dane_.terrain[i1];
+        const TTripleDouble& c = dane_.terrain[i2];
         const double zs = (a.z + b.z + c.z) / 3;
         if (!std::isfinite(zs)) continue;
-        QColor kolor = KolorWysokosci(zs);
+        QColor kolor = HeightColour(zs);
         const double cien = (swiatlo[i0] + swiatlo[i1] + swiatlo[i2]) / 3;
         if (std::abs(cien - 1) < 1e-9) {
             // level ground keeps its tint
@@ -693,17 +694,17 @@ void TMapaPoprawek::RysujTeren(QPainter& p, const TUklad& u) const {
                           static_cast<float>(kolor.blueF() + (1 - kolor.blueF()) * k));
         }
         p.setBrush(kolor);
-        const QPointF naroza[3] = {u.Piksel(a.x, a.y), u.Piksel(b.x, b.y), u.Piksel(c.x, c.y)};
+        const QPointF naroza[3] = {u.Pixel(a.x, a.y), u.Pixel(b.x, b.y), u.Pixel(c.x, c.y)};
         p.drawConvexPolygon(naroza, 3);
     }
 
     if (!(warstwice_ > 0)) return;
     // Contours: where each level crosses each triangle; every fifth level is heavier.
     QVector<QLineF> cienkie, grube;
-    for (const Tmatrix3int& t : dane_.trojkaty) {
-        const TTripleDouble* v[3] = {&dane_.teren[static_cast<std::size_t>(t[0])],
-                                     &dane_.teren[static_cast<std::size_t>(t[1])],
-                                     &dane_.teren[static_cast<std::size_t>(t[2])]};
+    for (const Tmatrix3int& t : dane_.triangles) {
+        const TTripleDouble* v[3] = {&dane_.terrain[static_cast<std::size_t>(t[0])],
+                                     &dane_.terrain[static_cast<std::size_t>(t[1])],
+                                     &dane_.terrain[static_cast<std::size_t>(t[2])]};
         const double lo = std::min({v[0]->z, v[1]->z, v[2]->z});
         const double hi = std::max({v[0]->z, v[1]->z, v[2]->z});
         if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) continue;
@@ -716,7 +717,7 @@ void TMapaPoprawek::RysujTeren(QPainter& p, const TUklad& u) const {
                 const TTripleDouble& p2 = *v[(e + 1) % 3];
                 if ((p1.z >= poziom) == (p2.z >= poziom)) continue;
                 const double s = (poziom - p1.z) / (p2.z - p1.z);
-                pkt[ile++] = u.Piksel(p1.x + s * (p2.x - p1.x), p1.y + s * (p2.y - p1.y));
+                pkt[ile++] = u.Pixel(p1.x + s * (p2.x - p1.x), p1.y + s * (p2.y - p1.y));
             }
             if (ile < 2) continue;
             const bool glowna = std::fmod(std::abs(k), 5.0) == 0;
@@ -724,27 +725,27 @@ void TMapaPoprawek::RysujTeren(QPainter& p, const TUklad& u) const {
         }
     }
     p.setRenderHint(QPainter::Antialiasing, true);
-    const double sz = std::max(0.6, u.czcionka * 0.045);
+    const double sz = std::max(0.6, u.textHeight * 0.045);
     p.setPen(QPen(QColor(120, 90, 60, 90), sz, Qt::SolidLine, Qt::RoundCap));
     p.drawLines(cienkie);
     p.setPen(QPen(QColor(120, 90, 60, 150), sz * 1.8, Qt::SolidLine, Qt::RoundCap));
     p.drawLines(grube);
 }
 
-void TMapaPoprawek::RysujStacje(QPainter& p, const TUklad& u) const {
-    const double r = u.kropka;
-    const int n = static_cast<int>(dane_.stacje.size());
+void CorrectionMap::RysujStacje(QPainter& p, const Layout& u) const {
+    const double r = u.dotRadius;
+    const int n = static_cast<int>(dane_.stations.size());
     // Larger corrections on top; stations without triangles above them, outliers over all.
     std::vector<int> kolejnosc;
     for (int i = 0; i < n; ++i) {
-        const TDanePunktu& s = dane_.stacje[static_cast<std::size_t>(i)];
+        const TDanePunktu& s = dane_.stations[static_cast<std::size_t>(i)];
         if (std::isfinite(s.x) && std::isfinite(s.y)) kolejnosc.push_back(i);
     }
     auto ranga = [this](int i) {
-        if (Odstajaca(i)) return kInf;
-        if (BezTrojkatow(i)) return std::numeric_limits<double>::max();
-        if (!MaPoprawke(i)) return -kInf;
-        const double v = dane_.poprawki[static_cast<std::size_t>(i)];
+        if (IsOutlier(i)) return kInf;
+        if (WithoutTriangles(i)) return std::numeric_limits<double>::max();
+        if (!HasCorrection(i)) return -kInf;
+        const double v = dane_.corrections[static_cast<std::size_t>(i)];
         return std::abs(dwustronna_ ? v : v - dol_);
     };
     std::stable_sort(kolejnosc.begin(), kolejnosc.end(),
@@ -752,15 +753,15 @@ void TMapaPoprawek::RysujStacje(QPainter& p, const TUklad& u) const {
 
     p.setRenderHint(QPainter::Antialiasing, true);
     for (int i : kolejnosc) {
-        const TDanePunktu& s = dane_.stacje[static_cast<std::size_t>(i)];
-        const QPointF c = u.Piksel(s.x, s.y);
-        if (BezTrojkatow(i)) {
+        const TDanePunktu& s = dane_.stations[static_cast<std::size_t>(i)];
+        const QPointF c = u.Pixel(s.x, s.y);
+        if (WithoutTriangles(i)) {
             KwadratBezTrojkatow(p, c, r * 0.9);
             continue;
         }
-        if (Odstajaca(i)) Pierscien(p, c, r);
-        if (MaPoprawke(i)) {
-            Kropka(p, c, r, KolorPoprawki(dane_.poprawki[static_cast<std::size_t>(i)]));
+        if (IsOutlier(i)) Pierscien(p, c, r);
+        if (HasCorrection(i)) {
+            Kropka(p, c, r, CorrectionColour(dane_.corrections[static_cast<std::size_t>(i)]));
         } else {
             p.setPen(QPen(QColor(110, 110, 110), std::max(1.0, r * 0.25)));
             p.setBrush(QColor(255, 255, 255, 200));
@@ -768,33 +769,32 @@ void TMapaPoprawek::RysujStacje(QPainter& p, const TUklad& u) const {
         }
     }
 
-    const double f = u.czcionka;
+    const double f = u.textHeight;
     const double obwodka = f * 0.28;
-    for (const TEtykieta& e : Etykiety(u)) {
-        if (!e.odnosnik.isNull()) {
+    for (const Label& e : Labels(u)) {
+        if (!e.leader.isNull()) {
             p.setPen(QPen(QColor(255, 255, 255, 220), std::max(3.0, f * 0.2), Qt::SolidLine,
                           Qt::RoundCap));
-            p.drawLine(e.odnosnik);
+            p.drawLine(e.leader);
             p.setPen(QPen(KolorNumeru(true, false), std::max(1.0, f * 0.07), Qt::SolidLine,
                           Qt::RoundCap));
-            p.drawLine(e.odnosnik);
+            p.drawLine(e.leader);
         }
-        const bool bez = BezTrojkatow(e.stacja);
-        const QFont czc = CzcionkaNumeru(f, e.odstajaca, bez);
+        const bool bez = WithoutTriangles(e.station);
+        const QFont czc = CzcionkaNumeru(f, e.outlier, bez);
         const QFontMetricsF fm(czc);
         TekstZObwodka(p,
-                      QPointF(e.prostokat.left() + obwodka / 2,
-                              e.prostokat.top() + obwodka / 2 + fm.ascent()),
-                      e.tekst, czc, KolorNumeru(e.odstajaca, bez), obwodka);
+                      QPointF(e.box.left() + obwodka / 2, e.box.top() + obwodka / 2 + fm.ascent()),
+                      e.text, czc, KolorNumeru(e.outlier, bez), obwodka);
     }
 }
 
-std::vector<TMapaPoprawek::TEtykieta> TMapaPoprawek::Etykiety(const TUklad& u) const {
-    std::vector<TEtykieta> wynik;
-    if (u.ramka.isEmpty()) return wynik;
-    const double r = u.kropka, f = u.czcionka, obwodka = f * 0.28;
-    const QRectF& pole = u.ramka;
-    const int n = static_cast<int>(dane_.stacje.size());
+std::vector<CorrectionMap::Label> CorrectionMap::Labels(const Layout& u) const {
+    std::vector<Label> wynik;
+    if (u.frame.isEmpty()) return wynik;
+    const double r = u.dotRadius, f = u.textHeight, obwodka = f * 0.28;
+    const QRectF& pole = u.frame;
+    const int n = static_cast<int>(dane_.stations.size());
 
     // What each symbol keeps clear around it. Rings and crossed squares must stay whole;
     // an ordinary dot had better stay uncovered, but may give way to an outlier's number.
@@ -808,22 +808,22 @@ std::vector<TMapaPoprawek::TEtykieta> TMapaPoprawek::Etykiety(const TUklad& u) c
     const double bok = std::max(r * 6, f * 2.5);
     Siatka siatkaKol(pole, bok);
     for (int i = 0; i < n; ++i) {
-        const TDanePunktu& s = dane_.stacje[static_cast<std::size_t>(i)];
+        const TDanePunktu& s = dane_.stations[static_cast<std::size_t>(i)];
         if (!std::isfinite(s.x) || !std::isfinite(s.y)) continue;
-        const QPointF c = u.Piksel(s.x, s.y);
+        const QPointF c = u.Pixel(s.x, s.y);
         if (!pole.contains(c)) continue;  // clipped away
         Kolo& k = kola[static_cast<std::size_t>(i)];
         k.c = c;
-        k.r = Odstajaca(i) ? r * 2.35 : BezTrojkatow(i) ? r * 1.75 : r * 1.15;
-        k.twarde = Odstajaca(i) || BezTrojkatow(i);
+        k.r = IsOutlier(i) ? r * 2.35 : WithoutTriangles(i) ? r * 1.75 : r * 1.15;
+        k.twarde = IsOutlier(i) || WithoutTriangles(i);
         siatkaKol.Dodaj(QRectF(c.x() - k.r, c.y() - k.r, 2 * k.r, 2 * k.r), i);
-        (Odstajaca(i) ? odstajace : BezTrojkatow(i) ? bez : reszta).push_back(i);
+        (IsOutlier(i) ? odstajace : WithoutTriangles(i) ? bez : reszta).push_back(i);
     }
     // Who is numbered, in turn: outliers from the farthest off the scale, then stations
     // without triangles while there are few of them (many mean a radius too small, which
     // the squares show without numbers), then the rest when there are few stations.
     auto pozaSkala = [this](int i) {
-        const double v = dane_.poprawki[static_cast<std::size_t>(i)];
+        const double v = dane_.corrections[static_cast<std::size_t>(i)];
         return std::max(v - gora_, dol_ - v);
     };
     std::stable_sort(odstajace.begin(), odstajace.end(),
@@ -860,16 +860,16 @@ std::vector<TMapaPoprawek::TEtykieta> TMapaPoprawek::Etykiety(const TUklad& u) c
     std::vector<int> widziane(static_cast<std::size_t>(n), -1);
     int kandydat = 0;
     for (int i : kolejka) {
-        const bool odst = Odstajaca(i), bt = BezTrojkatow(i);
+        const bool odst = IsOutlier(i), bt = WithoutTriangles(i);
         const QFontMetricsF fm(CzcionkaNumeru(f, odst, bt));
-        const QString tekst = QString::number(dane_.stacje[static_cast<std::size_t>(i)].nr);
-        const double bw = fm.horizontalAdvance(tekst) + obwodka;
+        const QString text = QString::number(dane_.stations[static_cast<std::size_t>(i)].nr);
+        const double bw = fm.horizontalAdvance(text) + obwodka;
         const double bh = fm.ascent() + fm.descent() + obwodka;
         const Kolo& wlasne = kola[static_cast<std::size_t>(i)];
         const double krok = std::max(bh, 2 * r);
 
         int najmniej = std::numeric_limits<int>::max();
-        TEtykieta wybrana;
+        Label wybrana;
         for (const Kierunek& kr : kierunki) {
             if (kr.daleko > 0 && !odst) break;
             const QPointF& e = kr.e;
@@ -885,11 +885,11 @@ std::vector<TMapaPoprawek::TEtykieta> TMapaPoprawek::Etykiety(const TUklad& u) c
             bool zle = false;
             int kara = 0;
             siatkaEtykiet.Przejrzyj(obszar, [&](int j) {
-                const TEtykieta& q = wynik[static_cast<std::size_t>(j)];
-                zle = zle || q.prostokat.intersects(pr) || OdcinekPrzecina(q.odnosnik, pr) ||
-                      OdcinekPrzecina(linia, q.prostokat);
-                if (!linia.isNull() && !q.odnosnik.isNull() &&
-                    linia.intersects(q.odnosnik, nullptr) == QLineF::BoundedIntersection) {
+                const Label& q = wynik[static_cast<std::size_t>(j)];
+                zle = zle || q.box.intersects(pr) || OdcinekPrzecina(q.leader, pr) ||
+                      OdcinekPrzecina(linia, q.box);
+                if (!linia.isNull() && !q.leader.isNull() &&
+                    linia.intersects(q.leader, nullptr) == QLineF::BoundedIntersection) {
                     kara += kKaraLinii;
                 }
             });
@@ -908,7 +908,7 @@ std::vector<TMapaPoprawek::TEtykieta> TMapaPoprawek::Etykiety(const TUklad& u) c
             });
             if (zle || kara >= najmniej) continue;
             najmniej = kara;
-            wybrana = {i, pr, tekst, odst, linia};
+            wybrana = {i, pr, text, odst, linia};
             if (kara == 0) break;
         }
         // Over ordinary dots only an outlier's number, or the number of a station without
@@ -916,30 +916,29 @@ std::vector<TMapaPoprawek::TEtykieta> TMapaPoprawek::Etykiety(const TUklad& u) c
         if (najmniej == std::numeric_limits<int>::max() || (najmniej > 0 && !(odst || bt))) {
             continue;
         }
-        siatkaEtykiet.Dodaj(Obwiednia(wybrana.prostokat, wybrana.odnosnik),
-                            static_cast<int>(wynik.size()));
+        siatkaEtykiet.Dodaj(Obwiednia(wybrana.box, wybrana.leader), static_cast<int>(wynik.size()));
         wynik.push_back(wybrana);
     }
     return wynik;
 }
 
-void TMapaPoprawek::RysujWspolrzedne(QPainter& p, const TUklad& u) const {
-    const QRectF& r = u.ramka;
-    const double f = u.czcionka;
+void CorrectionMap::RysujWspolrzedne(QPainter& p, const Layout& u) const {
+    const QRectF& r = u.frame;
+    const double f = u.textHeight;
     const QFont czc = Czcionka(f * 0.68);
     const QFontMetricsF fm(czc);
     p.setFont(czc);
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QPointF lg = u.Swiat(r.topLeft()), pd = u.Swiat(r.bottomRight());
+    const QPointF lg = u.World(r.topLeft()), pd = u.World(r.bottomRight());
     const double tik = f * 0.35;
 
     auto etykieta = [](double v, double krok) {
-        return Polski().toString(v, 'f', Miejsca(krok) > 0 ? Miejsca(krok) : 0);
+        return Polski().toString(v, 'f', Decimals(krok) > 0 ? Decimals(krok) : 0);
     };
-    const auto xs = Podzialka(lg.x(), pd.x(), std::max(2, static_cast<int>(r.width() / (f * 9))));
+    const auto xs = Ticks(lg.x(), pd.x(), std::max(2, static_cast<int>(r.width() / (f * 9))));
     const double kx = xs.size() > 1 ? xs[1] - xs[0] : 1;
     for (double x : xs) {
-        const double px = u.Piksel(x, 0).x();
+        const double px = u.Pixel(x, 0).x();
         if (px < r.left() + 1 || px > r.right() - 1) continue;
         p.setPen(QColor(90, 90, 90));
         p.drawLine(QPointF(px, r.bottom()), QPointF(px, r.bottom() + tik));
@@ -948,10 +947,10 @@ void TMapaPoprawek::RysujWspolrzedne(QPainter& p, const TUklad& u) const {
         p.drawText(QPointF(px - fm.horizontalAdvance(t) / 2, r.bottom() + tik + fm.ascent() + 1),
                    t);
     }
-    const auto ys = Podzialka(pd.y(), lg.y(), std::max(2, static_cast<int>(r.height() / (f * 9))));
+    const auto ys = Ticks(pd.y(), lg.y(), std::max(2, static_cast<int>(r.height() / (f * 9))));
     const double ky = ys.size() > 1 ? ys[1] - ys[0] : 1;
     for (double y : ys) {
-        const double py = u.Piksel(0, y).y();
+        const double py = u.Pixel(0, y).y();
         if (py < r.top() + 1 || py > r.bottom() - 1) continue;
         p.setPen(QColor(90, 90, 90));
         p.drawLine(QPointF(r.left() - tik, py), QPointF(r.left(), py));
@@ -965,8 +964,8 @@ void TMapaPoprawek::RysujWspolrzedne(QPainter& p, const TUklad& u) const {
     }
 }
 
-std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, double dlugosc,
-                                                       double skala, double kropka) const {
+std::vector<CorrectionMap::TBlok> CorrectionMap::Bloki(double f, bool poziomo, double dlugosc,
+                                                       double scale, double dotRadius) const {
     std::vector<TBlok> bloki;
     const QFont gruba = Czcionka(f * 0.85, true);
     const QFont opis = Czcionka(f * 0.75);
@@ -981,17 +980,17 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
         bloki.push_back(std::move(b));
     };
 
-    if (!dane_.poprawki.empty() && !dane_.stacje.empty()) {
+    if (!dane_.corrections.empty() && !dane_.stations.empty()) {
         // The colour bar: upright beside the map, lying under it.
         TBlok b;
         b.napisy.push_back(
             {QStringLiteral("Poprawka [mGal]"), {0, mg.ascent()}, gruba, QColor(30, 30, 30)});
         bool ponad = false, ponizej = false;
         for (std::size_t i = 0; i < odstajace_.size(); ++i) {
-            if (odstajace_[i]) (dane_.poprawki[i] > gora_ ? ponad : ponizej) = true;
+            if (odstajace_[i]) (dane_.corrections[i] > gora_ ? ponad : ponizej) = true;
         }
         // Triangles past the ends when outliers lie beyond them, with their extreme value.
-        const int dokl = std::max(3, Miejsca((gora_ - dol_) / 100));
+        const int dokl = std::max(3, Decimals((gora_ - dol_) / 100));
         const QString doTekst = QStringLiteral("do %1").arg(Liczba(maxPoprawka_, dokl));
         const QString odTekst = QStringLiteral("od %1").arg(Liczba(minPoprawka_, dokl));
         const QColor kolorOdst = KolorNumeru(true, false);
@@ -1002,34 +1001,34 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
             return std::any_of(b.napisy.begin(), b.napisy.end(),
                                [&r](const Napis& x) { return x.Prostokat().intersects(r); });
         };
-        QRectF pasek;
+        QRectF colourBar;
         QPolygonF nad, pod;
         std::vector<QLineF> kreski;
         if (!poziomo) {
-            pasek = QRectF(0, y0 + (ponad ? tw : 0), grubosc, dlugosc);
-            const double tx = pasek.right() + f * 0.55;
+            colourBar = QRectF(0, y0 + (ponad ? tw : 0), grubosc, dlugosc);
+            const double tx = colourBar.right() + f * 0.55;
             if (ponad) {
-                nad << pasek.topLeft() << pasek.topRight()
-                    << QPointF(pasek.center().x(), pasek.top() - tw);
+                nad << colourBar.topLeft() << colourBar.topRight()
+                    << QPointF(colourBar.center().x(), colourBar.top() - tw);
                 b.napisy.push_back(
-                    {doTekst, {tx, Srodkiem(mo, pasek.top() - tw / 2)}, opis, kolorOdst});
+                    {doTekst, {tx, Srodkiem(mo, colourBar.top() - tw / 2)}, opis, kolorOdst});
             }
             if (ponizej) {
-                pod << pasek.bottomLeft() << pasek.bottomRight()
-                    << QPointF(pasek.center().x(), pasek.bottom() + tw);
+                pod << colourBar.bottomLeft() << colourBar.bottomRight()
+                    << QPointF(colourBar.center().x(), colourBar.bottom() + tw);
                 b.napisy.push_back(
-                    {odTekst, {tx, Srodkiem(mo, pasek.bottom() + tw / 2)}, opis, kolorOdst});
+                    {odTekst, {tx, Srodkiem(mo, colourBar.bottom() + tw / 2)}, opis, kolorOdst});
             }
             // Round ticks; the scale's ends are data values and stay unlabelled.
             const auto tiki =
-                Podzialka(dol_, gora_, std::max(2, static_cast<int>(dlugosc / (f * 3.5))));
-            const int miejsca = tiki.size() > 1 ? Miejsca(tiki[1] - tiki[0]) : 3;
+                Ticks(dol_, gora_, std::max(2, static_cast<int>(dlugosc / (f * 3.5))));
+            const int miejsca = tiki.size() > 1 ? Decimals(tiki[1] - tiki[0]) : 3;
             for (double v : tiki) {
-                const double yy = pasek.bottom() - (v - dol_) / (gora_ - dol_) * dlugosc;
+                const double yy = colourBar.bottom() - (v - dol_) / (gora_ - dol_) * dlugosc;
                 const Napis n{Liczba(v, miejsca), {tx, Srodkiem(mo, yy)}, opis, czarny};
                 if (zderza(n)) continue;  // room for the outliers' values at the ends
                 b.napisy.push_back(n);
-                kreski.emplace_back(pasek.right(), yy, pasek.right() + f * 0.35, yy);
+                kreski.emplace_back(colourBar.right(), yy, colourBar.right() + f * 0.35, yy);
             }
         } else {
             double x = 0;
@@ -1040,11 +1039,14 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
                 pod << QPointF(x + tw, y0) << QPointF(x + tw, y0 + grubosc) << QPointF(x, yc);
                 x += tw;
             }
-            pasek = QRectF(x, y0, dlugosc, grubosc);
+            colourBar = QRectF(x, y0, dlugosc, grubosc);
             if (ponad) {
-                nad << pasek.topRight() << pasek.bottomRight() << QPointF(pasek.right() + tw, yc);
-                b.napisy.push_back(
-                    {doTekst, {pasek.right() + tw + f * 0.4, Srodkiem(mo, yc)}, opis, kolorOdst});
+                nad << colourBar.topRight() << colourBar.bottomRight()
+                    << QPointF(colourBar.right() + tw, yc);
+                b.napisy.push_back({doTekst,
+                                    {colourBar.right() + tw + f * 0.4, Srodkiem(mo, yc)},
+                                    opis,
+                                    kolorOdst});
             }
             // As many round ticks as their numbers leave room for side by side; at the last
             // try a number that would touch its neighbour is left out.
@@ -1052,30 +1054,32 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
             for (int ile = std::max(2, static_cast<int>(dlugosc / (f * 3))); ile >= 1; --ile) {
                 b.napisy.resize(stale);
                 kreski.clear();
-                const auto tiki = Podzialka(dol_, gora_, ile);
-                const int miejsca = tiki.size() > 1 ? Miejsca(tiki[1] - tiki[0]) : 3;
+                const auto tiki = Ticks(dol_, gora_, ile);
+                const int miejsca = tiki.size() > 1 ? Decimals(tiki[1] - tiki[0]) : 3;
                 bool miesci = true;
                 double prawa = -kInf;
                 for (double v : tiki) {
-                    const double xx = pasek.left() + (v - dol_) / (gora_ - dol_) * dlugosc;
+                    const double xx = colourBar.left() + (v - dol_) / (gora_ - dol_) * dlugosc;
                     const QString t = Liczba(v, miejsca);
                     const double sz = mo.horizontalAdvance(t);
-                    kreski.emplace_back(xx, pasek.bottom(), xx, pasek.bottom() + f * 0.3);
+                    kreski.emplace_back(xx, colourBar.bottom(), xx, colourBar.bottom() + f * 0.3);
                     if (xx - sz / 2 < prawa + f * 0.6) {
                         miesci = false;
                         if (ile > 1) break;
                         continue;
                     }
                     prawa = xx + sz / 2;
-                    b.napisy.push_back(
-                        {t, {xx - sz / 2, pasek.bottom() + f * 0.35 + mo.ascent()}, opis, czarny});
+                    b.napisy.push_back({t,
+                                        {xx - sz / 2, colourBar.bottom() + f * 0.35 + mo.ascent()},
+                                        opis,
+                                        czarny});
                 }
                 if (miesci) break;
             }
         }
-        b.pasek = pasek;
-        b.rysuj = [this, pasek, nad, pod, kreski, poziomo](QPainter& p, QPointF o) {
-            const QRectF r = pasek.translated(o);
+        b.colourBar = colourBar;
+        b.rysuj = [this, colourBar, nad, pod, kreski, poziomo](QPainter& p, QPointF o) {
+            const QRectF r = colourBar.translated(o);
             // One line per pixel, in the very colours of the dots.
             p.setRenderHint(QPainter::Antialiasing, false);
             const int ile =
@@ -1083,19 +1087,19 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
             for (int i = 0; i < ile; ++i) {
                 const double t = (i + 0.5) / ile;
                 if (poziomo) {
-                    p.setPen(KolorPoprawki(dol_ + t * (gora_ - dol_)));
+                    p.setPen(CorrectionColour(dol_ + t * (gora_ - dol_)));
                     p.drawLine(QPointF(r.left() + i, r.top()),
                                QPointF(r.left() + i, r.bottom() - 1));
                 } else {
-                    p.setPen(KolorPoprawki(gora_ - t * (gora_ - dol_)));
+                    p.setPen(CorrectionColour(gora_ - t * (gora_ - dol_)));
                     p.drawLine(QPointF(r.left(), r.top() + i), QPointF(r.right() - 1, r.top() + i));
                 }
             }
             p.setRenderHint(QPainter::Antialiasing, true);
             for (const auto& [trojkat, v] : {std::pair{nad, gora_}, std::pair{pod, dol_}}) {
                 if (trojkat.isEmpty()) continue;
-                p.setPen(QPen(KolorPierscienia(), 2));
-                p.setBrush(KolorPoprawki(v));
+                p.setPen(QPen(RingColour(), 2));
+                p.setBrush(CorrectionColour(v));
                 p.drawPolygon(trojkat.translated(o));
             }
             p.setRenderHint(QPainter::Antialiasing, false);
@@ -1106,7 +1110,7 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
             for (const QLineF& k : kreski)
                 p.drawLine(k.translated(o));
         };
-        QRectF granice = pasek.united(nad.boundingRect()).united(pod.boundingRect());
+        QRectF granice = colourBar.united(nad.boundingRect()).united(pod.boundingRect());
         for (const QLineF& k : kreski)
             granice = granice.united(QRectF(k.p1(), k.p2()).normalized());
         zamknij(std::move(b), granice);
@@ -1115,21 +1119,21 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
     // The symbols, one row each.
     struct Wiersz {
         int symbol;
-        QString tekst, dopisek;
+        QString text, dopisek;
     };
     std::vector<Wiersz> wiersze;
-    if (LiczbaOdstajacych() > 0) {
-        wiersze.push_back({0, QStringLiteral("odstające poprawki: %1").arg(LiczbaOdstajacych()),
+    if (OutlierCount() > 0) {
+        wiersze.push_back({0, QStringLiteral("odstające poprawki: %1").arg(OutlierCount()),
                            QStringLiteral("(poza 3 × IQR od kwartyli)")});
     }
-    if (LiczbaBezTrojkatow() > 0) {
+    if (WithoutTrianglesCount() > 0) {
         wiersze.push_back(
-            {1, QStringLiteral("brak trójkątów w promieniu: %1").arg(LiczbaBezTrojkatow()),
+            {1, QStringLiteral("brak trójkątów w promieniu: %1").arg(WithoutTrianglesCount()),
              QStringLiteral("(poprawka 0, nic nie zsumowano)")});
     }
     bool brak = false;
-    for (int i = 0; i < static_cast<int>(dane_.stacje.size()); ++i)
-        brak = brak || !MaPoprawke(i);
+    for (int i = 0; i < static_cast<int>(dane_.stations.size()); ++i)
+        brak = brak || !HasCorrection(i);
     if (brak) wiersze.push_back({2, QStringLiteral("bez poprawki"), QString()});
     if (warstwice_ > 0) {
         wiersze.push_back(
@@ -1144,7 +1148,7 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
         double y = 0;
         for (const Wiersz& w : wiersze) {
             const double yc = y + std::max(f * 0.75, mo.lineSpacing() / 2);
-            b.napisy.push_back({w.tekst, {tx, Srodkiem(mo, yc)}, opis, czarny});
+            b.napisy.push_back({w.text, {tx, Srodkiem(mo, yc)}, opis, czarny});
             if (!w.dopisek.isEmpty()) {
                 b.napisy.push_back(
                     {w.dopisek, {tx, Srodkiem(mo, yc) + mo.lineSpacing()}, opis, szary});
@@ -1153,7 +1157,7 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
             granice = granice.united(QRectF(sx - f * 1.1, yc - f * 1.1, f * 2.2, f * 2.2));
             y += std::max(f * 1.5, (w.dopisek.isEmpty() ? 1 : 2) * mo.lineSpacing()) + f * 0.5;
         }
-        const double r = std::min(kropka, f * 0.45);
+        const double r = std::min(dotRadius, f * 0.45);
         b.rysuj = [this, symbole, sx, r, f](QPainter& p, QPointF o) {
             p.setRenderHint(QPainter::Antialiasing, true);
             for (const auto& [symbol, yc] : symbole) {
@@ -1161,7 +1165,7 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
                 switch (symbol) {
                     case 0:
                         Pierscien(p, c, r);
-                        Kropka(p, c, r, KolorPoprawki(gora_));
+                        Kropka(p, c, r, CorrectionColour(gora_));
                         break;
                     case 1:
                         KwadratBezTrojkatow(p, c, r * 0.9);
@@ -1181,7 +1185,7 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
         zamknij(std::move(b), granice);
     }
 
-    if (!dane_.trojkaty.empty()) {
+    if (!dane_.triangles.empty()) {
         // Height tints as a small bar with the terrain's lowest and highest point.
         TBlok b;
         b.napisy.push_back({QStringLiteral("Wysokość terenu [m]"), {0, mo.ascent()}, opis, czarny});
@@ -1195,7 +1199,7 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
             p.setRenderHint(QPainter::Antialiasing, false);
             const int kol = std::max(1, static_cast<int>(r.width()));
             for (int i = 0; i < kol; ++i) {
-                p.setPen(KolorWysokosci(zmin_ + (zmax_ - zmin_) * (i + 0.5) / kol));
+                p.setPen(HeightColour(zmin_ + (zmax_ - zmin_) * (i + 0.5) / kol));
                 p.drawLine(QPointF(r.left() + i, r.top()), QPointF(r.left() + i, r.bottom() - 1));
             }
             p.setPen(QColor(90, 90, 90));
@@ -1208,13 +1212,13 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
     // A round length of at most eight text heights, in four alternating blocks. Its width
     // is kept whatever the length, so that the legend measured before the map's scale is
     // known keeps its size.
-    const double dl = OkraglaDlugosc(f * 8 / skala);
-    if (dl > 0 && std::isfinite(skala)) {
+    const double dl = OkraglaDlugosc(f * 8 / scale);
+    if (dl > 0 && std::isfinite(scale)) {
         TBlok b;
-        const double px = dl * skala;
+        const double px = dl * scale;
         b.napisy.push_back({QStringLiteral("Skala"), {0, mo.ascent()}, opis, czarny});
-        const QRectF pasek(0, mo.ascent() + mo.descent() + f * 0.3, px, f * 0.4);
-        const double ty = pasek.bottom() + f * 0.15 + mo.ascent();
+        const QRectF colourBar(0, mo.ascent() + mo.descent() + f * 0.3, px, f * 0.4);
+        const double ty = colourBar.bottom() + f * 0.15 + mo.ascent();
         const QString pol = Polski().toString(dl / 2, 'g', 6);
         const QString koniec = Polski().toString(dl, 'g', 6);
         b.napisy.push_back({QStringLiteral("0"), {0, ty}, opis, czarny});
@@ -1223,23 +1227,24 @@ std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Bloki(double f, bool poziomo, d
                             {px - mo.horizontalAdvance(koniec) / 2, ty},
                             opis,
                             czarny});
-        b.rysuj = [pasek](QPainter& p, QPointF o) {
+        b.rysuj = [colourBar](QPainter& p, QPointF o) {
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(QPen(QColor(40, 40, 40), 1));
             for (int k = 0; k < 4; ++k) {
                 p.setBrush(k % 2 == 0 ? QColor(40, 40, 40) : QColor(255, 255, 255));
-                p.drawRect(QRectF(o.x() + pasek.left() + pasek.width() * k / 4, o.y() + pasek.top(),
-                                  pasek.width() / 4, pasek.height()));
+                p.drawRect(QRectF(o.x() + colourBar.left() + colourBar.width() * k / 4,
+                                  o.y() + colourBar.top(), colourBar.width() / 4,
+                                  colourBar.height()));
             }
         };
         zamknij(std::move(b),
-                QRectF(0, pasek.top(), f * 8 + mo.horizontalAdvance(QStringLiteral("00 000 m")),
-                       pasek.height()));
+                QRectF(0, colourBar.top(), f * 8 + mo.horizontalAdvance(QStringLiteral("00 000 m")),
+                       colourBar.height()));
     }
     return bloki;
 }
 
-QSizeF TMapaPoprawek::Rozmiesc(std::vector<TBlok>& bloki, bool poziomo, double miejsce, double f) {
+QSizeF CorrectionMap::Rozmiesc(std::vector<TBlok>& bloki, bool poziomo, double miejsce, double f) {
     auto wzdluz = [poziomo](const QSizeF& s) { return poziomo ? s.width() : s.height(); };
     auto wpoprzek = [poziomo](const QSizeF& s) { return poziomo ? s.height() : s.width(); };
     const double odstep = poziomo ? f * 2 : f * 1.3;    // between blocks of a column or row
@@ -1261,49 +1266,49 @@ QSizeF TMapaPoprawek::Rozmiesc(std::vector<TBlok>& bloki, bool poziomo, double m
     return poziomo ? QSizeF(dlugosc, b0 + pas) : QSizeF(b0 + pas, dlugosc);
 }
 
-std::vector<TMapaPoprawek::TBlok> TMapaPoprawek::Legenda(const TUklad& u, double dlugosc) const {
-    std::vector<TBlok> bloki = Bloki(u.czcionka, u.legendaPod, dlugosc, u.skala, u.kropka);
-    Rozmiesc(bloki, u.legendaPod, u.legendaMiejsce, u.czcionka);
-    const QRectF obraz(QPointF(0, 0), u.obraz);
+std::vector<CorrectionMap::TBlok> CorrectionMap::Legenda(const Layout& u, double dlugosc) const {
+    std::vector<TBlok> bloki = Bloki(u.textHeight, u.legendBelow, dlugosc, u.scale, u.dotRadius);
+    Rozmiesc(bloki, u.legendBelow, u.legendRoom, u.textHeight);
+    const QRectF obraz(QPointF(0, 0), u.picture);
     for (TBlok& b : bloki)
-        b.rog += u.legenda.topLeft();
+        b.rog += u.legend.topLeft();
     // Whatever the layout, nothing is drawn past the picture's edge.
     std::erase_if(bloki, [&](const TBlok& b) { return !obraz.contains(QRectF(b.rog, b.rozmiar)); });
     return bloki;
 }
 
-std::vector<TMapaPoprawek::TNapis> TMapaPoprawek::Napisy(const TUklad& u) const {
-    std::vector<TNapis> wynik;
-    if (u.ramka.isEmpty()) return wynik;
-    for (const Napis& n : Tytul(u.czcionka, u.obraz.width() - 2 * u.czcionka).napisy)
-        wynik.push_back({n.tekst, n.Prostokat().translated(u.tytul)});
+std::vector<CorrectionMap::Text> CorrectionMap::Texts(const Layout& u) const {
+    std::vector<Text> wynik;
+    if (u.frame.isEmpty()) return wynik;
+    for (const Napis& n : Tytul(u.textHeight, u.picture.width() - 2 * u.textHeight).napisy)
+        wynik.push_back({n.text, n.Prostokat().translated(u.titleAt)});
     for (const TBlok& b : Legenda(u, DlugoscPaska(u))) {
         for (const Napis& n : b.napisy)
-            wynik.push_back({n.tekst, n.Prostokat().translated(b.rog + b.poczatek)});
+            wynik.push_back({n.text, n.Prostokat().translated(b.rog + b.poczatek)});
     }
     return wynik;
 }
 
-void TMapaPoprawek::Rysuj(QPainter& p, QSizeF rozmiar) const {
+void CorrectionMap::Rysuj(QPainter& p, QSizeF rozmiar) const {
     p.save();
-    p.fillRect(QRectF(QPointF(0, 0), rozmiar), Tlo());
-    const TUklad u = Uklad(rozmiar);
-    if (u.ramka.isEmpty()) {
+    p.fillRect(QRectF(QPointF(0, 0), rozmiar), Paper());
+    const Layout u = LayoutAt(rozmiar);
+    if (u.frame.isEmpty()) {
         p.restore();
         return;
     }
-    for (const Napis& n : Tytul(u.czcionka, rozmiar.width() - 2 * u.czcionka).napisy)
-        n.Rysuj(p, u.tytul);
-    p.fillRect(u.ramka, TloMapy());
+    for (const Napis& n : Tytul(u.textHeight, rozmiar.width() - 2 * u.textHeight).napisy)
+        n.Rysuj(p, u.titleAt);
+    p.fillRect(u.frame, MapBackground());
     p.save();
-    p.setClipRect(u.ramka);
+    p.setClipRect(u.frame);
     RysujTeren(p, u);
     RysujStacje(p, u);
     p.restore();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(QColor(80, 80, 80), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(u.ramka);
+    p.drawRect(u.frame);
     RysujWspolrzedne(p, u);
     for (const TBlok& b : Legenda(u, DlugoscPaska(u))) {
         const QPointF o = b.rog + b.poczatek;
@@ -1314,7 +1319,7 @@ void TMapaPoprawek::Rysuj(QPainter& p, QSizeF rozmiar) const {
     p.restore();
 }
 
-QImage TMapaPoprawek::Obraz(QSize rozmiar) const {
+QImage CorrectionMap::Image(QSize rozmiar) const {
     if (rozmiar.isEmpty()) return QImage();
     QImage obraz(rozmiar, QImage::Format_RGB32);
     if (obraz.isNull()) return obraz;
@@ -1324,11 +1329,11 @@ QImage TMapaPoprawek::Obraz(QSize rozmiar) const {
     return obraz;
 }
 
-int TMapaPoprawek::StacjaPod(const TUklad& uklad, QPointF piksel, double zapas) const {
+int CorrectionMap::StationAt(const Layout& uklad, QPointF piksel, double zapas) const {
     int najblizsza = -1;
-    double najlepsza = (uklad.kropka + zapas) * (uklad.kropka + zapas);
-    for (std::size_t i = 0; i < dane_.stacje.size(); ++i) {
-        const QPointF c = uklad.Piksel(dane_.stacje[i].x, dane_.stacje[i].y);
+    double najlepsza = (uklad.dotRadius + zapas) * (uklad.dotRadius + zapas);
+    for (std::size_t i = 0; i < dane_.stations.size(); ++i) {
+        const QPointF c = uklad.Pixel(dane_.stations[i].x, dane_.stations[i].y);
         const double dx = c.x() - piksel.x(), dy = c.y() - piksel.y();
         const double d = dx * dx + dy * dy;
         if (d <= najlepsza) {

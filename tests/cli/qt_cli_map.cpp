@@ -79,11 +79,11 @@ class TestCliMap : public QObject {
         in.EditPlikTriangulacja = "terrain_grid.off";
         in.DirLabelPlikWynikowy = dir.path().toStdString();
         in.EditPlikWynikowy = "tutaj.txt";
-        kestrum::TObliczenia run;
+        kestrum::Engine run;
         Gospodarz gospodarz;
         QCOMPARE(run.Licz(in, gospodarz), kestrum::RunOutcome::Completed);
-        const kestrum::TMapaPoprawek mapa(kestrum::DaneMapy(run, QStringLiteral("stations.txt")));
-        QCOMPARE(mapa.Obraz(QSize(800, 600)), obraz);
+        const kestrum::CorrectionMap mapa(kestrum::MapDataOf(run, QStringLiteral("stations.txt")));
+        QCOMPARE(mapa.Image(QSize(800, 600)), obraz);
     }
 
     void theDefaultSize() {

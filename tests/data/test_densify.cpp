@@ -378,7 +378,7 @@ TEST(DensifyTest, StatusTextRoundsTheRadius) {
           Case{0.4, "Dodaję punkty w promieniu0"},
           Case{1234567.8, "Dodaję punkty w promieniu1234568"},
           Case{99.49, "Dodaję punkty w promieniu99"}}) {
-        EXPECT_EQ(DodajePunktyStatus(c.radius), c.text) << c.radius;
+        EXPECT_EQ(AddingPointsStatus(c.radius), c.text) << c.radius;
     }
 }
 

@@ -82,10 +82,10 @@ TEST(MeshExportTest, EachFormatReadsBackBitForBit) {
             for (const auto& f : m->faces)
                 trojkaty.Add(f);
             const std::string fromLists = dir.File(std::string("lists_") + name);
-            ZapiszSiatke(fromLists, punkty, trojkaty);
+            WriteMesh(fromLists, punkty, trojkaty);
             ExpectReadsBackAs(fromLists, *m);
             const std::string fromVectors = dir.File(std::string("vectors_") + name);
-            ZapiszSiatke(fromVectors, m->vertices, m->faces);
+            WriteMesh(fromVectors, m->vertices, m->faces);
             ExpectReadsBackAs(fromVectors, *m);
             EXPECT_EQ(ReadBytes(fromLists), ReadBytes(fromVectors));
         }
@@ -117,7 +117,7 @@ TEST(MeshExportTest, WrittenText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.name);
-        ZapiszSiatke(path, m.vertices, m.faces);
+        WriteMesh(path, m.vertices, m.faces);
         EXPECT_EQ(ReadBytes(path), c.text);
     }
 }
@@ -125,26 +125,26 @@ TEST(MeshExportTest, WrittenText) {
 TEST(MeshExportTest, FormatFollowsTheExtension) {
     struct Case {
         const char* path;
-        FormatSiatki format;
+        MeshFormat format;
     };
     const std::vector<Case> cases = {
-        {"a.off", FormatSiatki::Off},
-        {"dir.vtk/a.Off", FormatSiatki::Off},
-        {"a.PLY", FormatSiatki::Ply},
-        {"/tmp/x/a.b.vTk", FormatSiatki::Vtk},
-        {".ply", FormatSiatki::Ply},
-        {"a.txt", FormatSiatki::Nieznany},
-        {"Triangulacja.txt", FormatSiatki::Nieznany},
-        {"a.off.txt", FormatSiatki::Nieznany},
-        {"a.offx", FormatSiatki::Nieznany},
-        {"a.", FormatSiatki::Nieznany},
-        {"off", FormatSiatki::Nieznany},
-        {"dir.off/a", FormatSiatki::Nieznany},
-        {"", FormatSiatki::Nieznany},
+        {"a.off", MeshFormat::Off},
+        {"dir.vtk/a.Off", MeshFormat::Off},
+        {"a.PLY", MeshFormat::Ply},
+        {"/tmp/x/a.b.vTk", MeshFormat::Vtk},
+        {".ply", MeshFormat::Ply},
+        {"a.txt", MeshFormat::Unknown},
+        {"Triangulacja.txt", MeshFormat::Unknown},
+        {"a.off.txt", MeshFormat::Unknown},
+        {"a.offx", MeshFormat::Unknown},
+        {"a.", MeshFormat::Unknown},
+        {"off", MeshFormat::Unknown},
+        {"dir.off/a", MeshFormat::Unknown},
+        {"", MeshFormat::Unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(FormatZRozszerzenia(c.path), c.format);
+        EXPECT_EQ(MeshFormatOf(c.path), c.format);
     }
 }
 
@@ -177,7 +177,7 @@ TEST(MeshExportTest, RefusedBeforeAnythingIsWritten) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.file);
         try {
-            ZapiszSiatke(path, c.mesh.vertices, c.mesh.faces);
+            WriteMesh(path, c.mesh.vertices, c.mesh.faces);
             ADD_FAILURE() << "nothing raised";
         } catch (const std::runtime_error& e) {
             const std::string what = e.what();
@@ -214,7 +214,7 @@ TEST(MeshExportTest, WriteFailureRaises) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            ZapiszSiatke(c.path, c.mesh->vertices, c.mesh->faces);
+            WriteMesh(c.path, c.mesh->vertices, c.mesh->faces);
             ADD_FAILURE() << "nothing raised";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();

@@ -102,7 +102,7 @@ TEST(GaugeTest, EightStationsRoundHalvesToEven) {
 TEST(EngineTest, FullRunWritesOneLinePerStationAndReportsStages) {
     Survey s;
     RecordingHost host;
-    TObliczenia run;
+    Engine run;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.statuses,
@@ -131,7 +131,7 @@ TEST(EngineTest, DensityScalesAndSignsTheCorrection) {
         Survey s;
         s.in.EditRo = ro;
         RecordingHost host;
-        TObliczenia run;
+        Engine run;
         ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed) << ro;
         results.push_back(ReadBytes(s.Result()));
     }
@@ -167,7 +167,7 @@ TEST(EngineTest, PlateauMatchesTheClosedFormOfASquareSlab) {
     s.in.EditRo = "2.67";
     s.in.EditPromien = "1000";
     RecordingHost host;
-    TObliczenia run;
+    Engine run;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
     const auto lines = Lines(ReadBytes(s.Result()));
     ASSERT_EQ(lines.size(), 1u);
@@ -185,20 +185,20 @@ TEST(EngineTest, PlateauMatchesTheClosedFormOfASquareSlab) {
 
 TEST(EngineTest, TriangleCountsOnlyWithAllVerticesWithinTheRadius) {
     // One triangle; the station at the origin; its farthest vertex at distance 50.
-    Teren teren;
-    teren.punkty = {{0, 0, 10}, {50, 0, 12}, {0, 30, 11}};
-    teren.trojkaty = {{0, 1, 2}};
+    TerrainArrays teren;
+    teren.points = {{0, 0, 10}, {50, 0, 12}, {0, 30, 11}};
+    teren.triangles = {{0, 1, 2}};
     const TDanePunktu st{1, 0, 0, 0, 1};
-    EXPECT_NE(PoprawkaStacji(st, teren, 50.0, 2.0), 0.0);
-    EXPECT_EQ(PoprawkaStacji(st, teren, 49.999, 2.0), 0.0);
+    EXPECT_NE(StationCorrection(st, teren, 50.0, 2.0), 0.0);
+    EXPECT_EQ(StationCorrection(st, teren, 49.999, 2.0), 0.0);
     // Flat terrain at the station's ground height adds nothing, exactly.
-    Teren flat;
-    flat.punkty = {{-10, -10, 0}, {10, -10, 0}, {0, 10, 0}};
-    flat.trojkaty = {{0, 1, 2}};
-    EXPECT_EQ(PoprawkaStacji(st, flat, 50.0, 2.0), 0.0);
+    TerrainArrays flat;
+    flat.points = {{-10, -10, 0}, {10, -10, 0}, {0, 10, 0}};
+    flat.triangles = {{0, 1, 2}};
+    EXPECT_EQ(StationCorrection(st, flat, 50.0, 2.0), 0.0);
     // A vertex index outside the terrain raises the list's index error.
-    flat.trojkaty = {{0, 1, 7}};
-    EXPECT_THROW(PoprawkaStacji(st, flat, 50.0, 2.0), EListError);
+    flat.triangles = {{0, 1, 7}};
+    EXPECT_THROW(StationCorrection(st, flat, 50.0, 2.0), EListError);
 }
 
 struct StopCase {
@@ -271,7 +271,7 @@ TEST(EngineTest, EveryEarlyStopShowsItsTextAndLeavesTheResultAlone) {
             if (resultExists) s.dir.Write("Kestrum_Wynik.txt", "earlier result\r\n");
             RecordingHost host;
             host.answer = c.answer;
-            TObliczenia run;
+            Engine run;
             const RunOutcome outcome = run.Licz(s.in, host);
             if (c.message.empty()) {
                 if (!resultExists) continue;  // nothing to refuse
@@ -302,7 +302,7 @@ TEST(EngineTest, ReaderErrorsComeWithADetailLine) {
     Survey s;
     s.dir.Write("Pomiary", "1 1 2 3 4\n2 1 2,5 3 4\n");
     RecordingHost host;
-    TObliczenia run;
+    Engine run;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Stopped);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].detail, "wiersz 2: \"2,5\": to nie jest poprawna liczba");
@@ -312,7 +312,7 @@ TEST(EngineTest, ReaderErrorsComeWithADetailLine) {
 TEST(EngineTest, SecondRunReusesTheTerrainUntilTheFlagIsCleared) {
     Survey s;
     RecordingHost first;
-    TObliczenia run;
+    Engine run;
     ASSERT_EQ(run.Licz(s.in, first), RunOutcome::Completed);
     const std::string before = ReadBytes(s.Result());
     const int triangles = run.ListaTrojkatow.Count();
@@ -328,14 +328,14 @@ TEST(EngineTest, SecondRunReusesTheTerrainUntilTheFlagIsCleared) {
     s.in.EditPromien = "50";
     RecordingHost back;
     ASSERT_EQ(run.Licz(s.in, back), RunOutcome::Completed);
-    EXPECT_TRUE(run.Statystyka.zPamieci);
+    EXPECT_TRUE(run.Stats.reused);
     EXPECT_EQ(ReadBytes(s.Result()), before);
 
     // What the window does when an input file name changes: the terrain is read again.
     run.CzyTriangulacja = false;
     RecordingHost third;
     ASSERT_EQ(run.Licz(s.in, third), RunOutcome::Completed);
-    EXPECT_FALSE(run.Statystyka.zPamieci);
+    EXPECT_FALSE(run.Stats.reused);
     EXPECT_EQ(third.statuses.front(), "Liczę triangulację");
 }
 
@@ -401,16 +401,16 @@ TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Survey s;
-        TObliczenia run;
+        Engine run;
         RecordingHost first;
         ASSERT_EQ(run.Licz(s.in, first), RunOutcome::Completed);
         c.change(s);
         RecordingHost second;
         ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
-        EXPECT_EQ(!run.Statystyka.zPamieci, c.rebuilt);
+        EXPECT_EQ(!run.Stats.reused, c.rebuilt);
         // Whatever the decision, the result is the one a fresh run gives.
         const std::string kept = ReadBytes(s.dir.File(s.in.EditPlikWynikowy));
-        TObliczenia fresh;
+        Engine fresh;
         RecordingHost third;
         ASSERT_EQ(fresh.Licz(s.in, third), RunOutcome::Completed);
         EXPECT_EQ(ReadBytes(s.dir.File(s.in.EditPlikWynikowy)), kept);
@@ -421,25 +421,25 @@ TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
     s.dir.Write("Siatka.off", mesh);
     s.in.CheckBoxTriangulacja = true;
     s.in.EditPlikTriangulacja = "Siatka.off";
-    TObliczenia run;
+    Engine run;
     RecordingHost first;
     ASSERT_EQ(run.Licz(s.in, first), RunOutcome::Completed);
     s.in.DodajDoGeodezji = false;
     s.in.EditPromienPlaski = "5";
     RecordingHost second;
     ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
-    EXPECT_TRUE(run.Statystyka.zPamieci);
+    EXPECT_TRUE(run.Stats.reused);
     s.dir.Write("Siatka.off", mesh + "\n");
     RecordingHost third;
     ASSERT_EQ(run.Licz(s.in, third), RunOutcome::Completed);
-    EXPECT_FALSE(run.Statystyka.zPamieci);
+    EXPECT_FALSE(run.Stats.reused);
 }
 
 TEST(EngineTest, EmptyStationFileEmptiesTheResult) {
     Survey s(GridTerrain(), "\n\n");
     s.dir.Write("Kestrum_Wynik.txt", "earlier result\r\n");
     RecordingHost host;
-    TObliczenia run;
+    Engine run;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
     EXPECT_EQ(ReadBytes(s.Result()), "");
     EXPECT_TRUE(host.progress.empty());
@@ -450,7 +450,7 @@ TEST(EngineTest, PreviewIsShownOnlyWhenAsked) {
         Survey s;
         s.in.CheckBoxRysujTrojkaty = show;
         RecordingHost host;
-        TObliczenia run;
+        Engine run;
         ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
         EXPECT_EQ(host.previews, show ? 1 : 0);
     }
@@ -463,7 +463,7 @@ TEST(EngineTest, StopRequestEndsTheRunAfterTheCurrentStationKeepingItsLines) {
     Survey s(GridTerrain(), stations);
     RecordingHost host;
     host.stopAfterProgress = 4;
-    TObliczenia run;
+    Engine run;
     EXPECT_EQ(run.Licz(s.in, host), RunOutcome::Cancelled);
     EXPECT_EQ(Lines(ReadBytes(s.Result())).size(), 3u);
 }
@@ -471,7 +471,7 @@ TEST(EngineTest, StopRequestEndsTheRunAfterTheCurrentStationKeepingItsLines) {
 TEST(EngineTest, BadVertexIndexRaisesAndKeepsTheLinesWritten) {
     Survey s;
     RecordingHost host;
-    TObliczenia run;
+    Engine run;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
     // A triangle that only the last station reaches, pointing past the terrain.
     int nearLast = 0;
@@ -490,7 +490,7 @@ TEST(EngineTest, WriteErrorRaises) {
     s.in.DirLabelPlikWynikowy = "/dev";
     s.in.EditPlikWynikowy = "full";
     RecordingHost host;
-    TObliczenia run;
+    Engine run;
     try {
         run.Licz(s.in, host);
         FAIL() << "no error raised";

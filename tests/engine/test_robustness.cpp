@@ -108,19 +108,19 @@ const char* kStations =
     "4 30.4 120.9 106 1.0\n";
 
 // Which of the run's input files a case spoils.
-enum class Plik { Stacje, Teren, Off, Ply, Vtk };
+enum class InputFile { Stations, Terrain, Off, Ply, Vtk };
 
-const char* NameOf(Plik p) {
+const char* NameOf(InputFile p) {
     switch (p) {
-        case Plik::Stacje:
+        case InputFile::Stations:
             return "Pomiary.txt";
-        case Plik::Teren:
+        case InputFile::Terrain:
             return "Teren.txt";
-        case Plik::Off:
+        case InputFile::Off:
             return "Siatka.off";
-        case Plik::Ply:
+        case InputFile::Ply:
             return "Siatka.ply";
-        case Plik::Vtk:
+        case InputFile::Vtk:
             return "Siatka.vtk";
     }
     return "";
@@ -131,32 +131,32 @@ struct Survey {
     fs::path root;  // the survey's folder: dir, or one made by another process
     RunInputs in;
     // The terrain comes from the file `source`: the terrain points or one of the meshes.
-    explicit Survey(Plik source = Plik::Teren) : root(dir.Path()) {
-        dir.Write(NameOf(Plik::Stacje), kStations);
-        dir.Write(NameOf(Plik::Teren), GridPoints());
-        dir.Write(NameOf(Plik::Off), GridOff());
-        dir.Write(NameOf(Plik::Ply), GridPly());
-        dir.Write(NameOf(Plik::Vtk), GridVtk());
+    explicit Survey(InputFile source = InputFile::Terrain) : root(dir.Path()) {
+        dir.Write(NameOf(InputFile::Stations), kStations);
+        dir.Write(NameOf(InputFile::Terrain), GridPoints());
+        dir.Write(NameOf(InputFile::Off), GridOff());
+        dir.Write(NameOf(InputFile::Ply), GridPly());
+        dir.Write(NameOf(InputFile::Vtk), GridVtk());
         Point(source);
     }
     // A survey that another process has laid out in `existing`.
-    Survey(const fs::path& existing, Plik source) : root(existing) { Point(source); }
-    void Point(Plik source) {
+    Survey(const fs::path& existing, InputFile source) : root(existing) { Point(source); }
+    void Point(InputFile source) {
         const std::string d = root.string();
         in.DirLabelPlikPunkty = in.DirLabelPlikPunktyTerenowe = d;
         in.DirLabelPlikTriangulacja = in.DirLabelPlikWynikowy = d;
-        in.EditPlikPunkty = NameOf(Plik::Stacje);
-        in.EditPlikPunktyTerenowe = NameOf(Plik::Teren);
+        in.EditPlikPunkty = NameOf(InputFile::Stations);
+        in.EditPlikPunktyTerenowe = NameOf(InputFile::Terrain);
         in.EditPlikWynikowy = "Wynik.txt";
         in.DodajDoGeodezji = false;
         in.CheckBoxRysujTrojkaty = false;
         UseTerrainFrom(source);
     }
-    void UseTerrainFrom(Plik source) {
-        in.CheckBoxTriangulacja = source != Plik::Teren && source != Plik::Stacje;
+    void UseTerrainFrom(InputFile source) {
+        in.CheckBoxTriangulacja = source != InputFile::Terrain && source != InputFile::Stations;
         in.EditPlikTriangulacja = in.CheckBoxTriangulacja ? NameOf(source) : "Triangulacja.txt";
     }
-    std::string Path(Plik p) const { return (root / NameOf(p)).string(); }
+    std::string Path(InputFile p) const { return (root / NameOf(p)).string(); }
     std::string Result() const { return (root / in.EditPlikWynikowy).string(); }
 };
 
@@ -172,7 +172,7 @@ struct Ending {
     }
 };
 
-Ending RunOnce(TObliczenia& run, const RunInputs& in, RunHost& host, RecordingHost& rec,
+Ending RunOnce(Engine& run, const RunInputs& in, RunHost& host, RecordingHost& rec,
                const std::string& resultPath) {
     Ending e;
     try {
@@ -203,14 +203,14 @@ Ending RunOnce(TObliczenia& run, const RunInputs& in, RunHost& host, RecordingHo
     return e;
 }
 
-Ending RunSurvey(const Survey& s, TObliczenia* existing = nullptr) {
-    TObliczenia fresh;
+Ending RunSurvey(const Survey& s, Engine* existing = nullptr) {
+    Engine fresh;
     RecordingHost host;
     return RunOnce(existing != nullptr ? *existing : fresh, s.in, host, host, s.Result());
 }
 
 // The result of an unspoilt survey whose terrain comes from `source`.
-std::string Baseline(Plik source) {
+std::string Baseline(InputFile source) {
     Survey s(source);
     const Ending e = RunSurvey(s);
     EXPECT_EQ(e.kind, Ending::Completed) << e.Describe();
@@ -251,7 +251,7 @@ const std::string kBom = "\xEF\xBB\xBF";
 
 struct BadInput {
     const char* name;
-    Plik plik;
+    InputFile plik;
     std::function<std::string()> content;
     Ending::Kind kind;   // Stopped: a message; Raised: an error; Completed: a finished result
     std::string text;    // the message, or a part of the raised error's text
@@ -278,94 +278,96 @@ void AllZero(const std::string& result) {
 
 std::vector<BadInput> BadInputs() {
     using K = Ending::Kind;
-    const std::string pomiarowy = teksty::BladPomiarowy, terenowy = teksty::BladTerenowy,
-                      trojkaty = teksty::BladTrojkaty;
+    const std::string pomiarowy = texts::StationFileError, terenowy = texts::TerrainFileError,
+                      trojkaty = texts::MeshFileRejected;
     const auto huge = [](Survey& s) { s.in.EditPromien = "1e300"; };
     return {
         // Binary garbage.
-        {"station garbage", Plik::Stacje, [] { return kGarbage; }, K::Stopped, pomiarowy,
+        {"station garbage", InputFile::Stations, [] { return kGarbage; }, K::Stopped, pomiarowy,
          "to nie jest poprawny numer punktu pomiarowego"},
-        {"terrain garbage", Plik::Teren, [] { return kGarbage; }, K::Stopped, terenowy,
+        {"terrain garbage", InputFile::Terrain, [] { return kGarbage; }, K::Stopped, terenowy,
          "to nie jest poprawna liczba"},
-        {"OFF garbage", Plik::Off, [] { return kGarbage; }, K::Stopped, trojkaty,
+        {"OFF garbage", InputFile::Off, [] { return kGarbage; }, K::Stopped, trojkaty,
          "pierwszy wiersz musi zaczynać się od OFF"},
-        {"PLY garbage", Plik::Ply, [] { return kGarbage; }, K::Stopped, trojkaty,
+        {"PLY garbage", InputFile::Ply, [] { return kGarbage; }, K::Stopped, trojkaty,
          "pierwszy wiersz musi zawierać tylko słowo ply"},
-        {"VTK garbage", Plik::Vtk, [] { return kGarbage; }, K::Stopped, trojkaty,
+        {"VTK garbage", InputFile::Vtk, [] { return kGarbage; }, K::Stopped, trojkaty,
          "wiersz tytułu musi zaczynać się od vtk"},
 
         // Empty files: no stations is a finished empty result, no terrain is an error.
-        {"station file empty", Plik::Stacje, [] { return std::string(); }, K::Completed, "", "",
-         nullptr, [](const std::string& r) { EXPECT_EQ(r, ""); }},
-        {"terrain file empty", Plik::Teren, [] { return std::string(); }, K::Stopped, terenowy,
-         "fewer than three terrain points (0)"},
-        {"OFF empty", Plik::Off, [] { return std::string(); }, K::Stopped, trojkaty,
+        {"station file empty", InputFile::Stations, [] { return std::string(); }, K::Completed, "",
+         "", nullptr, [](const std::string& r) { EXPECT_EQ(r, ""); }},
+        {"terrain file empty", InputFile::Terrain, [] { return std::string(); }, K::Stopped,
+         terenowy, "fewer than three terrain points (0)"},
+        {"OFF empty", InputFile::Off, [] { return std::string(); }, K::Stopped, trojkaty,
          "pierwszy wiersz musi zaczynać się od OFF"},
-        {"PLY empty", Plik::Ply, [] { return std::string(); }, K::Stopped, trojkaty,
+        {"PLY empty", InputFile::Ply, [] { return std::string(); }, K::Stopped, trojkaty,
          "pierwszy wiersz musi zawierać tylko słowo ply"},
-        {"VTK empty", Plik::Vtk, [] { return std::string(); }, K::Stopped, trojkaty,
+        {"VTK empty", InputFile::Vtk, [] { return std::string(); }, K::Stopped, trojkaty,
          "wiersz tytułu musi zaczynać się od vtk"},
 
         // One enormous line without a line end.
-        {"station file one enormous line", Plik::Stacje, [] { return Enormous(); }, K::Stopped,
-         pomiarowy, "wiersz 1: \"7777777777"},
-        {"terrain file one enormous line", Plik::Teren, [] { return Enormous(); }, K::Stopped,
-         terenowy, "...\": to nie jest poprawna liczba"},
-        {"OFF one enormous line", Plik::Off, [] { return "OFF" + Enormous(); }, K::Stopped,
+        {"station file one enormous line", InputFile::Stations, [] { return Enormous(); },
+         K::Stopped, pomiarowy, "wiersz 1: \"7777777777"},
+        {"terrain file one enormous line", InputFile::Terrain, [] { return Enormous(); },
+         K::Stopped, terenowy, "...\": to nie jest poprawna liczba"},
+        {"OFF one enormous line", InputFile::Off, [] { return "OFF" + Enormous(); }, K::Stopped,
          trojkaty, "plik kończy się przed liczbami wierzchołków i ścian"},
-        {"PLY one enormous line", Plik::Ply, [] { return "ply" + Enormous(); }, K::Stopped,
+        {"PLY one enormous line", InputFile::Ply, [] { return "ply" + Enormous(); }, K::Stopped,
          trojkaty, "pierwszy wiersz musi zawierać tylko słowo ply"},
-        {"VTK one enormous line", Plik::Vtk, [] { return "vtk" + Enormous(); }, K::Stopped,
+        {"VTK one enormous line", InputFile::Vtk, [] { return "vtk" + Enormous(); }, K::Stopped,
          trojkaty, "plik kończy się przed wierszem \"POINTS\""},
 
         // nan, inf and a number beyond the range of a double.
-        {"station nan", Plik::Stacje, [] { return Replace(kStations, "80.1", "nan"); }, K::Stopped,
-         pomiarowy, "wiersz 2: \"nan\": to nie jest poprawna liczba"},
-        {"station inf", Plik::Stacje, [] { return Replace(kStations, "110", "-inf"); }, K::Stopped,
-         pomiarowy, "wiersz 2: \"-inf\": to nie jest poprawna liczba"},
-        {"station 1e400", Plik::Stacje, [] { return Replace(kStations, "1.0\n", "1e400\n"); },
-         K::Stopped, pomiarowy, "wiersz 2: \"1e400\": to nie jest poprawna liczba"},
-        {"terrain nan", Plik::Teren, [] { return GridPoints() + "5 5 nan\n"; }, K::Stopped,
+        {"station nan", InputFile::Stations, [] { return Replace(kStations, "80.1", "nan"); },
+         K::Stopped, pomiarowy, "wiersz 2: \"nan\": to nie jest poprawna liczba"},
+        {"station inf", InputFile::Stations, [] { return Replace(kStations, "110", "-inf"); },
+         K::Stopped, pomiarowy, "wiersz 2: \"-inf\": to nie jest poprawna liczba"},
+        {"station 1e400", InputFile::Stations,
+         [] { return Replace(kStations, "1.0\n", "1e400\n"); }, K::Stopped, pomiarowy,
+         "wiersz 2: \"1e400\": to nie jest poprawna liczba"},
+        {"terrain nan", InputFile::Terrain, [] { return GridPoints() + "5 5 nan\n"; }, K::Stopped,
          terenowy, "wiersz 257: \"nan\": to nie jest poprawna liczba"},
-        {"terrain inf", Plik::Teren, [] { return "inf 0 1\n" + GridPoints(); }, K::Stopped,
+        {"terrain inf", InputFile::Terrain, [] { return "inf 0 1\n" + GridPoints(); }, K::Stopped,
          terenowy, "wiersz 1: \"inf\": to nie jest poprawna liczba"},
-        {"terrain 1e400", Plik::Teren, [] { return "0 1e400 1\n" + GridPoints(); }, K::Stopped,
-         terenowy, "wiersz 1: \"1e400\": to nie jest poprawna liczba"},
-        {"OFF nan", Plik::Off, [] { return Replace(GridOff(), "0 0 ", "0 nan "); }, K::Raised,
+        {"terrain 1e400", InputFile::Terrain, [] { return "0 1e400 1\n" + GridPoints(); },
+         K::Stopped, terenowy, "wiersz 1: \"1e400\": to nie jest poprawna liczba"},
+        {"OFF nan", InputFile::Off, [] { return Replace(GridOff(), "0 0 ", "0 nan "); }, K::Raised,
          "Invalid numeric input (line 3: \"nan\")", ""},
-        {"PLY inf", Plik::Ply, [] { return Replace(GridPly(), "10 0 ", "inf 0 "); }, K::Raised,
+        {"PLY inf", InputFile::Ply, [] { return Replace(GridPly(), "10 0 ", "inf 0 "); }, K::Raised,
          "Invalid numeric input (line 11: \"inf\")", ""},
-        {"VTK 1e400", Plik::Vtk, [] { return Replace(GridVtk(), "10 0 ", "10 1e400 "); }, K::Raised,
-         "Invalid numeric input (line 7: \"1e400\")", ""},
-        {"OFF count nan", Plik::Off, [] { return "OFF\nnan 2 0\n"; }, K::Raised,
+        {"VTK 1e400", InputFile::Vtk, [] { return Replace(GridVtk(), "10 0 ", "10 1e400 "); },
+         K::Raised, "Invalid numeric input (line 7: \"1e400\")", ""},
+        {"OFF count nan", InputFile::Off, [] { return "OFF\nnan 2 0\n"; }, K::Raised,
          "Invalid numeric input (line 2: \"nan\")", ""},
 
         // Coordinates that overflow the prism formulas or the result line.
-        {"terrain height 1e200", Plik::Teren,
+        {"terrain height 1e200", InputFile::Terrain,
          [] { return Replace(GridPoints(), "\n50 50 ", "\n50 50 1e200 "); }, K::Raised,
          "Floating-point overflow in the correction of station 1", ""},
-        {"mesh vertex 1e200 within a huge radius", Plik::Off,
+        {"mesh vertex 1e200 within a huge radius", InputFile::Off,
          [] { return Replace(GridOff(), "150 150 ", "1e200 1e200 "); }, K::Raised,
          "Floating-point overflow in the correction of station", "", huge},
-        {"terrain point 1e200 away", Plik::Teren, [] { return GridPoints() + "1e200 1e200 100\n"; },
-         K::Raised, "Floating-point overflow in the triangulation", ""},
-        {"flattening rings 1e200 out", Plik::Teren, [] { return GridPoints(); }, K::Raised,
+        {"terrain point 1e200 away", InputFile::Terrain,
+         [] { return GridPoints() + "1e200 1e200 100\n"; }, K::Raised,
+         "Floating-point overflow in the triangulation", ""},
+        {"flattening rings 1e200 out", InputFile::Terrain, [] { return GridPoints(); }, K::Raised,
          "Floating-point overflow in the triangulation", "",
          [](Survey& s) {
              s.in.DodajDoGeodezji = true;
              s.in.EditPromienPlaski = "1e200";
              s.in.EditPromien = "1e300";
          }},
-        {"PLY vertex 1e200 far outside the radius", Plik::Ply,
+        {"PLY vertex 1e200 far outside the radius", InputFile::Ply,
          [] { return Replace(GridPly(), "150 150 ", "1e200 1e200 "); }, K::Completed, "", "",
          nullptr, [](const std::string& r) { EXPECT_EQ(Lines(r), 4); }},
-        {"station height overflowing z + st", Plik::Stacje,
+        {"station height overflowing z + st", InputFile::Stations,
          [] { return Replace(kStations, "2 80.1 90.7 110 1.0", "2 9e5 9e5 1e308 1e308"); },
          K::Raised, "The measuring point height z + st of station 2 is not a finite number", ""},
-        {"station height overflowing z + st on the terrain", Plik::Stacje,
+        {"station height overflowing z + st on the terrain", InputFile::Stations,
          [] { return Replace(kStations, "110 1.0", "1e308 1e308"); }, K::Raised,
          "in the correction of station 2", ""},
-        {"station 1e200 away", Plik::Stacje,
+        {"station 1e200 away", InputFile::Stations,
          [] { return Replace(kStations, "80.1 90.7", "1e200 90.7"); }, K::Completed, "", "",
          nullptr,
          [](const std::string& r) {
@@ -380,45 +382,45 @@ std::vector<BadInput> BadInputs() {
          }},
 
         // Header counts beyond the file or beyond memory, and negative counts.
-        {"OFF counts beyond the file", Plik::Off,
+        {"OFF counts beyond the file", InputFile::Off,
          [] { return Replace(GridOff(), "256 450 0", "5000 450 0"); }, K::Stopped, trojkaty,
          "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (5000)"},
-        {"OFF counts beyond memory", Plik::Off,
+        {"OFF counts beyond memory", InputFile::Off,
          [] { return "OFF\n2147483647 2147483647 0\n0 0 0\n"; }, K::Stopped, trojkaty,
          "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2147483647)"},
-        {"PLY face count beyond memory", Plik::Ply,
+        {"PLY face count beyond memory", InputFile::Ply,
          [] { return Replace(GridPly(), "element face 450", "element face 2147483647"); },
          K::Stopped, trojkaty,
          "plik jest za krótki na liczbę ścian podaną w nagłówku (2147483647)"},
-        {"PLY count beyond 32 bits", Plik::Ply,
+        {"PLY count beyond 32 bits", InputFile::Ply,
          [] { return Replace(GridPly(), "element vertex 256", "element vertex 99999999999"); },
          K::Raised, "'99999999999' is not a valid integer value (line 3)", ""},
-        {"VTK points beyond memory", Plik::Vtk,
+        {"VTK points beyond memory", InputFile::Vtk,
          [] { return Replace(GridVtk(), "POINTS 256", "POINTS 2147483647"); }, K::Stopped, trojkaty,
          "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2147483647)"},
-        {"VTK polygons beyond memory", Plik::Vtk,
+        {"VTK polygons beyond memory", InputFile::Vtk,
          [] { return Replace(GridVtk(), "POLYGONS 450", "POLYGONS 2147483647"); }, K::Stopped,
          trojkaty, "plik jest za krótki na liczbę ścian podaną w nagłówku (2147483647)"},
-        {"OFF negative counts read nothing", Plik::Off, [] { return "OFF\n-1 -5\n1 2 3\n"; },
+        {"OFF negative counts read nothing", InputFile::Off, [] { return "OFF\n-1 -5\n1 2 3\n"; },
          K::Completed, "", "", nullptr, AllZero},
-        {"OFF negative vertex count with a face", Plik::Off, [] { return "OFF\n-3 1\n3 0 1 2\n"; },
-         K::Stopped, trojkaty,
+        {"OFF negative vertex count with a face", InputFile::Off,
+         [] { return "OFF\n-3 1\n3 0 1 2\n"; }, K::Stopped, trojkaty,
          "w pliku nie ma wierzchołka o numerze 0 (liczba wierzchołków: 0, numeracja od 0)"},
-        {"PLY negative vertex count", Plik::Ply,
+        {"PLY negative vertex count", InputFile::Ply,
          [] { return Replace(GridPly(), "element vertex 256", "element vertex -256"); }, K::Stopped,
          trojkaty, "(liczba wierzchołków: 0, numeracja od 0)"},
-        {"VTK negative polygon count", Plik::Vtk,
+        {"VTK negative polygon count", InputFile::Vtk,
          [] { return Replace(GridVtk(), "POLYGONS 450", "POLYGONS -450"); }, K::Completed, "", "",
          nullptr, AllZero},
 
         // UTF-8 byte order marks change nothing.
-        {"station file with BOM", Plik::Stacje, [] { return kBom + kStations; }, K::Completed, "",
-         ""},
-        {"terrain file with BOM", Plik::Teren, [] { return kBom + GridPoints(); }, K::Completed, "",
-         ""},
-        {"OFF with BOM", Plik::Off, [] { return kBom + GridOff(); }, K::Completed, "", ""},
-        {"PLY with BOM", Plik::Ply, [] { return kBom + GridPly(); }, K::Completed, "", ""},
-        {"VTK with BOM", Plik::Vtk, [] { return kBom + GridVtk(); }, K::Completed, "", ""},
+        {"station file with BOM", InputFile::Stations, [] { return kBom + kStations; },
+         K::Completed, "", ""},
+        {"terrain file with BOM", InputFile::Terrain, [] { return kBom + GridPoints(); },
+         K::Completed, "", ""},
+        {"OFF with BOM", InputFile::Off, [] { return kBom + GridOff(); }, K::Completed, "", ""},
+        {"PLY with BOM", InputFile::Ply, [] { return kBom + GridPly(); }, K::Completed, "", ""},
+        {"VTK with BOM", InputFile::Vtk, [] { return kBom + GridVtk(); }, K::Completed, "", ""},
     };
 }
 
@@ -451,7 +453,8 @@ TEST(RobustnessTest, BadInputEndsWithAClearMessageOrErrorAndNoInfOrNan) {
                     c.check(e.result);
                 } else {
                     // Unspoilt content in a changed wrapping gives the unspoilt result.
-                    EXPECT_EQ(e.result, Baseline(c.plik == Plik::Stacje ? Plik::Teren : c.plik));
+                    EXPECT_EQ(e.result, Baseline(c.plik == InputFile::Stations ? InputFile::Terrain
+                                                                               : c.plik));
                 }
         }
     }
@@ -460,12 +463,13 @@ TEST(RobustnessTest, BadInputEndsWithAClearMessageOrErrorAndNoInfOrNan) {
 TEST(RobustnessTest, AFolderGivenForAFile) {
     struct Case {
         const char* name;
-        Plik plik;  // which input is a folder, or Stacje with result = true
+        InputFile plik;  // which input is a folder, or Stacje with result = true
         bool result;
     };
     for (const Case& c :
-         {Case{"station file", Plik::Stacje, false}, Case{"terrain file", Plik::Teren, false},
-          Case{"mesh file", Plik::Vtk, false}, Case{"result file", Plik::Teren, true}}) {
+         {Case{"station file", InputFile::Stations, false},
+          Case{"terrain file", InputFile::Terrain, false}, Case{"mesh file", InputFile::Vtk, false},
+          Case{"result file", InputFile::Terrain, true}}) {
         SCOPED_TRACE(c.name);
         Survey s(c.plik);
         if (c.result) {
@@ -481,7 +485,7 @@ TEST(RobustnessTest, AFolderGivenForAFile) {
             EXPECT_NE(e.text.find(std::strerror(EISDIR)), std::string::npos) << e.text;
         } else {
             ASSERT_EQ(e.kind, Ending::Stopped) << e.Describe();
-            EXPECT_EQ(e.text, std::string(teksty::NieZnaleziono) + NameOf(c.plik));
+            EXPECT_EQ(e.text, std::string(texts::NotFound) + NameOf(c.plik));
         }
     }
 }
@@ -497,14 +501,14 @@ TEST(RobustnessTest, AFolderGivenForAFile) {
 // pool's) would stay locked forever in the copy.
 enum class Sam { Unreadable, HugeHeader, ReadOnlyFolder };
 
-std::string RunAlone(Sam kind, const Survey& s, Plik p);
+std::string RunAlone(Sam kind, const Survey& s, InputFile p);
 
 bool IsRoot() {
     return ::geteuid() == 0;
 }
 
 // Starts RobustnessChild.Case in a new process of this program and returns its report.
-std::string InFreshProcess(Sam kind, const Survey& s, Plik p, bool dropRoot) {
+std::string InFreshProcess(Sam kind, const Survey& s, InputFile p, bool dropRoot) {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return "SKIP cannot find this test program: " + ec.message();
@@ -578,7 +582,7 @@ TEST(RobustnessChild, Case) {
         report = std::string("SKIP cannot become nobody: ") + std::strerror(errno);
     } else {
         try {
-            const Plik p = static_cast<Plik>(std::atoi(plik));
+            const InputFile p = static_cast<InputFile>(std::atoi(plik));
             report = RunAlone(static_cast<Sam>(std::atoi(kind)), Survey(survey, p), p);
         } catch (const std::exception& e) {
             report = std::string("unexpected error: ") + e.what();
@@ -606,14 +610,14 @@ void OpenToAll(const Survey& s) {
 // Runs the case either here (not root: the permission bits are enough) or in a process of
 // its own as nobody; reports the outcome to the test, skipping honestly when neither can be
 // done.
-void WithoutPrivileges(Sam kind, const Survey& s, Plik p = Plik::Teren) {
+void WithoutPrivileges(Sam kind, const Survey& s, InputFile p = InputFile::Terrain) {
     const std::string report = IsRoot() ? InFreshProcess(kind, s, p, true) : RunAlone(kind, s, p);
     if (report.rfind("SKIP", 0) == 0) GTEST_SKIP() << report;
     EXPECT_EQ(report, "");
 }
 
 TEST(RobustnessTest, FileWithoutReadPermission) {
-    for (Plik p : {Plik::Stacje, Plik::Teren, Plik::Ply}) {
+    for (InputFile p : {InputFile::Stations, InputFile::Terrain, InputFile::Ply}) {
         SCOPED_TRACE(NameOf(p));
         Survey s(p);
         s.dir.Write("Wynik.txt", "earlier result\r\n");
@@ -628,10 +632,10 @@ TEST(RobustnessTest, FileWithoutReadPermission) {
 TEST(RobustnessTest, FileThatOpensButCannotBeRead) {
     std::error_code ec;
     if (!fs::is_regular_file("/proc/self/mem", ec)) GTEST_SKIP() << "no /proc/self/mem";
-    for (Plik p : {Plik::Stacje, Plik::Teren}) {
+    for (InputFile p : {InputFile::Stations, InputFile::Terrain}) {
         SCOPED_TRACE(NameOf(p));
         Survey s;
-        if (p == Plik::Stacje) {
+        if (p == InputFile::Stations) {
             s.in.DirLabelPlikPunkty = "/proc/self";
             s.in.EditPlikPunkty = "mem";
         } else {
@@ -640,7 +644,8 @@ TEST(RobustnessTest, FileThatOpensButCannotBeRead) {
         }
         const Ending e = RunSurvey(s);
         ASSERT_EQ(e.kind, Ending::Stopped) << e.Describe();
-        EXPECT_EQ(e.text, p == Plik::Stacje ? teksty::BladPomiarowy : teksty::BladTerenowy);
+        EXPECT_EQ(e.text,
+                  p == InputFile::Stations ? texts::StationFileError : texts::TerrainFileError);
         EXPECT_NE(e.detail.find("/proc/self/mem"), std::string::npos) << e.detail;
         EXPECT_FALSE(fs::exists(s.Result()));
     }
@@ -669,7 +674,7 @@ class VanishingHost : public RecordingHost {
 };
 
 TEST(RobustnessTest, FileThatDisappearsBetweenTheCheckAndTheRead) {
-    for (Plik p : {Plik::Stacje, Plik::Teren, Plik::Off, Plik::Vtk}) {
+    for (InputFile p : {InputFile::Stations, InputFile::Terrain, InputFile::Off, InputFile::Vtk}) {
         for (bool onQuestion : {false, true}) {
             SCOPED_TRACE(std::string(NameOf(p)) + (onQuestion ? ", at the question" : ""));
             Survey s(p);
@@ -677,12 +682,12 @@ TEST(RobustnessTest, FileThatDisappearsBetweenTheCheckAndTheRead) {
             VanishingHost host;
             host.victim = s.Path(p);
             host.onQuestion = onQuestion;
-            TObliczenia run;
+            Engine run;
             const Ending e = RunOnce(run, s.in, host, host, s.Result());
             ASSERT_EQ(e.kind, Ending::Stopped) << e.Describe();
-            EXPECT_EQ(e.text, p == Plik::Stacje  ? teksty::BladPomiarowy
-                              : p == Plik::Teren ? teksty::BladTerenowy
-                                                 : teksty::BladTrojkaty);
+            EXPECT_EQ(e.text, p == InputFile::Stations  ? texts::StationFileError
+                              : p == InputFile::Terrain ? texts::TerrainFileError
+                                                        : texts::MeshFileRejected);
             EXPECT_NE(e.detail.find(std::strerror(ENOENT)), std::string::npos) << e.detail;
             EXPECT_EQ(e.result, onQuestion ? "earlier result\r\n" : "");
         }
@@ -710,21 +715,21 @@ TEST(RobustnessTest, HugeHeaderCountsAreRefusedBeforeAnythingIsReserved) {
     GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for an address space limit";
 #else
     struct Case {
-        Plik plik;
+        InputFile plik;
         std::string from, to;
     };
     const std::vector<Case> cases = {
-        {Plik::Off, "256 450 0", "2147483647 450 0"},
-        {Plik::Ply, "element face 450", "element face 2147483647"},
-        {Plik::Vtk, "POINTS 256", "POINTS 2147483647"},
-        {Plik::Vtk, "POLYGONS 450", "POLYGONS 2147483647"},
+        {InputFile::Off, "256 450 0", "2147483647 450 0"},
+        {InputFile::Ply, "element face 450", "element face 2147483647"},
+        {InputFile::Vtk, "POINTS 256", "POINTS 2147483647"},
+        {InputFile::Vtk, "POLYGONS 450", "POLYGONS 2147483647"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
         Survey s(c.plik);
-        const std::string text = c.plik == Plik::Off   ? GridOff()
-                                 : c.plik == Plik::Ply ? GridPly()
-                                                       : GridVtk();
+        const std::string text = c.plik == InputFile::Off   ? GridOff()
+                                 : c.plik == InputFile::Ply ? GridPly()
+                                                            : GridVtk();
         s.dir.Write(NameOf(c.plik), Replace(text, c.from, c.to));
         const std::string report = InFreshProcess(Sam::HugeHeader, s, c.plik, false);
         if (report.rfind("SKIP", 0) == 0) GTEST_SKIP() << report;
@@ -743,10 +748,10 @@ struct Stop {
 };
 
 std::vector<Stop> Stops() {
-    auto write = [](Plik p, std::string text) {
+    auto write = [](InputFile p, std::string text) {
         return [p, text](Survey& s) { s.dir.Write(NameOf(p), text); };
     };
-    auto mesh = [](Plik p, std::string text) {
+    auto mesh = [](InputFile p, std::string text) {
         return [p, text](Survey& s) {
             s.UseTerrainFrom(p);
             s.dir.Write(NameOf(p), text);
@@ -754,42 +759,42 @@ std::vector<Stop> Stops() {
     };
     return {
         {"overwrite refused", [](Survey&) {}, false},
-        {"station file missing", [](Survey& s) { fs::remove(s.Path(Plik::Stacje)); }},
+        {"station file missing", [](Survey& s) { fs::remove(s.Path(InputFile::Stations)); }},
         {"mesh file missing",
          [](Survey& s) {
-             s.UseTerrainFrom(Plik::Ply);
-             fs::remove(s.Path(Plik::Ply));
+             s.UseTerrainFrom(InputFile::Ply);
+             fs::remove(s.Path(InputFile::Ply));
          }},
         {"terrain file is a folder",
          [](Survey& s) {
-             fs::remove(s.Path(Plik::Teren));
-             fs::create_directory(s.Path(Plik::Teren));
+             fs::remove(s.Path(InputFile::Terrain));
+             fs::create_directory(s.Path(InputFile::Terrain));
          }},
         {"density", [](Survey& s) { s.in.EditRo = "2,5"; }},
         {"radius", [](Survey& s) { s.in.EditPromien = "nan"; }},
         {"flat radius", [](Survey& s) { s.in.EditPromienPlaski = "x"; }},
         {"flat radius beyond radius", [](Survey& s) { s.in.EditPromienPlaski = "60"; }},
-        {"station number error", write(Plik::Stacje, "1.5 1 2 3 4\n")},
-        {"station line short", write(Plik::Stacje, "1 1 2 3\n")},
-        {"station garbage", write(Plik::Stacje, kGarbage)},
-        {"terrain number error", write(Plik::Teren, GridPoints() + "1 2 1e999\n")},
-        {"too few terrain points", write(Plik::Teren, "0 0 1\n10 0 1\n")},
-        {"OFF rejected", mesh(Plik::Off, "OF\n3 1 0\n")},
-        {"OFF face outside", mesh(Plik::Off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n")},
-        {"PLY rejected", mesh(Plik::Ply, "ply\nelement vertex 3\n")},
-        {"VTK rejected", mesh(Plik::Vtk, "# vtk DataFile Version 3.0\ntitle\n")},
-        {"VTK counts beyond the file", mesh(Plik::Vtk, "vtk\nPOINTS 90 float\n0 0 0\n")},
+        {"station number error", write(InputFile::Stations, "1.5 1 2 3 4\n")},
+        {"station line short", write(InputFile::Stations, "1 1 2 3\n")},
+        {"station garbage", write(InputFile::Stations, kGarbage)},
+        {"terrain number error", write(InputFile::Terrain, GridPoints() + "1 2 1e999\n")},
+        {"too few terrain points", write(InputFile::Terrain, "0 0 1\n10 0 1\n")},
+        {"OFF rejected", mesh(InputFile::Off, "OF\n3 1 0\n")},
+        {"OFF face outside", mesh(InputFile::Off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n")},
+        {"PLY rejected", mesh(InputFile::Ply, "ply\nelement vertex 3\n")},
+        {"VTK rejected", mesh(InputFile::Vtk, "# vtk DataFile Version 3.0\ntitle\n")},
+        {"VTK counts beyond the file", mesh(InputFile::Vtk, "vtk\nPOINTS 90 float\n0 0 0\n")},
         {"mesh of unknown format",
          [](Survey& s) {
              s.dir.Write("Siatka.obj", "o terrain\n" + GridPoints());
              s.in.CheckBoxTriangulacja = true;
              s.in.EditPlikTriangulacja = "Siatka.obj";
          }},
-        {"OFF number error raised", mesh(Plik::Off, Replace(GridOff(), "10 0 ", "1O 0 "))},
+        {"OFF number error raised", mesh(InputFile::Off, Replace(GridOff(), "10 0 ", "1O 0 "))},
         {"PLY count error raised",
-         mesh(Plik::Ply, Replace(GridPly(), "element face 450", "element face 4 5 0"))},
+         mesh(InputFile::Ply, Replace(GridPly(), "element face 450", "element face 4 5 0"))},
         {"VTK polygons line error raised",
-         mesh(Plik::Vtk, Replace(GridVtk(), "POLYGONS 450 1800", "POLYGONS 450\t1800"))},
+         mesh(InputFile::Vtk, Replace(GridVtk(), "POLYGONS 450 1800", "POLYGONS 450\t1800"))},
         {"station file unreadable",
          [](Survey& s) {
              s.in.DirLabelPlikPunkty = "/proc/self";
@@ -831,7 +836,7 @@ TEST(RobustnessTest, EveryStopBeforeTheStationLoopLeavesAnExistingResultAlone) {
         const Stamp before = StampOf(s.Result());
         RecordingHost host;
         host.answer = c.answer;
-        TObliczenia run;
+        Engine run;
         const Ending e = RunOnce(run, s.in, host, host, s.Result());
         EXPECT_NE(e.kind, Ending::Completed) << e.Describe();
         EXPECT_TRUE(host.progress.empty()) << e.Describe();
@@ -844,11 +849,11 @@ TEST(RobustnessTest, EveryStopBeforeTheStationLoopLeavesAnExistingResultAlone) {
 
 TEST(RobustnessTest, FullDiskRaisesAndTheNextRunInTheSameSessionWorks) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    for (Plik source : {Plik::Teren, Plik::Off}) {
+    for (InputFile source : {InputFile::Terrain, InputFile::Off}) {
         SCOPED_TRACE(NameOf(source));
         Survey s(source);
         const std::string expected = Baseline(source);
-        TObliczenia run;
+        Engine run;
         RunInputs full = s.in;
         full.DirLabelPlikWynikowy = "/dev";
         full.EditPlikWynikowy = "full";
@@ -889,13 +894,13 @@ class FileSizeLimit {
 
 TEST(RobustnessTest, DiskFullingUpMidwayKeepsTheLinesBefore) {
     Survey s;
-    const std::string full = Baseline(Plik::Teren);
+    const std::string full = Baseline(InputFile::Terrain);
     ASSERT_EQ(Lines(full), 4);
     const std::size_t two = full.find('\n', full.find('\n') + 1) + 1;
     for (rlim_t limit : {static_cast<rlim_t>(two), static_cast<rlim_t>(two + 7)}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         fs::remove(s.Result());
-        TObliczenia run;
+        Engine run;
         Ending e;
         {
             FileSizeLimit fsize(limit);
@@ -936,12 +941,12 @@ TEST(RobustnessTest, ResultInAReadOnlyFolder) {
 
 // The cases' bodies, run by the test itself or in a process of their own; an empty report
 // is success, "SKIP ..." skips, anything else says what went wrong.
-std::string RunAlone(Sam kind, const Survey& s, Plik p) {
+std::string RunAlone(Sam kind, const Survey& s, InputFile p) {
     switch (kind) {
         case Sam::Unreadable: {
-            const char* expected = p == Plik::Stacje  ? teksty::BladPomiarowy
-                                   : p == Plik::Teren ? teksty::BladTerenowy
-                                                      : teksty::BladTrojkaty;
+            const char* expected = p == InputFile::Stations  ? texts::StationFileError
+                                   : p == InputFile::Terrain ? texts::TerrainFileError
+                                                             : texts::MeshFileRejected;
             const Ending e = RunSurvey(s);
             if (e.kind != Ending::Stopped || e.text != expected ||
                 e.detail.find(std::strerror(EACCES)) == std::string::npos) {
@@ -958,17 +963,17 @@ std::string RunAlone(Sam kind, const Survey& s, Plik p) {
             const rlimit lim{limit, limit};
             if (::setrlimit(RLIMIT_AS, &lim) != 0) return "SKIP cannot limit the address space";
             const Ending e = RunSurvey(s);
-            if (e.kind != Ending::Stopped || e.text != teksty::BladTrojkaty) {
+            if (e.kind != Ending::Stopped || e.text != texts::MeshFileRejected) {
                 return "unexpected ending: " + e.Describe();
             }
             return "";
 #endif
         }
         case Sam::ReadOnlyFolder: {
-            const std::string expected = Baseline(Plik::Teren);
+            const std::string expected = Baseline(InputFile::Terrain);
             const fs::path locked = s.root / "zablokowany";
             const fs::path open = s.root / "otwarty";
-            TObliczenia run;
+            Engine run;
             RunInputs in = s.in;
             in.DirLabelPlikWynikowy = locked.string();
             RecordingHost host;
@@ -1034,33 +1039,33 @@ TEST(RobustnessTest, TwentyRunsInOneSessionMatchAFreshStartAndDoNotGrow) {
     s.in.DodajDoGeodezji = true;
     s.in.EditPromienPlaski = "3";
 
-    auto inputs = [&](Plik source) {
+    auto inputs = [&](InputFile source) {
         RunInputs in = s.in;
-        in.CheckBoxTriangulacja = source == Plik::Off;
-        in.EditPlikTriangulacja = source == Plik::Off ? "Siatka.off" : "Triangulacja.txt";
+        in.CheckBoxTriangulacja = source == InputFile::Off;
+        in.EditPlikTriangulacja = source == InputFile::Off ? "Siatka.off" : "Triangulacja.txt";
         return in;
     };
-    auto fresh = [&](Plik source) {
-        TObliczenia run;
+    auto fresh = [&](InputFile source) {
+        Engine run;
         RecordingHost host;
         const Ending e = RunOnce(run, inputs(source), host, host, s.Result());
         EXPECT_EQ(e.kind, Ending::Completed) << e.Describe();
         return e.result;
     };
-    const std::string fromTerrain = fresh(Plik::Teren);
-    const std::string fromMesh = fresh(Plik::Off);
+    const std::string fromTerrain = fresh(InputFile::Terrain);
+    const std::string fromMesh = fresh(InputFile::Off);
     ASSERT_NE(fromTerrain, fromMesh);  // the densified terrain differs from the plain grid
 
     // Terrain file, reuse, mesh file, reuse, and so on; a changed source clears the flag
     // as the window does when a file name or the mesh switch changes.
-    TObliczenia run;
+    Engine run;
     std::vector<std::size_t> heap;
     heap.reserve(20);
-    Plik source = Plik::Off;
+    InputFile source = InputFile::Off;
     for (int k = 0; k < 20; ++k) {
         SCOPED_TRACE("run " + std::to_string(k + 1));
         if (k % 2 == 0) {
-            source = source == Plik::Off ? Plik::Teren : Plik::Off;
+            source = source == InputFile::Off ? InputFile::Terrain : InputFile::Off;
             run.CzyTriangulacja = false;
         } else {
             ASSERT_TRUE(run.CzyTriangulacja);
@@ -1068,12 +1073,12 @@ TEST(RobustnessTest, TwentyRunsInOneSessionMatchAFreshStartAndDoNotGrow) {
         RecordingHost host;
         const Ending e = RunOnce(run, inputs(source), host, host, s.Result());
         ASSERT_EQ(e.kind, Ending::Completed) << e.Describe();
-        EXPECT_EQ(e.result, source == Plik::Off ? fromMesh : fromTerrain);
+        EXPECT_EQ(e.result, source == InputFile::Off ? fromMesh : fromTerrain);
         heap.push_back(HeapInUse());
     }
-    EXPECT_EQ(source, Plik::Off);
+    EXPECT_EQ(source, InputFile::Off);
     const std::string last = ReadBytes(s.Result());
-    EXPECT_EQ(last, fresh(Plik::Off));
+    EXPECT_EQ(last, fresh(InputFile::Off));
 
     // The first cycle of four runs warms up whatever the libraries keep (thread pools,
     // caches); from then on the heap after a run of each kind stays put. One run's terrain

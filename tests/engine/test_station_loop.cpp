@@ -25,14 +25,14 @@ using testing::TempDir;
 // A terrain of random triangles over points; the index must not care how they were made.
 struct Corpus {
     const char* name;
-    Teren teren;
-    std::vector<TDanePunktu> stacje;
-    double promien;
+    TerrainArrays terrain;
+    std::vector<TDanePunktu> stations;
+    double radius;
 };
 
-Teren RandomTerrain(std::mt19937_64& rng, int npoints, int ntri, double x0, double y0, double size,
-                    bool clustered) {
-    Teren t;
+TerrainArrays RandomTerrain(std::mt19937_64& rng, int npoints, int ntri, double x0, double y0,
+                            double size, bool clustered) {
+    TerrainArrays t;
     std::uniform_real_distribution<double> u(0, size), h(100, 200), small(-0.05, 0.05);
     std::normal_distribution<double> cl(0, size / 20);
     for (int i = 0; i < npoints; ++i) {
@@ -41,7 +41,7 @@ Teren RandomTerrain(std::mt19937_64& rng, int npoints, int ntri, double x0, doub
             x = size / 2 + cl(rng);
             y = size / 3 + cl(rng);
         }
-        t.punkty.push_back({x0 + x, y0 + y, h(rng)});
+        t.points.push_back({x0 + x, y0 + y, h(rng)});
     }
     // Triangles from nearby points (by index in a sorted-by-x copy would be nicer; random
     // corners within a small window of indices keep most triangles small).
@@ -49,16 +49,17 @@ Teren RandomTerrain(std::mt19937_64& rng, int npoints, int ntri, double x0, doub
     for (int j = 0; j < ntri; ++j) {
         const int a = pick(rng);
         auto clampi = [&](int k) { return std::min(npoints - 1, std::max(0, k)); };
-        t.trojkaty.push_back({a, clampi(a + near(rng)), clampi(a + near(rng))});
+        t.triangles.push_back({a, clampi(a + near(rng)), clampi(a + near(rng))});
     }
     return t;
 }
 
-std::vector<TDanePunktu> Stations(std::mt19937_64& rng, const Teren& t, int n, double promien) {
+std::vector<TDanePunktu> Stations(std::mt19937_64& rng, const TerrainArrays& t, int n,
+                                  double promien) {
     std::vector<TDanePunktu> s;
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(t.punkty.size()) - 1);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(t.points.size()) - 1);
     for (int i = 0; i < n; ++i) {
-        const TTripleDouble& v = t.punkty[static_cast<std::size_t>(pick(rng))];
+        const TTripleDouble& v = t.points[static_cast<std::size_t>(pick(rng))];
         switch (i % 4) {
             case 0:  // on a terrain point
                 s.push_back({i, v.x, v.y, v.z, 1.2});
@@ -76,16 +77,16 @@ std::vector<TDanePunktu> Stations(std::mt19937_64& rng, const Teren& t, int n, d
     return s;
 }
 
-Teren Grid(int n, double spacing, double x0, double y0) {
-    Teren g;
+TerrainArrays Grid(int n, double spacing, double x0, double y0) {
+    TerrainArrays g;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
-            g.punkty.push_back({x0 + spacing * i, y0 + spacing * j, 0.1 * ((i * j) % 7)});
+            g.points.push_back({x0 + spacing * i, y0 + spacing * j, 0.1 * ((i * j) % 7)});
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             const int a = j * (n + 1) + i;
-            g.trojkaty.push_back({a, a + 1, a + n + 2});
-            g.trojkaty.push_back({a, a + n + 2, a + n + 1});
+            g.triangles.push_back({a, a + 1, a + n + 2});
+            g.triangles.push_back({a, a + n + 2, a + n + 1});
         }
     return g;
 }
@@ -93,7 +94,7 @@ Teren Grid(int n, double spacing, double x0, double y0) {
 std::vector<Corpus> MakeCorpus() {
     std::vector<Corpus> c;
     std::mt19937_64 rng(20261216);
-    auto add = [&](const char* name, Teren t, double promien) {
+    auto add = [&](const char* name, TerrainArrays t, double promien) {
         auto st = Stations(rng, t, 60, promien);
         c.push_back({name, std::move(t), std::move(st), promien});
     };
@@ -116,28 +117,28 @@ bool SameBits(double a, double b) {
 TEST(StationIndexTest, FindsTheSameTrianglesAndGivesTheSameBits) {
     for (const Corpus& c : MakeCorpus()) {
         SCOPED_TRACE(c.name);
-        IndeksTrojkatow indeks(c.teren, c.promien);
+        TriangleIndex indeks(c.terrain, c.radius);
         ASSERT_TRUE(indeks.Usable());
         std::vector<int> used, scratch;
         int stationsWithTriangles = 0;
-        for (const TDanePunktu& s : c.stacje) {
+        for (const TDanePunktu& s : c.stations) {
             // The plain test, triangle by triangle.
             std::vector<int> expected;
-            for (std::size_t j = 0; j < c.teren.trojkaty.size(); ++j) {
+            for (std::size_t j = 0; j < c.terrain.triangles.size(); ++j) {
                 bool in = true;
-                for (int k : c.teren.trojkaty[j]) {
-                    const TTripleDouble& v = c.teren.punkty[static_cast<std::size_t>(k)];
+                for (int k : c.terrain.triangles[j]) {
+                    const TTripleDouble& v = c.terrain.points[static_cast<std::size_t>(k)];
                     in = in && !(std::sqrt((v.x - s.x) * (v.x - s.x) + (v.y - s.y) * (v.y - s.y)) >
-                                 c.promien);
+                                 c.radius);
                 }
                 if (in) expected.push_back(static_cast<int>(j));
             }
-            indeks.Uzyte(s.x, s.y, used);
+            indeks.Used(s.x, s.y, used);
             ASSERT_EQ(used, expected) << "station " << s.nr;
             stationsWithTriangles += !expected.empty();
             for (double rot : {2.67, -1.0}) {
-                const double plain = PoprawkaStacji(s, c.teren, c.promien, rot);
-                const double fast = indeks.Poprawka(s, rot, scratch);
+                const double plain = StationCorrection(s, c.terrain, c.radius, rot);
+                const double fast = indeks.Correction(s, rot, scratch);
                 EXPECT_TRUE(SameBits(plain, fast))
                     << "station " << s.nr << ": " << plain << " vs " << fast;
             }
@@ -147,15 +148,15 @@ TEST(StationIndexTest, FindsTheSameTrianglesAndGivesTheSameBits) {
 }
 
 TEST(StationIndexTest, UnusableTerrainFallsBackToThePlainLoop) {
-    Teren t;
-    t.punkty = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
-    t.trojkaty = {{0, 1, 2}};
-    EXPECT_TRUE(IndeksTrojkatow(t, 5).Usable());
-    EXPECT_FALSE(IndeksTrojkatow(t, 0).Usable());
-    EXPECT_FALSE(IndeksTrojkatow(t, -3).Usable());
-    EXPECT_FALSE(IndeksTrojkatow(t, INFINITY).Usable());
-    t.trojkaty.push_back({0, 1, 3});
-    EXPECT_FALSE(IndeksTrojkatow(t, 5).Usable());
+    TerrainArrays t;
+    t.points = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    t.triangles = {{0, 1, 2}};
+    EXPECT_TRUE(TriangleIndex(t, 5).Usable());
+    EXPECT_FALSE(TriangleIndex(t, 0).Usable());
+    EXPECT_FALSE(TriangleIndex(t, -3).Usable());
+    EXPECT_FALSE(TriangleIndex(t, INFINITY).Usable());
+    t.triangles.push_back({0, 1, 3});
+    EXPECT_FALSE(TriangleIndex(t, 5).Usable());
 }
 
 // Whole runs on the sample surveys: plain loop, indexed loop on one thread and on two.
@@ -191,9 +192,9 @@ TEST(StationLoopTest, ResultFilesAreByteIdenticalOnTheSampleSurveys) {
             in.EditRo = "2.67";
             in.EditPromien = r.radius;
             in.EditPromienPlaski = r.flat;
-            TObliczenia run;
-            run.PetlaProsta = mode == 0;
-            run.LiczbaWatkow = mode == 1 ? 1 : 2;
+            Engine run;
+            run.PlainLoop = mode == 0;
+            run.Threads = mode == 1 ? 1 : 2;
             RecordingHost host;
             ASSERT_EQ(run.Licz(in, host), RunOutcome::Completed);
             results.push_back(ReadBytes(out.File(in.EditPlikWynikowy)));
@@ -223,8 +224,8 @@ TEST(StationLoopTest, ParallelLoopKeepsLinesBeforeAFailureAndStopsOnRequest) {
     in.EditPlikPunktyTerenowe = "t.txt";
     in.EditPlikWynikowy = "w.txt";
     in.CheckBoxRysujTrojkaty = false;
-    TObliczenia run;
-    run.LiczbaWatkow = 2;
+    Engine run;
+    run.Threads = 2;
     RecordingHost host;
     host.stopAfterProgress = 10;
     EXPECT_EQ(run.Licz(in, host), RunOutcome::Cancelled);

@@ -13,7 +13,7 @@
 
 namespace kestrum::testing {
 
-class FakeDialogs : public TDialogs {
+class FakeDialogs : public DialogHost {
   public:
     struct OpenCall {
         QString proposedName, initialDir, filter;

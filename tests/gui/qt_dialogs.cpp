@@ -16,7 +16,7 @@
 #include "gui/Dialogs.h"
 #include "gui/Form1.h"
 
-using kestrum::TQtDialogs;
+using kestrum::QtDialogs;
 
 namespace {
 
@@ -53,9 +53,9 @@ class TestDialogs : public QObject {
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("expected");
         QTest::newRow("data, text files")
-            << kestrum::TForm1::FiltrDanych << 2 << "Pliki tekstowe (*.txt *.dat)";
+            << kestrum::TForm1::DataFilter << 2 << "Pliki tekstowe (*.txt *.dat)";
         QTest::newRow("mesh, all meshes")
-            << kestrum::TForm1::FiltrTriangulacji << 1 << "Pliki triangulacji (*.off *.ply *.vtk)";
+            << kestrum::TForm1::MeshFilter << 1 << "Pliki triangulacji (*.off *.ply *.vtk)";
     }
 
     void fileDialogStartsAsThePickerSays() {
@@ -72,7 +72,7 @@ class TestDialogs : public QObject {
             tryb = d.fileMode();
             QMetaObject::invokeMethod(&d, "accept");
         });
-        TQtDialogs dialogs;
+        QtDialogs dialogs;
         const QString chosen =
             dialogs.GetOpenFileName(nullptr, "nowy_wynik.txt", dir.path(), filter, selected);
         QCOMPARE(katalog, QDir(dir.path()).absolutePath());
@@ -83,11 +83,11 @@ class TestDialogs : public QObject {
 
     void cancelledFileDialogGivesNothing() {
         Odpowiedz<QFileDialog>([](QFileDialog& d) { d.reject(); });
-        TQtDialogs dialogs;
-        QVERIFY(dialogs
-                    .GetOpenFileName(nullptr, "x.txt", QDir::tempPath(),
-                                     kestrum::TForm1::FiltrDanych, 2)
-                    .isEmpty());
+        QtDialogs dialogs;
+        QVERIFY(
+            dialogs
+                .GetOpenFileName(nullptr, "x.txt", QDir::tempPath(), kestrum::TForm1::DataFilter, 2)
+                .isEmpty());
     }
 
     void yesNoQuestion_data() {
@@ -105,8 +105,8 @@ class TestDialogs : public QObject {
             tekst = m.text();
             m.button(QMessageBox::StandardButton(button))->click();
         });
-        TQtDialogs dialogs;
-        QCOMPARE(dialogs.YesNo(nullptr, QString::fromUtf8(kestrum::teksty::Nadpisac)), answer);
+        QtDialogs dialogs;
+        QCOMPARE(dialogs.YesNo(nullptr, QString::fromUtf8(kestrum::texts::Overwrite)), answer);
         // The line break stays; the carriage return is not shown.
         QCOMPARE(tekst,
                  QStringLiteral("Plik wynikowy o tej nazwie istnieje\n         Czy nadpisać?"));
@@ -119,7 +119,7 @@ class TestDialogs : public QObject {
             szczegol = m.informativeText();
             m.accept();
         });
-        TQtDialogs dialogs;
+        QtDialogs dialogs;
         dialogs.MessageBox(nullptr, "Błąd w pliku pomiarowym",
                            "wiersz 3: \"x\": to nie jest poprawna liczba");
         QCOMPARE(tekst, QStringLiteral("Błąd w pliku pomiarowym"));
@@ -128,7 +128,7 @@ class TestDialogs : public QObject {
 
     // Qt's own texts in the dialogs the window shows are Polish, as the window's own.
     void qtsOwnTextsArePolish() {
-        QVERIFY2(kestrum::ZaladujPolskieTeksty(*QCoreApplication::instance()),
+        QVERIFY2(kestrum::LoadPolishQtTexts(*QCoreApplication::instance()),
                  "Qt's Polish translation (qt6-translations-l10n) is not installed");
         QStringList przyciski;
         Odpowiedz<QMessageBox>([&](QMessageBox& m) {
@@ -136,7 +136,7 @@ class TestDialogs : public QObject {
                 przyciski << b->text().remove(QLatin1Char('&'));
             m.button(QMessageBox::No)->click();
         });
-        TQtDialogs dialogs;
+        QtDialogs dialogs;
         dialogs.YesNo(nullptr, QStringLiteral("Pytanie"));
         przyciski.sort();
         QCOMPARE(przyciski, (QStringList{"Nie", "Tak"}));
@@ -149,8 +149,7 @@ class TestDialogs : public QObject {
                 przyciskiPliku << b->text().remove(QLatin1Char('&'));
             d.reject();
         });
-        dialogs.GetOpenFileName(nullptr, "x.txt", QDir::tempPath(), kestrum::TForm1::FiltrDanych,
-                                2);
+        dialogs.GetOpenFileName(nullptr, "x.txt", QDir::tempPath(), kestrum::TForm1::DataFilter, 2);
         QVERIFY2(przyciskiPliku.contains("Anuluj"), qPrintable(przyciskiPliku.join('|')));
         QVERIFY2(etykiety.contains("Szukaj w:"), qPrintable(etykiety.join('|')));
         for (const char* angielski : {"Look in:", "File name:", "Files of type:"})

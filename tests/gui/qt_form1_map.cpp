@@ -38,7 +38,7 @@ struct Pomiar {
             "Pomiary",
             "11 1012.5 2012.5 101.0 1.2\n12 1025.0 2031.0 108.0 1.0\n13 1040.5 2020.0 118.5 1.5\n");
     }
-    void Ustaw(TForm1& form) const {
+    void AimAt(TForm1& form) const {
         const QString d = QDir::toNativeSeparators(dir.path());
         form.DirLabelPlikPunktyTerenowe->setText(d);
         form.DirLabelPlikTriangulacja->setText(d);
@@ -59,90 +59,90 @@ class TestForm1Map : public QObject {
     void theMapWaitsForARun() {
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
-        QVERIFY(form.AkcjaMapa != nullptr);
-        QCOMPARE(form.AkcjaMapa->text(), QStringLiteral("Mapa poprawek…"));
-        QCOMPARE(form.AkcjaMapa->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+        QVERIFY(form.MapAction != nullptr);
+        QCOMPARE(form.MapAction->text(), QStringLiteral("Mapa poprawek…"));
+        QCOMPARE(form.MapAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
         // Offered by a right click on the window's background.
         QCOMPARE(form.contextMenuPolicy(), Qt::ActionsContextMenu);
-        QVERIFY(form.actions().contains(form.AkcjaMapa));
-        QVERIFY(!form.AkcjaMapa->isEnabled());
-        form.AkcjaMapa->trigger();
-        form.PokazMape();
-        QCOMPARE(form.OknoMapy(), nullptr);
+        QVERIFY(form.actions().contains(form.MapAction));
+        QVERIFY(!form.MapAction->isEnabled());
+        form.MapAction->trigger();
+        form.ShowMap();
+        QCOMPARE(form.OpenMap(), nullptr);
     }
 
     void aRunOpensTheMapOfItsCorrections() {
         Pomiar p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
-        p.Ustaw(form);
+        p.AimAt(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
-        QCOMPARE(form.Poprawki.size(), std::size_t(3));
-        QVERIFY(form.AkcjaMapa->isEnabled());
+        QCOMPARE(form.Corrections.size(), std::size_t(3));
+        QVERIFY(form.MapAction->isEnabled());
 
         QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
-        kestrum::TFormMapa* mapa = form.OknoMapy();
+        kestrum::MapWindow* mapa = form.OpenMap();
         QVERIFY2(mapa != nullptr, "Ctrl+M opens the map");
         QVERIFY(QTest::qWaitForWindowExposed(mapa));
         QVERIFY(mapa->isWindow());
         QCOMPARE(mapa->windowTitle(), QStringLiteral("Mapa poprawek"));
-        const auto& dane = mapa->Widok->Mapa()->Dane();
-        QCOMPARE(dane.stacje.size(), std::size_t(3));
-        QCOMPARE(dane.stacje[1].nr, 12);
-        QCOMPARE(dane.poprawki, form.Poprawki);
-        QCOMPARE(dane.promien, 50.0);
-        QCOMPARE(dane.teren.size(), std::size_t(form.ListaPunktowTeren.Count()));
-        QCOMPARE(dane.trojkaty.size(), std::size_t(form.ListaTrojkatow.Count()));
-        QCOMPARE(dane.nazwa, QStringLiteral("Pomiary"));
+        const auto& dane = mapa->View->Map()->Data();
+        QCOMPARE(dane.stations.size(), std::size_t(3));
+        QCOMPARE(dane.stations[1].nr, 12);
+        QCOMPARE(dane.corrections, form.Corrections);
+        QCOMPARE(dane.radius, 50.0);
+        QCOMPARE(dane.terrain.size(), std::size_t(form.ListaPunktowTeren.Count()));
+        QCOMPARE(dane.triangles.size(), std::size_t(form.ListaTrojkatow.Count()));
+        QCOMPARE(dane.name, QStringLiteral("Pomiary"));
 
         // The main window stays usable (the map does not block), and asking again brings the
         // same window forward.
         QVERIFY(!mapa->isModal());
-        form.AkcjaMapa->trigger();
-        QCOMPARE(form.OknoMapy(), mapa);
+        form.MapAction->trigger();
+        QCOMPARE(form.OpenMap(), mapa);
     }
 
     void theOpenMapFollowsTheRuns() {
         Pomiar p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
-        p.Ustaw(form);
+        p.AimAt(form);
         form.BitBtnOK->click();
-        form.AkcjaMapa->trigger();
-        QPointer<kestrum::TFormMapa> mapa = form.OknoMapy();
+        form.MapAction->trigger();
+        QPointer<kestrum::MapWindow> mapa = form.OpenMap();
         QVERIFY(mapa);
-        const std::vector<double> pierwsze = form.Poprawki;
+        const std::vector<double> pierwsze = form.Corrections;
 
         // A second run with a smaller radius: the open map shows its corrections.
         form.EditPromien->setText(QStringLiteral("30"));
         form.BitBtnOK->click();
-        QCOMPARE(form.OknoMapy(), mapa.data());
-        QCOMPARE(mapa->Widok->Mapa()->Dane().promien, 30.0);
-        QCOMPARE(mapa->Widok->Mapa()->Dane().poprawki, form.Poprawki);
-        QVERIFY(form.Poprawki != pierwsze);
+        QCOMPARE(form.OpenMap(), mapa.data());
+        QCOMPARE(mapa->View->Map()->Data().radius, 30.0);
+        QCOMPARE(mapa->View->Map()->Data().corrections, form.Corrections);
+        QVERIFY(form.Corrections != pierwsze);
 
         // A run that stops before any station leaves nothing to map: the map closes.
         form.EditPlikPunkty->setText(QStringLiteral("brak"));
         form.BitBtnOK->click();
         QCOMPARE(dialogs.messages.size(), std::size_t(1));
-        QVERIFY(!form.AkcjaMapa->isEnabled());
+        QVERIFY(!form.MapAction->isEnabled());
         QTRY_VERIFY(mapa.isNull());
-        QCOMPARE(form.OknoMapy(), nullptr);
+        QCOMPARE(form.OpenMap(), nullptr);
     }
 
     void closingTheWindowWithdrawsTheMap() {
         Pomiar p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
-        p.Ustaw(form);
+        p.AimAt(form);
         form.show();
         form.BitBtnOK->click();
-        QVERIFY(form.AkcjaMapa->isEnabled());
+        QVERIFY(form.MapAction->isEnabled());
         form.close();
-        QVERIFY(!form.AkcjaMapa->isEnabled());
+        QVERIFY(!form.MapAction->isEnabled());
     }
 };
 

@@ -20,7 +20,7 @@
 using kestrum::RunInputs;
 using kestrum::TForm1;
 using kestrum::testing::FakeDialogs;
-namespace teksty = kestrum::teksty;
+namespace texts = kestrum::texts;
 
 namespace {
 
@@ -39,7 +39,7 @@ class RunForm : public TForm1 {
     bool Przeliczyl() {
         etapy.clear();
         QTest::mouseClick(BitBtnOK, Qt::LeftButton);
-        return etapy.contains(QString::fromUtf8(kestrum::teksty::LiczeTriangulacje));
+        return etapy.contains(QString::fromUtf8(kestrum::texts::Triangulating));
     }
     void Progress(int percent) override {
         TForm1::Progress(percent);
@@ -77,7 +77,7 @@ struct Pomiar {
             "11 1012.5 2012.5 101.0 1.2\n12 1025.0 2031.0 108.0 1.0\n13 1040.5 2020.0 118.5 1.5\n");
     }
     // Points the window's four directory labels at this folder.
-    void Ustaw(TForm1& form) const {
+    void AimAt(TForm1& form) const {
         const QString d = QDir::toNativeSeparators(dir.path());
         form.DirLabelPlikPunktyTerenowe->setText(d);
         form.DirLabelPlikTriangulacja->setText(d);
@@ -86,7 +86,7 @@ struct Pomiar {
     }
 };
 
-QList<QWidget*> Ustawienia(TForm1& f) {
+QList<QWidget*> Settings(TForm1& f) {
     return {f.EditPlikPunktyTerenowe,
             f.EditPlikTriangulacja,
             f.EditPlikPunkty,
@@ -142,11 +142,11 @@ class TestForm1Run : public QObject {
         QTest::mouseClick(form.SpeedButton_Punkty, Qt::LeftButton);
         QTest::mouseClick(form.SpeedButton_Wynikowy, Qt::LeftButton);
         QCOMPARE(form.EditPlikWynikowy->text(), QStringLiteral("wynik.txt"));
-        const RunInputs in = form.Ustawienia();
+        const RunInputs in = form.Settings();
         QCOMPARE(QString::fromStdString(in.DirLabelPlikPunkty), p.dir.path());
         QCOMPARE(in.EditPlikPunkty, std::string("Pomiary"));
 
-        const QList<QWidget*> ustawienia = Ustawienia(form);
+        const QList<QWidget*> ustawienia = Settings(form);
         const QList<bool> przed = Wlaczone(ustawienia);
         QList<bool> wPodgladzie;
         bool zamknijWlaczony = false;
@@ -175,14 +175,14 @@ class TestForm1Run : public QObject {
         QVERIFY(zamknijWlaczony);
         QVERIFY2(turkusowe > 1000, "the preview shows the triangles");
         QCOMPARE(form.gauge, (QList<int>{33, 67, 100}));
-        QCOMPARE(statusy, QStringList(3, QString::fromUtf8(teksty::LiczePoprawke)));
+        QCOMPARE(statusy, QStringList(3, QString::fromUtf8(texts::ComputingCorrection)));
         QCOMPARE(form.PostepObliczen->value(), 100);
         QVERIFY(form.KoniecObliczen->isVisible());
-        QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(teksty::ObliczeniaZakonczone));
+        QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(texts::Finished));
         QCOMPARE(Wlaczone(ustawienia), przed);
         QCOMPARE(QApplication::focusWidget(), form.BitBtnOK);
         QVERIFY(form.CzyTriangulacja);
-        QVERIFY(!form.Liczy());
+        QVERIFY(!form.Running());
         QCOMPARE(form.ListaPunktow.Count(), 3);
         QVERIFY(form.ListaTrojkatow.Count() > 0);
 
@@ -198,7 +198,7 @@ class TestForm1Run : public QObject {
         form.CheckBoxRysujTrojkaty->setChecked(false);
         form.gauge.clear();
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
-        QCOMPARE(dialogs.questions, QStringList{QString::fromUtf8(teksty::Nadpisac)});
+        QCOMPARE(dialogs.questions, QStringList{QString::fromUtf8(texts::Overwrite)});
         QCOMPARE(dialogs.modals, 1);
         QCOMPARE(p.Czytaj("wynik.txt"), wynik);
         QVERIFY(form.CzyTriangulacja);
@@ -221,7 +221,7 @@ class TestForm1Run : public QObject {
         RunForm form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        p.Ustaw(form);
+        p.AimAt(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(form.CzyTriangulacja);
@@ -260,7 +260,7 @@ class TestForm1Run : public QObject {
         p.Zapisz("Wysokosci.txt", "to nie jest teren\n");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
-        QCOMPARE(dialogs.messages[0].text, QString::fromUtf8(teksty::BladTerenowy));
+        QCOMPARE(dialogs.messages[0].text, QString::fromUtf8(texts::TerrainFileError));
         QVERIFY(!form.CzyTriangulacja);
     }
 
@@ -314,7 +314,7 @@ class TestForm1Run : public QObject {
         TForm1 form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        p.Ustaw(form);
+        p.AimAt(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
         auto* w = form.findChild<QWidget*>(fokus);
         QVERIFY(w != nullptr);
@@ -334,7 +334,7 @@ class TestForm1Run : public QObject {
         TForm1 form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        p.Ustaw(form);
+        p.AimAt(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
         form.EditPlikPunkty->setFocus();
         form.EditPlikPunkty->selectAll();
@@ -359,7 +359,7 @@ class TestForm1Run : public QObject {
         Pomiar p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
-        p.Ustaw(form);
+        p.AimAt(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
         const QByteArray stacje = p.Czytaj("Pomiary");
         form.EditPlikWynikowy->setText("Pomiary");
@@ -382,25 +382,25 @@ class TestForm1Run : public QObject {
         TForm1 form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        p.Ustaw(form);
+        p.AimAt(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
         form.DodajDoGeodezji->setChecked(false);
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
-        QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(teksty::ObliczeniaZakonczone));
+        QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(texts::Finished));
         QCOMPARE(form.PostepObliczen->value(), 100);
         QVERIFY2(form.PostepObliczen->text().contains("bez trójkątów w promieniu: 2 z 3"),
                  qPrintable(form.PostepObliczen->text()));
         QVERIFY2(form.PostepObliczen->toolTip().endsWith(": 77, 78"),
                  qPrintable(form.PostepObliczen->toolTip()));
-        QCOMPARE(form.OstrzezenieStacji(), form.PostepObliczen->toolTip());
+        QCOMPARE(form.StationWarning(), form.PostepObliczen->toolTip());
         const QImage ostrzezenie = form.PostepObliczen->grab().toImage();
 
         p.Zapisz("Pomiary", "11 1012.5 2012.5 101.0 1.2\n");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(form.PostepObliczen->text(), QStringLiteral("100%"));
         QVERIFY(form.PostepObliczen->toolTip().isEmpty());
-        QVERIFY(form.OstrzezenieStacji().isEmpty());
+        QVERIFY(form.StationWarning().isEmpty());
         QVERIFY2(form.PostepObliczen->grab().toImage() != ostrzezenie, "the gauge looks as before");
     }
 
@@ -408,7 +408,7 @@ class TestForm1Run : public QObject {
         Pomiar p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
-        p.Ustaw(form);
+        p.AimAt(form);
         form.EditPlikPunkty->setText("Brak");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
@@ -462,7 +462,7 @@ class TestForm1Run : public QObject {
         Pomiar p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
-        p.Ustaw(form);
+        p.AimAt(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
         form.EditRo->setText("2,6x");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
@@ -504,7 +504,7 @@ class TestForm1Run : public QObject {
         TForm1 form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        p.Ustaw(form);
+        p.AimAt(form);
         QString oczekiwany;
         if (kind == "preview") {
             dialogs.onModal = [](QDialog&) { throw std::runtime_error("podgląd nie działa"); };
@@ -521,7 +521,7 @@ class TestForm1Run : public QObject {
             oczekiwany = QStringLiteral("List index out of bounds (1000)");
         }
         form.KoniecObliczen->setText("poprzedni stan");
-        const QList<bool> przed = Wlaczone(Ustawienia(form));
+        const QList<bool> przed = Wlaczone(Settings(form));
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY2(dialogs.messages.empty(),
                  dialogs.messages.empty()
@@ -529,12 +529,12 @@ class TestForm1Run : public QObject {
                      : qPrintable(dialogs.messages[0].text + " / " + dialogs.messages[0].detail));
         QCOMPARE(dialogs.errors, QStringList{oczekiwany});
         QVERIFY(form.isVisible());
-        QVERIFY(!form.Liczy());
+        QVERIFY(!form.Running());
         // The caption shows the last stage reached, not the end of the run.
-        QCOMPARE(form.KoniecObliczen->text(),
-                 kind == "preview" ? QString::fromUtf8(teksty::TriangulacjaZakonczona)
-                                   : QStringLiteral("poprzedni stan"));
-        QCOMPARE(Wlaczone(Ustawienia(form)), przed);
+        QCOMPARE(form.KoniecObliczen->text(), kind == "preview"
+                                                  ? QString::fromUtf8(texts::TriangulationDone)
+                                                  : QStringLiteral("poprzedni stan"));
+        QCOMPARE(Wlaczone(Settings(form)), przed);
         QVERIFY2(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")), "raised before the result opened");
     }
 
@@ -556,7 +556,7 @@ class TestForm1Run : public QObject {
         RunForm form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        p.Ustaw(form);
+        p.AimAt(form);
         bool otwarteDalej = false;
         auto zamknij = [&] {
             form.close();
@@ -572,7 +572,7 @@ class TestForm1Run : public QObject {
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY2(otwarteDalej, "the window waits for the run and keeps its lists");
         QVERIFY(!form.isVisible());
-        QVERIFY(!form.Liczy());
+        QVERIFY(!form.Running());
         QCOMPARE(form.ListaPunktow.Count(), 0);
         QCOMPARE(form.ListaPunktowTeren.Count(), 0);
         QCOMPARE(form.ListaTrojkatow.Count(), 0);

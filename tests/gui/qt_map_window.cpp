@@ -8,36 +8,36 @@
 
 #include "gui/MapWindow.h"
 
-using kestrum::TDaneMapy;
-using kestrum::TFormMapa;
-using kestrum::TWidokMapy;
+using kestrum::MapData;
+using kestrum::MapView;
+using kestrum::MapWindow;
 
 namespace {
 
 // A 300 m x 200 m slope and four stations well apart, reading radius 40 m.
-TDaneMapy Pomiar() {
-    TDaneMapy d;
+MapData Pomiar() {
+    MapData d;
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 4; ++i)
-            d.teren.push_back({100.0 * i, 100.0 * j, 50.0 + 10 * i});
+            d.terrain.push_back({100.0 * i, 100.0 * j, 50.0 + 10 * i});
     }
     for (int j = 0; j < 2; ++j) {
         for (int i = 0; i < 3; ++i) {
             const int a = j * 4 + i;
-            d.trojkaty.push_back({a, a + 1, a + 5});
-            d.trojkaty.push_back({a, a + 5, a + 4});
+            d.triangles.push_back({a, a + 1, a + 5});
+            d.triangles.push_back({a, a + 5, a + 4});
         }
     }
-    d.stacje = {
+    d.stations = {
         {101, 50, 50, 60, 1}, {102, 250, 50, 75, 1}, {103, 150, 150, 65, 1}, {104, 60, 160, 56, 1}};
-    d.poprawki = {0.1, 0.4, 0.3, 0.2};
-    d.promien = 40;
+    d.corrections = {0.1, 0.4, 0.3, 0.2};
+    d.radius = 40;
     return d;
 }
 
-QPointF Srodek(const TWidokMapy& w, int i) {
-    const auto& s = w.Mapa()->Dane().stacje[static_cast<std::size_t>(i)];
-    return w.Uklad().Piksel(s.x, s.y);
+QPointF Srodek(const MapView& w, int i) {
+    const auto& s = w.Map()->Data().stations[static_cast<std::size_t>(i)];
+    return w.LayoutNow().Pixel(s.x, s.y);
 }
 
 void Najedz(QWidget* w, QPointF p) {
@@ -54,40 +54,40 @@ class TestMapaOkno : public QObject {
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
     void aResizableWindowOfItsOwn() {
-        TFormMapa f;
+        MapWindow f;
         QVERIFY(f.isWindow());
         QCOMPARE(f.windowTitle(), QStringLiteral("Mapa poprawek"));
         QVERIFY(f.minimumSize() != f.maximumSize());
-        QVERIFY(!f.Pasek->text().isEmpty());
+        QVERIFY(!f.StatusLine->text().isEmpty());
         // Without data the view paints paper and points at nothing.
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QCOMPARE(f.Widok->Mapa(), nullptr);
-        QCOMPARE(f.Widok->grab().toImage().pixel(5, 5) | 0xff000000u,
-                 kestrum::TMapaPoprawek::Tlo().rgb());
+        QCOMPARE(f.View->Map(), nullptr);
+        QCOMPARE(f.View->grab().toImage().pixel(5, 5) | 0xff000000u,
+                 kestrum::CorrectionMap::Paper().rgb());
     }
 
     void hoveringAStationShowsItsReadingRadius() {
-        TFormMapa f;
-        f.Pokaz(Pomiar());
+        MapWindow f;
+        f.Display(Pomiar());
         f.resize(900, 700);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        TWidokMapy* w = f.Widok;
-        const QString podpowiedz = f.Pasek->text();
+        MapView* w = f.View;
+        const QString podpowiedz = f.StatusLine->text();
         const QImage przed = w->grab().toImage();
 
         const QPointF c = Srodek(*w, 2);
         Najedz(w, c + QPointF(1, 1));
-        QCOMPARE(w->Wskazana(), 2);
-        const QRectF okrag = w->Okrag();
-        const double r = 40 * w->Uklad().skala;
+        QCOMPARE(w->Pointed(), 2);
+        const QRectF okrag = w->Circle();
+        const double r = 40 * w->LayoutNow().scale;
         QVERIFY(r > 30);
         QVERIFY(std::abs(okrag.width() - 2 * r) < 1e-6 && std::abs(okrag.height() - 2 * r) < 1e-6);
         QVERIFY(std::abs(okrag.center().x() - c.x()) < 1e-6);
         QVERIFY(std::abs(okrag.center().y() - c.y()) < 1e-6);
-        QVERIFY2(f.Pasek->text().startsWith(QStringLiteral("Stacja 103: 0,300000 mGal")),
-                 qPrintable(f.Pasek->text()));
+        QVERIFY2(f.StatusLine->text().startsWith(QStringLiteral("Stacja 103: 0,300000 mGal")),
+                 qPrintable(f.StatusLine->text()));
 
         // Inside the circle the map is tinted blue; well outside it nothing changed.
         const QImage po = w->grab().toImage();
@@ -105,47 +105,47 @@ class TestMapaOkno : public QObject {
 
         // Another station, then empty ground: the circle follows, then goes.
         Najedz(w, Srodek(*w, 1));
-        QCOMPARE(w->Wskazana(), 1);
-        QVERIFY(f.Pasek->text().startsWith(QStringLiteral("Stacja 102: 0,400000 mGal")));
+        QCOMPARE(w->Pointed(), 1);
+        QVERIFY(f.StatusLine->text().startsWith(QStringLiteral("Stacja 102: 0,400000 mGal")));
         Najedz(w, Srodek(*w, 0) + QPointF(60, -20));
-        QCOMPARE(w->Wskazana(), -1);
-        QVERIFY(w->Okrag().isEmpty());
-        QCOMPARE(f.Pasek->text(), podpowiedz);
+        QCOMPARE(w->Pointed(), -1);
+        QVERIFY(w->Circle().isEmpty());
+        QCOMPARE(f.StatusLine->text(), podpowiedz);
         QCOMPARE(w->grab().toImage(), przed);
     }
 
     void leavingTheMapForgetsTheStation() {
-        TFormMapa f;
-        f.Pokaz(Pomiar());
+        MapWindow f;
+        f.Display(Pomiar());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        Najedz(f.Widok, Srodek(*f.Widok, 3));
-        QCOMPARE(f.Widok->Wskazana(), 3);
+        Najedz(f.View, Srodek(*f.View, 3));
+        QCOMPARE(f.View->Pointed(), 3);
         QEvent wyjscie(QEvent::Leave);
-        QCoreApplication::sendEvent(f.Widok, &wyjscie);
-        QCOMPARE(f.Widok->Wskazana(), -1);
+        QCoreApplication::sendEvent(f.View, &wyjscie);
+        QCOMPARE(f.View->Pointed(), -1);
     }
 
     void theMapIsDrawnAtTheWindowsSize() {
-        TFormMapa f;
-        f.Pokaz(Pomiar());
+        MapWindow f;
+        f.Display(Pomiar());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         for (const QSize rozmiar : {QSize(1200, 900), QSize(640, 480)}) {
             f.resize(rozmiar);
             QCoreApplication::processEvents();
-            TWidokMapy* w = f.Widok;
+            MapView* w = f.View;
             const QImage im = w->grab().toImage();
             QCOMPARE(im.size(), w->size());
-            const auto u = w->Uklad();
-            QVERIFY(QRectF(w->rect()).contains(u.ramka));
+            const auto u = w->LayoutNow();
+            QVERIFY(QRectF(w->rect()).contains(u.frame));
             // Every station is where the layout of this size puts it, in its colour.
             for (int i = 0; i < 4; ++i) {
                 const QPointF c = Srodek(*w, i);
                 const QRgb jest = im.pixel(int(std::floor(c.x())), int(std::floor(c.y())));
                 QCOMPARE(
                     jest | 0xff000000u,
-                    w->Mapa()->KolorPoprawki(w->Mapa()->Dane().poprawki[std::size_t(i)]).rgb());
+                    w->Map()->CorrectionColour(w->Map()->Data().corrections[std::size_t(i)]).rgb());
             }
         }
     }
@@ -166,48 +166,48 @@ class TestMapaOkno : public QObject {
         QFETCH(int, klawisz);
         QFETCH(int, modyfikatory);
         QFETCH(bool, zamyka);
-        TFormMapa f;
-        f.Pokaz(Pomiar());
+        MapWindow f;
+        f.Display(Pomiar());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QWidget* cel = naWidoku ? static_cast<QWidget*>(f.Widok) : &f;
+        QWidget* cel = naWidoku ? static_cast<QWidget*>(f.View) : &f;
         QTest::keyClick(cel, static_cast<Qt::Key>(klawisz),
                         static_cast<Qt::KeyboardModifiers>(modyfikatory));
         QCOMPARE(f.isVisible(), !zamyka);
     }
 
     void aStationWithoutTrianglesSaysSo() {
-        TFormMapa f;
-        TDaneMapy d = Pomiar();
-        d.poprawki[2] = 0;
-        d.bezTrojkatow = {false, false, true};
-        f.Pokaz(d);
+        MapWindow f;
+        MapData d = Pomiar();
+        d.corrections[2] = 0;
+        d.withoutTriangles = {false, false, true};
+        f.Display(d);
         f.resize(900, 700);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        TWidokMapy* w = f.Widok;
+        MapView* w = f.View;
         Najedz(w, Srodek(*w, 2));
-        QCOMPARE(w->Wskazana(), 2);
-        QVERIFY2(f.Pasek->text().startsWith(
+        QCOMPARE(w->Pointed(), 2);
+        QVERIFY2(f.StatusLine->text().startsWith(
                      QStringLiteral("Stacja 103: 0,000000 mGal (brak trójkątów w promieniu 40 m")),
-                 qPrintable(f.Pasek->text()));
+                 qPrintable(f.StatusLine->text()));
         Najedz(w, Srodek(*w, 1));
-        QVERIFY(!f.Pasek->text().contains(QStringLiteral("trójkąt")));
+        QVERIFY(!f.StatusLine->text().contains(QStringLiteral("trójkąt")));
     }
 
     void newDataForgetsTheStationUnderTheCursor() {
-        TFormMapa f;
-        f.Pokaz(Pomiar());
+        MapWindow f;
+        f.Display(Pomiar());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        Najedz(f.Widok, Srodek(*f.Widok, 0));
-        QCOMPARE(f.Widok->Wskazana(), 0);
-        TDaneMapy d = Pomiar();
-        d.stacje.resize(1);
-        d.poprawki.resize(1);
-        f.Pokaz(d);
-        QCOMPARE(f.Widok->Wskazana(), -1);
-        QCOMPARE(f.Widok->Mapa()->Dane().stacje.size(), std::size_t(1));
+        Najedz(f.View, Srodek(*f.View, 0));
+        QCOMPARE(f.View->Pointed(), 0);
+        MapData d = Pomiar();
+        d.stations.resize(1);
+        d.corrections.resize(1);
+        f.Display(d);
+        QCOMPARE(f.View->Pointed(), -1);
+        QCOMPARE(f.View->Map()->Data().stations.size(), std::size_t(1));
     }
 };
 

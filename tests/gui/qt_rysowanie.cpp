@@ -18,11 +18,11 @@ const QRgb kTlo = qRgb(192, 192, 192);
 const QRgb kWypelnienie = qRgb(0, 128, 128);
 const QRgb kObrys = qRgb(0, 0, 0);
 
-struct Teren {
+struct TerrainArrays {
     TListaMoja<TTripleDouble> LP;
     TListaMoja<Tmatrix3int> LT;
-    Teren(std::initializer_list<TTripleDouble> punkty,
-          std::initializer_list<Tmatrix3int> trojkaty) {
+    TerrainArrays(std::initializer_list<TTripleDouble> punkty,
+                  std::initializer_list<Tmatrix3int> trojkaty) {
         for (const auto& p : punkty)
             LP.Add(p);
         for (const auto& t : trojkaty)
@@ -30,7 +30,7 @@ struct Teren {
     }
 };
 
-QRgb Piksel(const TFormRysowanieTrojkatow& f, int x, int y) {
+QRgb Pixel(const TFormRysowanieTrojkatow& f, int x, int y) {
     return f.Image1->Picture.pixel(x, y) | 0xff000000u;
 }
 
@@ -40,8 +40,8 @@ bool MarginesPusty(const TFormRysowanieTrojkatow& f) {
     for (int y = 0; y < im.height(); ++y) {
         for (int x = 0; x < im.width(); ++x) {
             const bool margines = x < 5 || y < 5 || x >= im.width() - 4 || y >= im.height() - 4;
-            if (margines && Piksel(f, x, y) != kTlo) {
-                qWarning("margin pixel %d,%d is %08x", x, y, Piksel(f, x, y));
+            if (margines && Pixel(f, x, y) != kTlo) {
+                qWarning("margin pixel %d,%d is %08x", x, y, Pixel(f, x, y));
                 return false;
             }
         }
@@ -80,7 +80,7 @@ class TestRysowanie : public QObject {
 
     // The image follows the client area; the drawing is kept, not redrawn.
     void resizingKeepsTheDrawing() {
-        Teren t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
+        TerrainArrays t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
         TFormRysowanieTrojkatow f;
         f.Rysuj(t.LP, t.LT);
         const QImage przed = f.Image1->Picture;
@@ -94,16 +94,16 @@ class TestRysowanie : public QObject {
 
     // (0,0), (10,0), (0,10) fill the image: corners at (5,5), (1081,5), (5,620).
     void exampleTriangleLandsOnTheMargins() {
-        Teren t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
+        TerrainArrays t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
         TFormRysowanieTrojkatow f;
         f.Rysuj(t.LP, t.LT);
-        QCOMPARE(Piksel(f, 5, 5), kObrys);
-        QCOMPARE(Piksel(f, 1081, 5), kObrys);
-        QCOMPARE(Piksel(f, 5, 620), kObrys);
-        QCOMPARE(Piksel(f, 100, 5), kObrys);  // top edge
-        QCOMPARE(Piksel(f, 5, 300), kObrys);  // left edge
-        QCOMPARE(Piksel(f, 50, 50), kWypelnienie);
-        QCOMPARE(Piksel(f, 1000, 600), kTlo);  // beyond the hypotenuse
+        QCOMPARE(Pixel(f, 5, 5), kObrys);
+        QCOMPARE(Pixel(f, 1081, 5), kObrys);
+        QCOMPARE(Pixel(f, 5, 620), kObrys);
+        QCOMPARE(Pixel(f, 100, 5), kObrys);  // top edge
+        QCOMPARE(Pixel(f, 5, 300), kObrys);  // left edge
+        QCOMPARE(Pixel(f, 50, 50), kWypelnienie);
+        QCOMPARE(Pixel(f, 1000, 600), kTlo);  // beyond the hypotenuse
         QVERIFY(MarginesPusty(f));
     }
 
@@ -153,11 +153,11 @@ class TestRysowanie : public QObject {
         TFormRysowanieTrojkatow f;
         f.Rysuj(LP, LT);
         for (const QPoint& p : obrys) {
-            QVERIFY2(Piksel(f, p.x(), p.y()) == kObrys,
+            QVERIFY2(Pixel(f, p.x(), p.y()) == kObrys,
                      qPrintable(QStringLiteral("outline at %1,%2").arg(p.x()).arg(p.y())));
         }
         for (const QPoint& p : tlo) {
-            QVERIFY2(Piksel(f, p.x(), p.y()) == kTlo,
+            QVERIFY2(Pixel(f, p.x(), p.y()) == kTlo,
                      qPrintable(QStringLiteral("background at %1,%2").arg(p.x()).arg(p.y())));
         }
         QVERIFY(MarginesPusty(f));
@@ -169,27 +169,27 @@ class TestRysowanie : public QObject {
         // One metre per pixel: the small triangle's top edge is row 105, columns 105..305.
         const std::initializer_list<TTripleDouble> punkty = {
             {0, 0, 0}, {1076, 0, 0}, {0, 615, 0}, {100, 100, 0}, {300, 100, 0}, {100, 300, 0}};
-        Teren t(punkty, {{0, 1, 2}, {3, 4, 5}});
+        TerrainArrays t(punkty, {{0, 1, 2}, {3, 4, 5}});
         TFormRysowanieTrojkatow f;
         f.Rysuj(t.LP, t.LT);
-        QCOMPARE(Piksel(f, 200, 105), kObrys);
-        QCOMPARE(Piksel(f, 200, 106), kWypelnienie);
-        QCOMPARE(Piksel(f, 200, 104), kWypelnienie);
+        QCOMPARE(Pixel(f, 200, 105), kObrys);
+        QCOMPARE(Pixel(f, 200, 106), kWypelnienie);
+        QCOMPARE(Pixel(f, 200, 104), kWypelnienie);
 
-        Teren odwrotnie(punkty, {{3, 4, 5}, {0, 1, 2}});
+        TerrainArrays odwrotnie(punkty, {{3, 4, 5}, {0, 1, 2}});
         TFormRysowanieTrojkatow g;
         g.Rysuj(odwrotnie.LP, odwrotnie.LT);
-        QCOMPARE(Piksel(g, 200, 105), kWypelnienie);
+        QCOMPARE(Pixel(g, 200, 105), kWypelnienie);
     }
 
     void emptyTriangleListDrawsOnlyTheBackground() {
-        Teren t({{0, 0, 0}, {10, 0, 0}}, {});
+        TerrainArrays t({{0, 0, 0}, {10, 0, 0}}, {});
         TFormRysowanieTrojkatow f;
         f.Rysuj(t.LP, t.LT);
         const QImage& im = f.Image1->Picture;
         for (int y = 0; y < im.height(); ++y) {
             for (int x = 0; x < im.width(); ++x)
-                QCOMPARE(Piksel(f, x, y), kTlo);
+                QCOMPARE(Pixel(f, x, y), kTlo);
         }
     }
 
@@ -218,30 +218,30 @@ class TestRysowanie : public QObject {
         LT.Add(Tmatrix3int{0, 1, 2});
         TFormRysowanieTrojkatow f;
         f.Rysuj(LP, LT);
-        QCOMPARE(Piksel(f, a.x(), a.y()), kObrys);
-        QCOMPARE(Piksel(f, b.x(), b.y()), kObrys);
-        QCOMPARE(Piksel(f, 200, 200), kTlo);
+        QCOMPARE(Pixel(f, a.x(), a.y()), kObrys);
+        QCOMPARE(Pixel(f, b.x(), b.y()), kObrys);
+        QCOMPARE(Pixel(f, 200, 200), kTlo);
         QVERIFY(MarginesPusty(f));
     }
 
     // All vertices at one point: nothing to scale; the drawing stays a dot in the middle.
     void singlePointTerrain() {
-        Teren t({{3, 3, 0}, {3, 3, 0}, {3, 3, 0}}, {{0, 1, 2}});
+        TerrainArrays t({{3, 3, 0}, {3, 3, 0}, {3, 3, 0}}, {{0, 1, 2}});
         TFormRysowanieTrojkatow f;
         f.Rysuj(t.LP, t.LT);
         const QImage& im = f.Image1->Picture;
         for (int y = 0; y < im.height(); ++y) {
             for (int x = 0; x < im.width(); ++x) {
-                if (std::abs(x - 543) > 1 || std::abs(y - 312) > 1) QCOMPARE(Piksel(f, x, y), kTlo);
+                if (std::abs(x - 543) > 1 || std::abs(y - 312) > 1) QCOMPARE(Pixel(f, x, y), kTlo);
             }
         }
     }
 
     void badIndexRaisesTheListError() {
-        Teren t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}, {0, 1, 3}});
+        TerrainArrays t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}, {0, 1, 3}});
         TFormRysowanieTrojkatow f;
         QVERIFY_THROWS_EXCEPTION(EListError, f.Rysuj(t.LP, t.LT));
-        Teren ujemny({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{-1, 1, 2}});
+        TerrainArrays ujemny({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{-1, 1, 2}});
         QVERIFY_THROWS_EXCEPTION(EListError, f.Rysuj(ujemny.LP, ujemny.LT));
     }
 };

@@ -10,9 +10,9 @@
 #include "engine/Engine.h"
 #include "map/CorrectionMap.h"
 
-using kestrum::TDaneMapy;
+using kestrum::CorrectionMap;
+using kestrum::MapData;
 using kestrum::TDanePunktu;
-using kestrum::TMapaPoprawek;
 using kestrum::Tmatrix3int;
 using kestrum::TTripleDouble;
 
@@ -20,33 +20,33 @@ namespace {
 
 // A sloping 5 x 5 grid of 50 m cells (200 m x 200 m) and stations with the given
 // corrections spread over it from south-west to north-east.
-TDaneMapy Pomiar(const std::vector<double>& poprawki, int stacji = -1) {
-    TDaneMapy d;
+MapData Pomiar(const std::vector<double>& poprawki, int stacji = -1) {
+    MapData d;
     for (int j = 0; j < 5; ++j) {
         for (int i = 0; i < 5; ++i)
-            d.teren.push_back({5000.0 + 50 * i, 7000.0 + 50 * j, 100.0 + 6 * i + 2 * j});
+            d.terrain.push_back({5000.0 + 50 * i, 7000.0 + 50 * j, 100.0 + 6 * i + 2 * j});
     }
     for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < 4; ++i) {
             const int a = j * 5 + i;
-            d.trojkaty.push_back({a, a + 1, a + 6});
-            d.trojkaty.push_back({a, a + 6, a + 5});
+            d.triangles.push_back({a, a + 1, a + 6});
+            d.triangles.push_back({a, a + 6, a + 5});
         }
     }
     const int n = stacji < 0 ? static_cast<int>(poprawki.size()) : stacji;
     for (int k = 0; k < n; ++k) {
         const double t = n > 1 ? static_cast<double>(k) / (n - 1) : 0.5;
         // Alternating sides keep neighbours apart.
-        d.stacje.push_back(
+        d.stations.push_back(
             {101 + k, 5020.0 + 160 * t, 7020.0 + 160 * t + (k % 2 ? 15.0 : -15.0), 110, 1.2});
     }
-    d.poprawki = poprawki;
-    d.promien = 40;
-    d.nazwa = QStringLiteral("test");
+    d.corrections = poprawki;
+    d.radius = 40;
+    d.name = QStringLiteral("test");
     return d;
 }
 
-QRgb Piksel(const QImage& im, QPointF p) {
+QRgb Pixel(const QImage& im, QPointF p) {
     return im.pixel(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))) |
            0xff000000u;
 }
@@ -70,37 +70,37 @@ QString Prostokat(const QRectF& r) {
 
 // The survey of Pomiar with `zwyklych` ordinary stations on a grid and eight outliers
 // packed a ring's width apart, as on the east slope of the medium sample survey.
-TDaneMapy Skupisko(int zwyklych) {
-    TDaneMapy d = Pomiar({}, 0);
+MapData Skupisko(int zwyklych) {
+    MapData d = Pomiar({}, 0);
     const int bok = static_cast<int>(std::ceil(std::sqrt(zwyklych)));
     for (int k = 0; k < zwyklych; ++k) {
         const double x = 5010.0 + 180.0 * (k % bok) / std::max(bok - 1, 1);
         const double y = 7010.0 + 180.0 * (k / bok) / std::max(bok - 1, 1);
-        d.stacje.push_back({1 + k, x, y, 110, 1.2});
-        d.poprawki.push_back(1.0 + 0.01 * (k % 7));
+        d.stations.push_back({1 + k, x, y, 110, 1.2});
+        d.corrections.push_back(1.0 + 0.01 * (k % 7));
     }
     const double przesuniecia[8][2] = {{0, 0},  {6, 2},   {12, 0},  {3, -6},
                                        {9, -7}, {1, -13}, {7, -14}, {13, -12}};
     for (int k = 0; k < 8; ++k) {
-        d.stacje.push_back(
+        d.stations.push_back(
             {1001 + k, 5150 + przesuniecia[k][0], 7060 + przesuniecia[k][1], 110, 1.2});
-        d.poprawki.push_back(5.0 + 0.5 * k);
+        d.corrections.push_back(5.0 + 0.5 * k);
     }
     return d;
 }
 
 // A level rectangle `sx` x `sy` metres with a 4 x 3 grid of stations inside.
-TDaneMapy Prostokat(double sx, double sy) {
-    TDaneMapy d;
-    d.teren = {{0, 0, 100}, {sx, 0, 130}, {sx, sy, 160}, {0, sy, 120}};
-    d.trojkaty = {{0, 1, 2}, {0, 2, 3}};
+MapData Prostokat(double sx, double sy) {
+    MapData d;
+    d.terrain = {{0, 0, 100}, {sx, 0, 130}, {sx, sy, 160}, {0, sy, 120}};
+    d.triangles = {{0, 1, 2}, {0, 2, 3}};
     for (int k = 0; k < 12; ++k) {
-        d.stacje.push_back(
+        d.stations.push_back(
             {200 + k, sx * (0.15 + 0.7 * (k % 4) / 3), sy * (0.2 + 0.6 * (k / 4) / 2), 120, 1.0});
-        d.poprawki.push_back(0.05 * k);
+        d.corrections.push_back(0.05 * k);
     }
-    d.promien = std::min(sx, sy) / 10;
-    d.nazwa = QStringLiteral("prostokąt");
+    d.radius = std::min(sx, sy) / 10;
+    d.name = QStringLiteral("prostokąt");
     return d;
 }
 
@@ -112,174 +112,175 @@ class TestMapa : public QObject {
   private slots:
     void stationsTakeTheColourOfTheirCorrection() {
         const std::vector<double> v = {0.12, 0.31, 0.05, 0.44, 0.9, 0.27};
-        const TMapaPoprawek mapa(Pomiar(v));
-        QCOMPARE(mapa.LiczbaOdstajacych(), 0);
-        QCOMPARE(mapa.SkalaDol(), 0.05);
-        QCOMPARE(mapa.SkalaGora(), 0.9);
-        QVERIFY(!mapa.Dwustronna());
+        const CorrectionMap mapa(Pomiar(v));
+        QCOMPARE(mapa.OutlierCount(), 0);
+        QCOMPARE(mapa.ScaleLow(), 0.05);
+        QCOMPARE(mapa.ScaleHigh(), 0.9);
+        QVERIFY(!mapa.Diverging());
 
         const QSize rozmiar(900, 700);
-        const QImage im = mapa.Obraz(rozmiar);
+        const QImage im = mapa.Image(rozmiar);
         QCOMPARE(im.size(), rozmiar);
-        const auto u = mapa.Uklad(QSizeF(rozmiar));
+        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
         for (std::size_t i = 0; i < v.size(); ++i) {
-            const auto& s = mapa.Dane().stacje[i];
-            const QRgb jest = Piksel(im, u.Piksel(s.x, s.y));
-            QVERIFY2(jest == mapa.KolorPoprawki(v[i]).rgb(),
+            const auto& s = mapa.Data().stations[i];
+            const QRgb jest = Pixel(im, u.Pixel(s.x, s.y));
+            QVERIFY2(jest == mapa.CorrectionColour(v[i]).rgb(),
                      qPrintable(QStringLiteral("station %1: %2").arg(s.nr).arg(Hex(jest))));
         }
         // The largest correction is the top of the scale, the smallest its bottom, and the
         // two are far apart.
-        const QRgb gora = mapa.KolorPoprawki(mapa.SkalaGora()).rgb();
-        const QRgb dol = mapa.KolorPoprawki(mapa.SkalaDol()).rgb();
-        QCOMPARE(Piksel(im, u.Piksel(mapa.Dane().stacje[4].x, mapa.Dane().stacje[4].y)), gora);
-        QCOMPARE(Piksel(im, u.Piksel(mapa.Dane().stacje[2].x, mapa.Dane().stacje[2].y)), dol);
+        const QRgb gora = mapa.CorrectionColour(mapa.ScaleHigh()).rgb();
+        const QRgb dol = mapa.CorrectionColour(mapa.ScaleLow()).rgb();
+        QCOMPARE(Pixel(im, u.Pixel(mapa.Data().stations[4].x, mapa.Data().stations[4].y)), gora);
+        QCOMPARE(Pixel(im, u.Pixel(mapa.Data().stations[2].x, mapa.Data().stations[2].y)), dol);
         QVERIFY(!Bliski(gora, dol, 60));
         // Beyond the scale the colour stays at its ends.
-        QCOMPARE(mapa.KolorPoprawki(5.0).rgb(), gora);
-        QCOMPARE(mapa.KolorPoprawki(-5.0).rgb(), dol);
+        QCOMPARE(mapa.CorrectionColour(5.0).rgb(), gora);
+        QCOMPARE(mapa.CorrectionColour(-5.0).rgb(), dol);
     }
 
     void colourBarRunsFromTheSmallestToTheLargestCorrection() {
         const std::vector<double> v = {0.12, 0.31, 0.05, 0.44, 0.9, 0.27};
-        const TMapaPoprawek mapa(Pomiar(v));
+        const CorrectionMap mapa(Pomiar(v));
         const QSize rozmiar(1000, 700);
-        const QImage im = mapa.Obraz(rozmiar);
-        const QRectF b = mapa.Uklad(QSizeF(rozmiar)).pasek;
+        const QImage im = mapa.Image(rozmiar);
+        const QRectF b = mapa.LayoutAt(QSizeF(rozmiar)).colourBar;
         QVERIFY(!b.isEmpty());
-        QVERIFY(b.left() > mapa.Uklad(QSizeF(rozmiar)).ramka.right());
+        QVERIFY(b.left() > mapa.LayoutAt(QSizeF(rozmiar)).frame.right());
         QVERIFY(b.right() < rozmiar.width() && b.bottom() < rozmiar.height());
         const double x = b.center().x();
-        const QRgb gora = mapa.KolorPoprawki(mapa.SkalaGora()).rgb();
-        const QRgb dol = mapa.KolorPoprawki(mapa.SkalaDol()).rgb();
-        const QRgb srodek = mapa.KolorPoprawki((mapa.SkalaDol() + mapa.SkalaGora()) / 2).rgb();
-        QVERIFY2(Bliski(Piksel(im, {x, b.top() + 2}), gora, 8),
-                 qPrintable(Hex(Piksel(im, {x, b.top() + 2}))));
-        QVERIFY2(Bliski(Piksel(im, {x, b.bottom() - 2}), dol, 8),
-                 qPrintable(Hex(Piksel(im, {x, b.bottom() - 2}))));
-        QVERIFY(Bliski(Piksel(im, {x, b.center().y()}), srodek, 8));
+        const QRgb gora = mapa.CorrectionColour(mapa.ScaleHigh()).rgb();
+        const QRgb dol = mapa.CorrectionColour(mapa.ScaleLow()).rgb();
+        const QRgb srodek = mapa.CorrectionColour((mapa.ScaleLow() + mapa.ScaleHigh()) / 2).rgb();
+        QVERIFY2(Bliski(Pixel(im, {x, b.top() + 2}), gora, 8),
+                 qPrintable(Hex(Pixel(im, {x, b.top() + 2}))));
+        QVERIFY2(Bliski(Pixel(im, {x, b.bottom() - 2}), dol, 8),
+                 qPrintable(Hex(Pixel(im, {x, b.bottom() - 2}))));
+        QVERIFY(Bliski(Pixel(im, {x, b.center().y()}), srodek, 8));
     }
 
     void outliersAreClippedToTheScaleAndRinged() {
         // Eight ordinary corrections, one far above and one far below them.
         const std::vector<double> v = {1.0, 1.1, 0.9, 1.05, 0.95, 1.02, 6.0, 0.98, -2.0, 1.04};
-        const TMapaPoprawek mapa(Pomiar(v));
-        QCOMPARE(mapa.LiczbaOdstajacych(), 2);
-        QVERIFY(mapa.Odstajaca(6));
-        QVERIFY(mapa.Odstajaca(8));
+        const CorrectionMap mapa(Pomiar(v));
+        QCOMPARE(mapa.OutlierCount(), 2);
+        QVERIFY(mapa.IsOutlier(6));
+        QVERIFY(mapa.IsOutlier(8));
         // The scale spans the ordinary corrections only, so they keep their contrast.
-        QCOMPARE(mapa.SkalaDol(), 0.9);
-        QCOMPARE(mapa.SkalaGora(), 1.1);
-        QVERIFY(!mapa.Dwustronna());
+        QCOMPARE(mapa.ScaleLow(), 0.9);
+        QCOMPARE(mapa.ScaleHigh(), 1.1);
+        QVERIFY(!mapa.Diverging());
 
         const QSize rozmiar(1600, 1200);
-        const QImage im = mapa.Obraz(rozmiar);
-        const auto u = mapa.Uklad(QSizeF(rozmiar));
-        const QRgb pierscien = TMapaPoprawek::KolorPierscienia().rgb();
+        const QImage im = mapa.Image(rozmiar);
+        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
+        const QRgb pierscien = CorrectionMap::RingColour().rgb();
         for (int i : {6, 8}) {
-            const auto& s = mapa.Dane().stacje[static_cast<std::size_t>(i)];
-            const QPointF c = u.Piksel(s.x, s.y);
-            const QRgb kolor = Piksel(im, c);
-            QCOMPARE(kolor, mapa.KolorPoprawki(i == 6 ? mapa.SkalaGora() : mapa.SkalaDol()).rgb());
+            const auto& s = mapa.Data().stations[static_cast<std::size_t>(i)];
+            const QPointF c = u.Pixel(s.x, s.y);
+            const QRgb kolor = Pixel(im, c);
+            QCOMPARE(kolor,
+                     mapa.CorrectionColour(i == 6 ? mapa.ScaleHigh() : mapa.ScaleLow()).rgb());
             // The ring sits at 1.9 dot radii; its middle is the ring colour all round.
             for (const QPointF kierunek : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1)}) {
-                const QRgb r = Piksel(im, c + kierunek * (u.kropka * 1.9));
+                const QRgb r = Pixel(im, c + kierunek * (u.dotRadius * 1.9));
                 QVERIFY2(Bliski(r, pierscien, 40), qPrintable(Hex(r)));
             }
         }
         // An ordinary station has no ring.
-        const auto& s0 = mapa.Dane().stacje[0];
-        const QPointF c0 = u.Piksel(s0.x, s0.y);
-        QVERIFY(!Bliski(Piksel(im, c0 + QPointF(u.kropka * 1.9, 0)), pierscien, 60));
+        const auto& s0 = mapa.Data().stations[0];
+        const QPointF c0 = u.Pixel(s0.x, s0.y);
+        QVERIFY(!Bliski(Pixel(im, c0 + QPointF(u.dotRadius * 1.9, 0)), pierscien, 60));
     }
 
     void outliersAmongEqualCorrections() {
         // Quartiles all equal: only the one different value stands out.
-        const TMapaPoprawek mapa(Pomiar({0.2, 0.2, 0.2, 0.2, 0.2, 0.7}));
-        QCOMPARE(mapa.LiczbaOdstajacych(), 1);
-        QVERIFY(mapa.Odstajaca(5));
+        const CorrectionMap mapa(Pomiar({0.2, 0.2, 0.2, 0.2, 0.2, 0.7}));
+        QCOMPARE(mapa.OutlierCount(), 1);
+        QVERIFY(mapa.IsOutlier(5));
         // Four values are too few to call any of them an outlier.
-        QCOMPARE(TMapaPoprawek(Pomiar({0.2, 0.2, 0.2, 9.0})).LiczbaOdstajacych(), 0);
+        QCOMPARE(CorrectionMap(Pomiar({0.2, 0.2, 0.2, 9.0})).OutlierCount(), 0);
     }
 
     void correctionsOfBothSignsMeetAtWhite() {
         const std::vector<double> v = {-0.4, -0.1, 0.0, 0.2, 0.8, 0.5};
-        const TMapaPoprawek mapa(Pomiar(v));
-        QVERIFY(mapa.Dwustronna());
-        const QColor zero = mapa.KolorPoprawki(0.0);
+        const CorrectionMap mapa(Pomiar(v));
+        QVERIFY(mapa.Diverging());
+        const QColor zero = mapa.CorrectionColour(0.0);
         QVERIFY(zero.red() > 230 && zero.green() > 230 && zero.blue() > 230);
-        QVERIFY(mapa.KolorPoprawki(-0.4).blue() > mapa.KolorPoprawki(-0.4).red());
-        QVERIFY(mapa.KolorPoprawki(0.8).red() > mapa.KolorPoprawki(0.8).blue());
+        QVERIFY(mapa.CorrectionColour(-0.4).blue() > mapa.CorrectionColour(-0.4).red());
+        QVERIFY(mapa.CorrectionColour(0.8).red() > mapa.CorrectionColour(0.8).blue());
         // The ends are the extreme corrections even though they differ in size.
-        QCOMPARE(mapa.KolorPoprawki(-0.4).rgb(), mapa.KolorPoprawki(mapa.SkalaDol()).rgb());
-        QCOMPARE(mapa.KolorPoprawki(0.8).rgb(), mapa.KolorPoprawki(mapa.SkalaGora()).rgb());
-        QVERIFY(mapa.KolorPoprawki(0.8).rgb() != mapa.KolorPoprawki(0.5).rgb());
+        QCOMPARE(mapa.CorrectionColour(-0.4).rgb(), mapa.CorrectionColour(mapa.ScaleLow()).rgb());
+        QCOMPARE(mapa.CorrectionColour(0.8).rgb(), mapa.CorrectionColour(mapa.ScaleHigh()).rgb());
+        QVERIFY(mapa.CorrectionColour(0.8).rgb() != mapa.CorrectionColour(0.5).rgb());
     }
 
     void terrainIsTintedByHeightAndPaperStaysPaper() {
         // Two level squares apart from each other, at 100 m and at 200 m; no stations.
-        TDaneMapy d;
+        MapData d;
         for (double z : {100.0, 200.0}) {
             const double x0 = z == 100 ? 0 : 300;
-            d.teren.push_back({x0, 0, z});
-            d.teren.push_back({x0 + 100, 0, z});
-            d.teren.push_back({x0 + 100, 100, z});
-            d.teren.push_back({x0, 100, z});
+            d.terrain.push_back({x0, 0, z});
+            d.terrain.push_back({x0 + 100, 0, z});
+            d.terrain.push_back({x0 + 100, 100, z});
+            d.terrain.push_back({x0, 100, z});
         }
-        d.trojkaty = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
-        const TMapaPoprawek mapa(d);
-        QCOMPARE(mapa.WysokoscMin(), 100.0);
-        QCOMPARE(mapa.WysokoscMax(), 200.0);
-        QVERIFY(mapa.KolorWysokosci(100).rgb() != mapa.KolorWysokosci(200).rgb());
+        d.triangles = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
+        const CorrectionMap mapa(d);
+        QCOMPARE(mapa.HeightMin(), 100.0);
+        QCOMPARE(mapa.HeightMax(), 200.0);
+        QVERIFY(mapa.HeightColour(100).rgb() != mapa.HeightColour(200).rgb());
 
         const QSize rozmiar(800, 500);
-        const QImage im = mapa.Obraz(rozmiar);
-        const auto u = mapa.Uklad(QSizeF(rozmiar));
-        QVERIFY(u.pasek.isEmpty());  // nothing to scale
+        const QImage im = mapa.Image(rozmiar);
+        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
+        QVERIFY(u.colourBar.isEmpty());  // nothing to scale
         // Level ground keeps its tint exactly: no hillshade on it.
-        QCOMPARE(Piksel(im, u.Piksel(50, 50)), mapa.KolorWysokosci(100).rgb());
-        QCOMPARE(Piksel(im, u.Piksel(350, 50)), mapa.KolorWysokosci(200).rgb());
-        QCOMPARE(Piksel(im, u.Piksel(200, 50)), TMapaPoprawek::TloMapy().rgb());
-        QCOMPARE(Piksel(im, {2, rozmiar.height() - 2.0}), TMapaPoprawek::Tlo().rgb());
-        QCOMPARE(Piksel(im, {rozmiar.width() - 2.0, 2}), TMapaPoprawek::Tlo().rgb());
+        QCOMPARE(Pixel(im, u.Pixel(50, 50)), mapa.HeightColour(100).rgb());
+        QCOMPARE(Pixel(im, u.Pixel(350, 50)), mapa.HeightColour(200).rgb());
+        QCOMPARE(Pixel(im, u.Pixel(200, 50)), CorrectionMap::MapBackground().rgb());
+        QCOMPARE(Pixel(im, {2, rozmiar.height() - 2.0}), CorrectionMap::Paper().rgb());
+        QCOMPARE(Pixel(im, {rozmiar.width() - 2.0, 2}), CorrectionMap::Paper().rgb());
     }
 
     void slopesFacingTheLightAreLighter() {
         // A ridge running north-south: the west face looks towards the north-west light.
         // The samples lie halfway between two 5 m contours.
-        TDaneMapy d;
-        d.teren = {{0, 0, 0},   {100, 0, 80},   {200, 0, 0},
-                   {0, 100, 0}, {100, 100, 80}, {200, 100, 0}};
-        d.trojkaty = {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}};
-        const TMapaPoprawek mapa(d);
+        MapData d;
+        d.terrain = {{0, 0, 0},   {100, 0, 80},   {200, 0, 0},
+                     {0, 100, 0}, {100, 100, 80}, {200, 100, 0}};
+        d.triangles = {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}};
+        const CorrectionMap mapa(d);
         const QSize rozmiar(800, 500);
-        const QImage im = mapa.Obraz(rozmiar);
-        const auto u = mapa.Uklad(QSizeF(rozmiar));
-        const QColor zachod = QColor(Piksel(im, u.Piksel(28.125, 50)));
-        const QColor wschod = QColor(Piksel(im, u.Piksel(171.875, 50)));
+        const QImage im = mapa.Image(rozmiar);
+        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
+        const QColor zachod = QColor(Pixel(im, u.Pixel(28.125, 50)));
+        const QColor wschod = QColor(Pixel(im, u.Pixel(171.875, 50)));
         QVERIFY2(zachod.lightness() > wschod.lightness() + 20,
                  qPrintable(Hex(zachod.rgb()) + " vs " + Hex(wschod.rgb())));
     }
 
     void layoutKeepsTheAspectRatio() {
         // A survey four times as tall as wide, on a wide picture.
-        TDaneMapy d;
-        d.stacje = {{1, 0, 0, 0, 1}, {2, 100, 400, 0, 1}, {3, 50, 200, 0, 1}};
-        d.poprawki = {0.1, 0.2, 0.3};
-        const TMapaPoprawek mapa(d);
+        MapData d;
+        d.stations = {{1, 0, 0, 0, 1}, {2, 100, 400, 0, 1}, {3, 50, 200, 0, 1}};
+        d.corrections = {0.1, 0.2, 0.3};
+        const CorrectionMap mapa(d);
         for (const QSizeF rozmiar : {QSizeF(1600, 600), QSizeF(500, 1400)}) {
-            const auto u = mapa.Uklad(rozmiar);
-            const QPointF a = u.Piksel(0, 0), b = u.Piksel(100, 400);
+            const auto u = mapa.LayoutAt(rozmiar);
+            const QPointF a = u.Pixel(0, 0), b = u.Pixel(100, 400);
             QVERIFY(std::abs((b.x() - a.x()) * 4 - (a.y() - b.y())) < 1e-6);
             QVERIFY(b.x() > a.x());  // x to the right
             QVERIFY(b.y() < a.y());  // y up
-            for (const auto& s : mapa.Dane().stacje)
-                QVERIFY(u.ramka.contains(u.Piksel(s.x, s.y)));
-            QVERIFY(QRectF(QPointF(0, 0), rozmiar).contains(u.ramka));
-            QVERIFY(QRectF(QPointF(0, 0), rozmiar).contains(u.pasek));
-            QVERIFY(!u.ramka.intersects(u.pasek));
+            for (const auto& s : mapa.Data().stations)
+                QVERIFY(u.frame.contains(u.Pixel(s.x, s.y)));
+            QVERIFY(QRectF(QPointF(0, 0), rozmiar).contains(u.frame));
+            QVERIFY(QRectF(QPointF(0, 0), rozmiar).contains(u.colourBar));
+            QVERIFY(!u.frame.intersects(u.colourBar));
             // Back and forth between metres and pixels.
-            const QPointF w = u.Swiat(u.Piksel(37, 211));
+            const QPointF w = u.World(u.Pixel(37, 211));
             QVERIFY(std::abs(w.x() - 37) < 1e-6 && std::abs(w.y() - 211) < 1e-6);
         }
     }
@@ -296,14 +297,14 @@ class TestMapa : public QObject {
     void outlierNumbersNeverOverlap() {
         QFETCH(int, zwyklych);
         QFETCH(QSize, rozmiar);
-        const TMapaPoprawek mapa(Skupisko(zwyklych));
-        QCOMPARE(mapa.LiczbaOdstajacych(), 8);
-        const auto u = mapa.Uklad(QSizeF(rozmiar));
-        const double r = u.kropka;
-        const auto etykiety = mapa.Etykiety(u);
+        const CorrectionMap mapa(Skupisko(zwyklych));
+        QCOMPARE(mapa.OutlierCount(), 8);
+        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
+        const double r = u.dotRadius;
+        const auto etykiety = mapa.Labels(u);
         auto srodek = [&](int i) {
-            const auto& s = mapa.Dane().stacje[static_cast<std::size_t>(i)];
-            return u.Piksel(s.x, s.y);
+            const auto& s = mapa.Data().stations[static_cast<std::size_t>(i)];
+            return u.Pixel(s.x, s.y);
         };
         auto odleglosc = [](const QRectF& q, QPointF c) {
             const double dx = c.x() - std::clamp(c.x(), q.left(), q.right());
@@ -314,32 +315,32 @@ class TestMapa : public QObject {
         int odstajacych = 0;
         for (std::size_t a = 0; a < etykiety.size(); ++a) {
             const auto& e = etykiety[a];
-            QCOMPARE(e.tekst, QString::number(mapa.Dane().stacje[std::size_t(e.stacja)].nr));
-            QCOMPARE(e.odstajaca, mapa.Odstajaca(e.stacja));
-            odstajacych += e.odstajaca;
-            QVERIFY2(u.ramka.contains(e.prostokat), qPrintable(e.tekst));
+            QCOMPARE(e.text, QString::number(mapa.Data().stations[std::size_t(e.station)].nr));
+            QCOMPARE(e.outlier, mapa.IsOutlier(e.station));
+            odstajacych += e.outlier;
+            QVERIFY2(u.frame.contains(e.box), qPrintable(e.text));
             for (std::size_t b = a + 1; b < etykiety.size(); ++b) {
-                QVERIFY2(!e.prostokat.intersects(etykiety[b].prostokat),
-                         qPrintable(e.tekst + Prostokat(e.prostokat) + " " + etykiety[b].tekst +
-                                    Prostokat(etykiety[b].prostokat)));
+                QVERIFY2(!e.box.intersects(etykiety[b].box),
+                         qPrintable(e.text + Prostokat(e.box) + " " + etykiety[b].text +
+                                    Prostokat(etykiety[b].box)));
             }
             // No number covers a ring, its own or another's.
-            for (int j = 0; j < static_cast<int>(mapa.Dane().stacje.size()); ++j) {
-                if (!mapa.Odstajaca(j)) continue;
-                QVERIFY2(odleglosc(e.prostokat, srodek(j)) >= 2.1 * r,
-                         qPrintable(e.tekst + " over the ring of " +
-                                    QString::number(mapa.Dane().stacje[std::size_t(j)].nr)));
+            for (int j = 0; j < static_cast<int>(mapa.Data().stations.size()); ++j) {
+                if (!mapa.IsOutlier(j)) continue;
+                QVERIFY2(odleglosc(e.box, srodek(j)) >= 2.1 * r,
+                         qPrintable(e.text + " over the ring of " +
+                                    QString::number(mapa.Data().stations[std::size_t(j)].nr)));
             }
             // A number sits by its own symbol, or a line leads there from the ring.
-            const QPointF c = srodek(e.stacja);
-            if (e.odnosnik.isNull()) {
-                QVERIFY2(odleglosc(e.prostokat, c) <= 2.5 * r, qPrintable(e.tekst));
+            const QPointF c = srodek(e.station);
+            if (e.leader.isNull()) {
+                QVERIFY2(odleglosc(e.box, c) <= 2.5 * r, qPrintable(e.text));
             } else {
-                QVERIFY(e.odstajaca);
-                const double start = QLineF(c, e.odnosnik.p1()).length();
-                QVERIFY2(start >= 1.9 * r && start <= 2.5 * r, qPrintable(e.tekst));
-                QVERIFY(e.prostokat.adjusted(-0.5, -0.5, 0.5, 0.5).contains(e.odnosnik.p2()));
-                QVERIFY(odleglosc(e.prostokat, c) > 2.5 * r);
+                QVERIFY(e.outlier);
+                const double start = QLineF(c, e.leader.p1()).length();
+                QVERIFY2(start >= 1.9 * r && start <= 2.5 * r, qPrintable(e.text));
+                QVERIFY(e.box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(e.leader.p2()));
+                QVERIFY(odleglosc(e.box, c) > 2.5 * r);
             }
         }
         // There is room for every outlier's number.
@@ -350,10 +351,9 @@ class TestMapa : public QObject {
         // each ring, as they were, run into each other.
         std::vector<QRectF> naStale;
         for (const auto& e : etykiety) {
-            if (!e.odstajaca) continue;
-            naStale.emplace_back(
-                srodek(e.stacja) + QPointF(1.7 * r, -1.7 * r - e.prostokat.height()),
-                e.prostokat.size());
+            if (!e.outlier) continue;
+            naStale.emplace_back(srodek(e.station) + QPointF(1.7 * r, -1.7 * r - e.box.height()),
+                                 e.box.size());
         }
         bool zderzenie = false;
         for (std::size_t a = 0; a < naStale.size(); ++a) {
@@ -380,45 +380,45 @@ class TestMapa : public QObject {
         QFETCH(double, sy);
         // Tiny negative corrections give long tick numbers; outliers at both ends, a station
         // without triangles and one without a correction fill every row of the legend.
-        TDaneMapy d = Prostokat(sx, sy);
-        for (std::size_t k = 0; k < d.poprawki.size(); ++k)
-            d.poprawki[k] = -0.000123456789 + 1.37e-6 * static_cast<double>(k);
-        d.poprawki[3] = -0.75;
-        d.poprawki[8] = 0.25;
-        d.poprawki.pop_back();
-        d.bezTrojkatow = {false, false, false, false, false, true};
-        const TMapaPoprawek mapa(d);
-        QCOMPARE(mapa.LiczbaOdstajacych(), 2);
+        MapData d = Prostokat(sx, sy);
+        for (std::size_t k = 0; k < d.corrections.size(); ++k)
+            d.corrections[k] = -0.000123456789 + 1.37e-6 * static_cast<double>(k);
+        d.corrections[3] = -0.75;
+        d.corrections[8] = 0.25;
+        d.corrections.pop_back();
+        d.withoutTriangles = {false, false, false, false, false, true};
+        const CorrectionMap mapa(d);
+        QCOMPARE(mapa.OutlierCount(), 2);
 
-        const auto u = mapa.Uklad(QSizeF(rozmiar));
+        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
         const QRectF obraz(QPointF(0, 0), QSizeF(rozmiar));
-        const auto napisy = mapa.Napisy(u);
+        const auto napisy = mapa.Texts(u);
         for (std::size_t a = 0; a < napisy.size(); ++a) {
             const auto& n = napisy[a];
-            QVERIFY2(obraz.contains(n.prostokat), qPrintable(n.tekst + Prostokat(n.prostokat)));
-            QVERIFY2(!n.prostokat.intersects(u.ramka), qPrintable(n.tekst));
+            QVERIFY2(obraz.contains(n.box), qPrintable(n.text + Prostokat(n.box)));
+            QVERIFY2(!n.box.intersects(u.frame), qPrintable(n.text));
             for (std::size_t b = a + 1; b < napisy.size(); ++b) {
-                QVERIFY2(!n.prostokat.intersects(napisy[b].prostokat),
-                         qPrintable(n.tekst + " / " + napisy[b].tekst));
+                QVERIFY2(!n.box.intersects(napisy[b].box),
+                         qPrintable(n.text + " / " + napisy[b].text));
             }
         }
         // Nothing reaches the picture's edge.
-        const QImage im = mapa.Obraz(rozmiar);
+        const QImage im = mapa.Image(rozmiar);
         for (int x = 0; x < rozmiar.width(); ++x) {
             for (int y : {0, rozmiar.height() - 1})
-                QCOMPARE(im.pixel(x, y) | 0xff000000u, TMapaPoprawek::Tlo().rgb());
+                QCOMPARE(im.pixel(x, y) | 0xff000000u, CorrectionMap::Paper().rgb());
         }
         for (int y = 0; y < rozmiar.height(); ++y) {
             for (int x : {0, rozmiar.width() - 1})
-                QCOMPARE(im.pixel(x, y) | 0xff000000u, TMapaPoprawek::Tlo().rgb());
+                QCOMPARE(im.pixel(x, y) | 0xff000000u, CorrectionMap::Paper().rgb());
         }
         if (std::min(rozmiar.width(), rozmiar.height()) < 200) return;
 
         // On a picture of a usable size the whole legend is there.
-        QVERIFY(obraz.contains(u.pasek) && !u.pasek.intersects(u.ramka));
+        QVERIFY(obraz.contains(u.colourBar) && !u.colourBar.intersects(u.frame));
         auto jest = [&](const QString& poczatek) {
             return std::count_if(napisy.begin(), napisy.end(),
-                                 [&](const auto& n) { return n.tekst.startsWith(poczatek); });
+                                 [&](const auto& n) { return n.text.startsWith(poczatek); });
         };
         QCOMPARE(jest(QStringLiteral("Mapa poprawek topograficznych")), 1);
         QCOMPARE(jest(QStringLiteral("Poprawka [mGal]")), 1);
@@ -456,23 +456,23 @@ class TestMapa : public QObject {
         QFETCH(QSize, rozmiar);
         QFETCH(double, sx);
         QFETCH(double, sy);
-        const TMapaPoprawek mapa(Prostokat(sx, sy));
-        const auto u = mapa.Uklad(QSizeF(rozmiar));
-        const double f = u.czcionka;
+        const CorrectionMap mapa(Prostokat(sx, sy));
+        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
+        const double f = u.textHeight;
         const QRectF obraz(QPointF(0, 0), QSizeF(rozmiar));
-        QVERIFY(obraz.contains(u.ramka) && obraz.contains(u.legenda));
-        QVERIFY(!u.legenda.isEmpty() && !u.legenda.intersects(u.ramka));
+        QVERIFY(obraz.contains(u.frame) && obraz.contains(u.legend));
+        QVERIFY(!u.legend.isEmpty() && !u.legend.intersects(u.frame));
         // What is left once the margins, the title and the coordinate labels are taken: the
         // frame, keeping the survey's shape, spans nearly all of its width or of its height,
         // wherever the legend goes.
         const double wolnaSzer = rozmiar.width() - 6 * f, wolnaWys = rozmiar.height() - 8 * f;
-        QVERIFY2(u.ramka.width() >= 0.9 * wolnaSzer || u.ramka.height() >= 0.9 * wolnaWys,
-                 qPrintable(Prostokat(u.ramka) +
+        QVERIFY2(u.frame.width() >= 0.9 * wolnaSzer || u.frame.height() >= 0.9 * wolnaWys,
+                 qPrintable(Prostokat(u.frame) +
                             QStringLiteral(" in %1 x %2").arg(wolnaSzer).arg(wolnaWys)));
         // Any empty band is shared out above and below the figure, not left on one side.
-        const double gora = u.tytul.y();
+        const double gora = u.titleAt.y();
         const double dol =
-            rozmiar.height() - std::max(u.ramka.bottom() + 1.8 * f, u.legenda.bottom());
+            rozmiar.height() - std::max(u.frame.bottom() + 1.8 * f, u.legend.bottom());
         QVERIFY2(std::abs(gora - dol) < 2 * f,
                  qPrintable(QStringLiteral("%1 %2").arg(gora).arg(dol)));
     }
@@ -498,72 +498,73 @@ class TestMapa : public QObject {
         QFETCH(double, dol);
         QFETCH(int, odstajace);
         QFETCH(QString, zakres);
-        TDaneMapy d = Pomiar(std::vector<double>(poprawki.begin(), poprawki.end()));
-        const TMapaPoprawek zwykla(d);
-        QCOMPARE(zwykla.SkalaDol(), dolBez);
-        QCOMPARE(zwykla.LiczbaOdstajacych(), odstajaceBez);
-        QCOMPARE(zwykla.LiczbaBezTrojkatow(), 0);
+        MapData d = Pomiar(std::vector<double>(poprawki.begin(), poprawki.end()));
+        const CorrectionMap zwykla(d);
+        QCOMPARE(zwykla.ScaleLow(), dolBez);
+        QCOMPARE(zwykla.OutlierCount(), odstajaceBez);
+        QCOMPARE(zwykla.WithoutTrianglesCount(), 0);
 
-        d.bezTrojkatow = {false, false, false, false, true};  // shorter than the stations
-        const TMapaPoprawek mapa(d);
-        QVERIFY(mapa.BezTrojkatow(4));
-        QVERIFY(!mapa.BezTrojkatow(5) && !mapa.BezTrojkatow(-1) && !mapa.BezTrojkatow(99));
-        QCOMPARE(mapa.LiczbaBezTrojkatow(), 1);
-        QVERIFY(mapa.MaPoprawke(4));
-        QVERIFY(!mapa.Odstajaca(4));
-        QCOMPARE(mapa.SkalaDol(), dol);
-        QCOMPARE(mapa.SkalaGora(), zwykla.SkalaGora());
-        QCOMPARE(mapa.LiczbaOdstajacych(), odstajace);
+        d.withoutTriangles = {false, false, false, false, true};  // shorter than the stations
+        const CorrectionMap mapa(d);
+        QVERIFY(mapa.WithoutTriangles(4));
+        QVERIFY(!mapa.WithoutTriangles(5) && !mapa.WithoutTriangles(-1) &&
+                !mapa.WithoutTriangles(99));
+        QCOMPARE(mapa.WithoutTrianglesCount(), 1);
+        QVERIFY(mapa.HasCorrection(4));
+        QVERIFY(!mapa.IsOutlier(4));
+        QCOMPARE(mapa.ScaleLow(), dol);
+        QCOMPARE(mapa.ScaleHigh(), zwykla.ScaleHigh());
+        QCOMPARE(mapa.OutlierCount(), odstajace);
 
         // A crossed square, hollow: dark where its lines cross and at its corners, where a
         // dot has nothing; the ordinary stations keep their coloured dots.
         const QSize rozmiar(1600, 1200);
-        const QImage im = mapa.Obraz(rozmiar);
-        const auto u = mapa.Uklad(QSizeF(rozmiar));
-        const double r = u.kropka;
+        const QImage im = mapa.Image(rozmiar);
+        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
+        const double r = u.dotRadius;
         QVERIFY(r >= 6);
         auto c = [&](int i) {
-            const auto& s = mapa.Dane().stacje[static_cast<std::size_t>(i)];
-            return u.Piksel(s.x, s.y);
+            const auto& s = mapa.Data().stations[static_cast<std::size_t>(i)];
+            return u.Pixel(s.x, s.y);
         };
-        const QColor krzyz(Piksel(im, c(4)));
+        const QColor krzyz(Pixel(im, c(4)));
         QVERIFY2(krzyz.lightness() < 90, qPrintable(Hex(krzyz.rgb())));
-        const QColor naroznik(Piksel(im, c(4) + QPointF(0.9 * r, 0.9 * r)));
+        const QColor naroznik(Pixel(im, c(4) + QPointF(0.9 * r, 0.9 * r)));
         QVERIFY2(naroznik.lightness() < 130, qPrintable(Hex(naroznik.rgb())));
-        const auto uz = zwykla.Uklad(QSizeF(rozmiar));
-        const auto& s4 = zwykla.Dane().stacje[4];
-        QCOMPARE(Piksel(zwykla.Obraz(rozmiar), uz.Piksel(s4.x, s4.y)),
-                 zwykla.KolorPoprawki(0.0).rgb());
+        const auto uz = zwykla.LayoutAt(QSizeF(rozmiar));
+        const auto& s4 = zwykla.Data().stations[4];
+        QCOMPARE(Pixel(zwykla.Image(rozmiar), uz.Pixel(s4.x, s4.y)),
+                 zwykla.CorrectionColour(0.0).rgb());
         for (int i : {0, 3, 7}) {
-            QCOMPARE(Piksel(im, c(i)), mapa.KolorPoprawki(poprawki[i]).rgb());
-            const QColor obok(Piksel(im, c(i) + QPointF(0.9 * r, 0.9 * r)));
+            QCOMPARE(Pixel(im, c(i)), mapa.CorrectionColour(poprawki[i]).rgb());
+            const QColor obok(Pixel(im, c(i) + QPointF(0.9 * r, 0.9 * r)));
             QVERIFY2(obok.lightness() > 150, qPrintable(Hex(obok.rgb())));
         }
 
         // The legend names them, and only when there are any.
-        auto wpis = [](const TMapaPoprawek& m) {
-            const auto n = m.Napisy(m.Uklad(QSizeF(1600, 1200)));
+        auto wpis = [](const CorrectionMap& m) {
+            const auto n = m.Texts(m.LayoutAt(QSizeF(1600, 1200)));
             return std::any_of(n.begin(), n.end(), [](const auto& x) {
-                return x.tekst == QStringLiteral("brak trójkątów w promieniu: 1");
+                return x.text == QStringLiteral("brak trójkątów w promieniu: 1");
             });
         };
         QVERIFY(wpis(mapa));
         QVERIFY(!wpis(zwykla));
         // The corrections' range in the subtitle is that of the corrections summed.
-        const auto napisy = mapa.Napisy(u);
+        const auto napisy = mapa.Texts(u);
         QVERIFY(std::any_of(napisy.begin(), napisy.end(),
-                            [&](const auto& x) { return x.tekst.endsWith(zakres); }));
+                            [&](const auto& x) { return x.text.endsWith(zakres); }));
     }
 
     void stationUnderThePixel() {
-        const TMapaPoprawek mapa(Pomiar({0.1, 0.2, 0.3, 0.4}));
-        const auto u = mapa.Uklad(QSizeF(800, 600));
+        const CorrectionMap mapa(Pomiar({0.1, 0.2, 0.3, 0.4}));
+        const auto u = mapa.LayoutAt(QSizeF(800, 600));
         for (int i = 0; i < 4; ++i) {
-            const auto& s = mapa.Dane().stacje[static_cast<std::size_t>(i)];
-            const QPointF c = u.Piksel(s.x, s.y);
-            QCOMPARE(mapa.StacjaPod(u, c), i);
-            QCOMPARE(mapa.StacjaPod(u, c + QPointF(u.kropka, 0)), i);
-            QCOMPARE(mapa.StacjaPod(u, c + QPointF(u.kropka + 20, 0)), -1);
+            const auto& s = mapa.Data().stations[static_cast<std::size_t>(i)];
+            const QPointF c = u.Pixel(s.x, s.y);
+            QCOMPARE(mapa.StationAt(u, c), i);
+            QCOMPARE(mapa.StationAt(u, c + QPointF(u.dotRadius, 0)), i);
+            QCOMPARE(mapa.StationAt(u, c + QPointF(u.dotRadius + 20, 0)), -1);
         }
     }
 
@@ -590,17 +591,17 @@ class TestMapa : public QObject {
         QFETCH(double, doo);
         QFETCH(int, ile);
         QFETCH(QList<double>, tiki);
-        const auto jest = TMapaPoprawek::Podzialka(od, doo, ile);
+        const auto jest = CorrectionMap::Ticks(od, doo, ile);
         QCOMPARE(static_cast<qsizetype>(jest.size()), tiki.size());
         for (qsizetype i = 0; i < tiki.size(); ++i) {
             QVERIFY2(std::abs(jest[static_cast<std::size_t>(i)] - tiki[i]) <
                          1e-9 * std::max(1.0, std::abs(tiki[i])),
                      qPrintable(QString::number(jest[static_cast<std::size_t>(i)], 'g', 17)));
         }
-        QCOMPARE(TMapaPoprawek::Miejsca(0.05), 2);
-        QCOMPARE(TMapaPoprawek::Miejsca(0.2), 1);
-        QCOMPARE(TMapaPoprawek::Miejsca(1), 0);
-        QCOMPARE(TMapaPoprawek::Miejsca(100), 0);
+        QCOMPARE(CorrectionMap::Decimals(0.05), 2);
+        QCOMPARE(CorrectionMap::Decimals(0.2), 1);
+        QCOMPARE(CorrectionMap::Decimals(1), 0);
+        QCOMPARE(CorrectionMap::Decimals(100), 0);
     }
 
     void inputsWithNothingToScaleStillDraw_data() {
@@ -617,24 +618,24 @@ class TestMapa : public QObject {
     }
     void inputsWithNothingToScaleStillDraw() {
         QFETCH(int, przypadek);
-        TDaneMapy d;
+        MapData d;
         const double nan = std::numeric_limits<double>::quiet_NaN();
         switch (przypadek) {
             case 0:
                 break;
             case 1:
-                d.stacje = {{7, 1000, 2000, 50, 1}};
-                d.poprawki = {0.25};
-                d.promien = 50;
+                d.stations = {{7, 1000, 2000, 50, 1}};
+                d.corrections = {0.25};
+                d.radius = 50;
                 break;
             case 2:
                 d = Pomiar({0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3});
                 break;
             case 3:
-                d.teren = {{5, 5, 1}, {5, 5, 1}, {5, 5, 1}};
-                d.trojkaty = {{0, 1, 2}};
-                d.stacje = {{1, 5, 5, 1, 1}, {2, 5, 5, 1, 1}};
-                d.poprawki = {0.0, 0.0};
+                d.terrain = {{5, 5, 1}, {5, 5, 1}, {5, 5, 1}};
+                d.triangles = {{0, 1, 2}};
+                d.stations = {{1, 5, 5, 1, 1}, {2, 5, 5, 1, 1}};
+                d.corrections = {0.0, 0.0};
                 break;
             case 4:
                 d = Pomiar({}, 0);
@@ -647,54 +648,54 @@ class TestMapa : public QObject {
                 break;
             case 7:
                 d = Pomiar({0.1, 0.2, 0.3});
-                for (auto& v : d.teren)
+                for (auto& v : d.terrain)
                     v.z = 120;
                 break;
             case 8:
                 d = Pomiar({0.1, 0.2, 0.3});
-                d.promien = 0;
+                d.radius = 0;
                 break;
         }
-        const TMapaPoprawek mapa(d);
-        QVERIFY(std::isfinite(mapa.SkalaDol()) && std::isfinite(mapa.SkalaGora()));
-        QVERIFY(mapa.SkalaGora() > mapa.SkalaDol());
+        const CorrectionMap mapa(d);
+        QVERIFY(std::isfinite(mapa.ScaleLow()) && std::isfinite(mapa.ScaleHigh()));
+        QVERIFY(mapa.ScaleHigh() > mapa.ScaleLow());
         for (const QSize rozmiar :
              {QSize(1600, 1200), QSize(240, 180), QSize(40, 30), QSize(1, 1)}) {
-            const QImage im = mapa.Obraz(rozmiar);
+            const QImage im = mapa.Image(rozmiar);
             QCOMPARE(im.size(), rozmiar);
-            const auto u = mapa.Uklad(QSizeF(rozmiar));
-            QVERIFY(std::isfinite(u.skala) && u.skala > 0);
+            const auto u = mapa.LayoutAt(QSizeF(rozmiar));
+            QVERIFY(std::isfinite(u.scale) && u.scale > 0);
         }
-        QVERIFY(mapa.Obraz(QSize(0, 0)).isNull());
+        QVERIFY(mapa.Image(QSize(0, 0)).isNull());
 
         const QSize rozmiar(800, 600);
-        const QImage im = mapa.Obraz(rozmiar);
-        const auto u = mapa.Uklad(QSizeF(rozmiar));
+        const QImage im = mapa.Image(rozmiar);
+        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
         if (przypadek == 2) {
             // Equal corrections: none is an outlier and all take the middle colour.
-            QCOMPARE(mapa.LiczbaOdstajacych(), 0);
-            QVERIFY(mapa.SkalaDol() < 0.3 && mapa.SkalaGora() > 0.3);
-            const auto& s = mapa.Dane().stacje[3];
-            QCOMPARE(Piksel(im, u.Piksel(s.x, s.y)), mapa.KolorPoprawki(0.3).rgb());
+            QCOMPARE(mapa.OutlierCount(), 0);
+            QVERIFY(mapa.ScaleLow() < 0.3 && mapa.ScaleHigh() > 0.3);
+            const auto& s = mapa.Data().stations[3];
+            QCOMPARE(Pixel(im, u.Pixel(s.x, s.y)), mapa.CorrectionColour(0.3).rgb());
         }
         if (przypadek == 5) {
             // Stations the run did not reach are hollow, not coloured.
-            QVERIFY(mapa.MaPoprawke(1));
-            QVERIFY(!mapa.MaPoprawke(2));
-            const auto& s = mapa.Dane().stacje[4];
-            const QColor c(Piksel(im, u.Piksel(s.x, s.y)));
+            QVERIFY(mapa.HasCorrection(1));
+            QVERIFY(!mapa.HasCorrection(2));
+            const auto& s = mapa.Data().stations[4];
+            const QColor c(Pixel(im, u.Pixel(s.x, s.y)));
             QVERIFY2(c.saturation() < 30 && c.lightness() > 200, qPrintable(Hex(c.rgb())));
         }
         if (przypadek == 6) {
-            QVERIFY(!mapa.MaPoprawke(0));
-            QVERIFY(!mapa.MaPoprawke(2));
-            QCOMPARE(mapa.SkalaDol(), 0.1);
-            QCOMPARE(mapa.SkalaGora(), 0.3);
+            QVERIFY(!mapa.HasCorrection(0));
+            QVERIFY(!mapa.HasCorrection(2));
+            QCOMPARE(mapa.ScaleLow(), 0.1);
+            QCOMPARE(mapa.ScaleHigh(), 0.3);
         }
     }
 
     void mapDataFromARun() {
-        kestrum::TObliczenia run;
+        kestrum::Engine run;
         run.ListaPunktowTeren.Add({0, 0, 1});
         run.ListaPunktowTeren.Add({10, 0, 2});
         run.ListaPunktowTeren.Add({0, 10, 3});
@@ -702,23 +703,23 @@ class TestMapa : public QObject {
         run.ListaTrojkatow.Add({0, 1, 3});  // a corner that does not exist
         run.ListaPunktow.Add({11, 2, 2, 1, 1.5});
         run.ListaPunktow.Add({12, 5, 3, 1, 1.5});
-        run.Poprawki = {0.125};  // the run stopped after the first station
+        run.Corrections = {0.125};  // the run stopped after the first station
         run.Promien = 75;
-        run.StacjeBezTrojkatow = {1, 2, -1};  // indices past the list are dropped
-        const TDaneMapy d = kestrum::DaneMapy(run, QStringLiteral("Pomiary"));
-        QCOMPARE(d.teren.size(), std::size_t(3));
-        QCOMPARE(d.trojkaty.size(), std::size_t(1));
-        QCOMPARE(d.stacje.size(), std::size_t(2));
-        QCOMPARE(d.stacje[1].nr, 12);
-        QCOMPARE(d.poprawki, std::vector<double>{0.125});
-        QCOMPARE(d.promien, 75.0);
-        QCOMPARE(d.nazwa, QStringLiteral("Pomiary"));
-        QCOMPARE(d.bezTrojkatow, (std::vector<bool>{false, true}));
-        run.StacjeBezTrojkatow.clear();
-        QVERIFY(kestrum::DaneMapy(run).bezTrojkatow.empty());
+        run.StationsWithoutTriangles = {1, 2, -1};  // indices past the list are dropped
+        const MapData d = kestrum::MapDataOf(run, QStringLiteral("Pomiary"));
+        QCOMPARE(d.terrain.size(), std::size_t(3));
+        QCOMPARE(d.triangles.size(), std::size_t(1));
+        QCOMPARE(d.stations.size(), std::size_t(2));
+        QCOMPARE(d.stations[1].nr, 12);
+        QCOMPARE(d.corrections, std::vector<double>{0.125});
+        QCOMPARE(d.radius, 75.0);
+        QCOMPARE(d.name, QStringLiteral("Pomiary"));
+        QCOMPARE(d.withoutTriangles, (std::vector<bool>{false, true}));
+        run.StationsWithoutTriangles.clear();
+        QVERIFY(kestrum::MapDataOf(run).withoutTriangles.empty());
         // Copies: the run may go on without changing the map.
         run.ListaPunktow.Clear();
-        QCOMPARE(d.stacje.size(), std::size_t(2));
+        QCOMPARE(d.stations.size(), std::size_t(2));
     }
 };
 
