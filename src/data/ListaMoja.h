@@ -151,4 +151,15 @@ class TListaMoja {
     std::size_t room_ = 0;
 };
 
+// The records in list order, copied into a vector; a null entry raises EListError as
+// indexing does.
+template <class T>
+std::vector<T> ToVector(const TListaMoja<T>& list) {
+    std::vector<T> out;
+    out.reserve(static_cast<std::size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(list[i]);
+    return out;
+}
+
 }  // namespace kestrum

@@ -14,14 +14,7 @@ namespace kestrum {
 
 TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& punkty,
                           const TListaMoja<Tmatrix3int>& trojkaty) {
-    TerrainArrays t;
-    t.points.reserve(static_cast<std::size_t>(punkty.Count()));
-    for (int i = 0; i < punkty.Count(); ++i)
-        t.points.push_back(punkty[i]);
-    t.triangles.reserve(static_cast<std::size_t>(trojkaty.Count()));
-    for (int i = 0; i < trojkaty.Count(); ++i)
-        t.triangles.push_back(trojkaty[i]);
-    return t;
+    return TerrainArrays{ToVector(punkty), ToVector(trojkaty)};
 }
 
 void AddPrismPair(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp, double yp,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
@@ -115,6 +116,31 @@ TEST_F(ListaMojaTest, RecordsKeepTheirAddressesAndMovingHandsThemOver) {
     EXPECT_EQ(l[2].id, 2);
     l.Clear();
     EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST_F(ListaMojaTest, ToVectorCopiesTheRecordsInOrderAndRaisesAtANullEntry) {
+    TListaMoja<Tracked> l;
+    EXPECT_TRUE(ToVector(l).empty());
+    Fill(l, 4);
+    l.Delete(1);
+    std::vector<Tracked> v = ToVector(l);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].id, 0);
+    EXPECT_EQ(v[1].id, 2);
+    EXPECT_EQ(v[2].id, 3);
+    EXPECT_EQ(Tracked::alive, 6);  // copies: the list keeps its records
+    v[0].id = 99;
+    EXPECT_EQ(l[0].id, 0);
+    v.clear();
+
+    l.FreeItem(1);
+    try {
+        ToVector(l);
+        FAIL();
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Index(), 1);
+    }
+    EXPECT_EQ(Tracked::alive, 2);  // the copies made before the null entry are gone again
 }
 
 TEST(TabDeltaTest, RowsTurnClockwiseFromPlusYAndAreUnitVectors) {
