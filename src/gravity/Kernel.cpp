@@ -6,6 +6,8 @@ namespace kestrum {
 
 namespace {
 
+using detail::eps;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = kPi / 2.0;
 constexpr double kThreeHalfPi = 3.0 * kPi / 2.0;
@@ -247,6 +249,8 @@ void DELTAG(const Tmatrix3& xx, const Tmatrix3& yy, const double& ro, double& dg
     dg = dg * ro;
 }
 
+namespace detail {
+
 void INTEGRAL(const Tmatrix2& x2, const Tmatrix2& y2, double& dgt, const double& dist) {
     dgt = IntegralImpl(
         x2[0], y2[0], x2[1], y2[1], dist, [&] { return EarctanImpl(y2[0], x2[0]); },
@@ -265,6 +269,8 @@ double EARCTAN(const double& y, const double& x) {
 double ArcSin(const double& x) {
     return ArcSinImpl(x);
 }
+
+}  // namespace detail
 
 int SGN(const double& xx) {
     if (xx > 0) return 1;

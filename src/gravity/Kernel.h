@@ -7,8 +7,6 @@
 
 namespace kestrum {
 
-inline constexpr double eps = 1e-10;
-
 // Rotates the triangle (vertices relative to the station) into a frame in its own plane.
 // Sets cnz (vertical component of the unit normal as ordered) and dist (distance of the
 // plane from the station); rewrites xx, yy, zz unless the plane is vertical or level.
@@ -17,6 +15,13 @@ void TURN(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist);
 // dg = ro * cnz * |S|, S the sum of the three edge integrals of the rotated triangle.
 void DELTAG(const Tmatrix3& xx, const Tmatrix3& yy, const double& ro, double& dg, const double& cnz,
             const double& dist);
+
+int SGN(const double& xx);
+
+// DELTAG's steps and the kernel's tolerance, open to the tests only.
+namespace detail {
+
+inline constexpr double eps = 1e-10;
 
 // Integral of one edge from (x2[0], y2[0]) to (x2[1], y2[1]).
 void INTEGRAL(const Tmatrix2& x2, const Tmatrix2& y2, double& dgt, const double& dist);
@@ -33,6 +38,6 @@ double EARCTAN(const double& y, const double& x);
 // Arc sine for |x| <= 1; +-pi/2 at x = +-1.
 double ArcSin(const double& x);
 
-int SGN(const double& xx);
+}  // namespace detail
 
 }  // namespace kestrum

@@ -92,16 +92,16 @@ TEST(Kernel, WorkedValues) {
         {"collinear vertices", dg({0, 10, 20}, {0, 5, 10}, {-1, -2, -3}), 0, 0},
         {"density 0", dg({0, 40, 0}, {0, 0, 30}, {-5, -10, -2}, 0.0), 0, 0},
         // Helpers.
-        {"EARCTAN (1, 0)", [] { return EARCTAN(0, 1); }, 0, 0},
-        {"EARCTAN (0, 1)", [] { return EARCTAN(1, 0); }, kPi / 2, 0},
-        {"EARCTAN (-1, 0)", [] { return EARCTAN(0, -1); }, kPi, 0},
-        {"EARCTAN (0, -1)", [] { return EARCTAN(-1, 0); }, 3 * kPi / 2, 0},
-        {"EARCTAN (0, 0)", [] { return EARCTAN(0, 0); }, 0, 0},
-        {"EARCTAN (-1, -1)", [] { return EARCTAN(-1, -1); }, 5 * kPi / 4, 1e-15},
-        {"EARCTAN (1, -1)", [] { return EARCTAN(-1, 1); }, 7 * kPi / 4, 1e-15},
-        {"ArcSin 0", [] { return ArcSin(0); }, 0, 0},
-        {"ArcSin 0.5", [] { return ArcSin(0.5); }, kPi / 6, 1e-15},
-        {"ArcSin -0.5", [] { return ArcSin(-0.5); }, -kPi / 6, 1e-15},
+        {"EARCTAN (1, 0)", [] { return detail::EARCTAN(0, 1); }, 0, 0},
+        {"EARCTAN (0, 1)", [] { return detail::EARCTAN(1, 0); }, kPi / 2, 0},
+        {"EARCTAN (-1, 0)", [] { return detail::EARCTAN(0, -1); }, kPi, 0},
+        {"EARCTAN (0, -1)", [] { return detail::EARCTAN(-1, 0); }, 3 * kPi / 2, 0},
+        {"EARCTAN (0, 0)", [] { return detail::EARCTAN(0, 0); }, 0, 0},
+        {"EARCTAN (-1, -1)", [] { return detail::EARCTAN(-1, -1); }, 5 * kPi / 4, 1e-15},
+        {"EARCTAN (1, -1)", [] { return detail::EARCTAN(-1, 1); }, 7 * kPi / 4, 1e-15},
+        {"ArcSin 0", [] { return detail::ArcSin(0); }, 0, 0},
+        {"ArcSin 0.5", [] { return detail::ArcSin(0.5); }, kPi / 6, 1e-15},
+        {"ArcSin -0.5", [] { return detail::ArcSin(-0.5); }, -kPi / 6, 1e-15},
         {"SGN 2.5", [] { return SGN(2.5); }, 1, 0},
         {"SGN 0", [] { return SGN(0); }, 0, 0},
         {"SGN -1e-300", [] { return SGN(-1e-300); }, -1, 0},
@@ -468,22 +468,22 @@ TEST(Kernel, EdgeRoutinesSameBitsAsThePlainSteps) {
         const Tmatrix2 y2{rng.Uniform(-s, s), rng.Uniform(-s, s)};
         const double dist = rng.Below(4) == 0 ? 0.0 : rng.Uniform(0, s);
         double dgt = 0;
-        INTEGRAL(x2, y2, dgt, dist);
+        detail::INTEGRAL(x2, y2, dgt, dist);
         ASSERT_TRUE(SameBits(dgt, plain::Integral(x2, y2, dist))) << it;
 
         const double a = rng.Uniform(-2 * kPi, 2 * kPi), b = rng.Uniform(-2 * kPi, 2 * kPi);
         const double alfa = rng.Uniform(-kPi, 3 * kPi), p = rng.Uniform(-s, s);
         double AI = 0;
-        A_INTEGRAL(a, b, alfa, p, dist, AI);
+        detail::A_INTEGRAL(a, b, alfa, p, dist, AI);
         const double plainAI = plain::AIntegral(a, b, alfa, p, dist);
         if (std::isfinite(plainAI)) {
             ASSERT_TRUE(SameBits(AI, plainAI)) << it;
         }
 
         const double yy = rng.Uniform(-s, s), xx = rng.Below(5) == 0 ? 0.0 : rng.Uniform(-s, s);
-        ASSERT_TRUE(SameBits(EARCTAN(yy, xx), plain::Earctan(yy, xx))) << it;
+        ASSERT_TRUE(SameBits(detail::EARCTAN(yy, xx), plain::Earctan(yy, xx))) << it;
         const double v = rng.Uniform(-1, 1);
-        ASSERT_TRUE(SameBits(kestrum::ArcSin(v), plain::ArcSin(v))) << it;
+        ASSERT_TRUE(SameBits(detail::ArcSin(v), plain::ArcSin(v))) << it;
     }
 }
 
@@ -492,13 +492,13 @@ TEST(Kernel, EdgeRoutinesSameBitsAsThePlainSteps) {
 
 TEST(Kernel, ArcSinAtPlusMinusOne) {
     std::feclearexcept(FE_ALL_EXCEPT);
-    const double up = kestrum::ArcSin(1.0);
-    const double down = kestrum::ArcSin(-1.0);
+    const double up = detail::ArcSin(1.0);
+    const double down = detail::ArcSin(-1.0);
     EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW));
     EXPECT_EQ(up, kPi / 2);
     EXPECT_EQ(down, -kPi / 2);
     // Just inside, the plain formula holds, and the value at 1 continues it.
-    EXPECT_NEAR(kestrum::ArcSin(std::nextafter(1.0, 0.0)), kPi / 2, 2e-8);
+    EXPECT_NEAR(detail::ArcSin(std::nextafter(1.0, 0.0)), kPi / 2, 2e-8);
 }
 
 TEST(Kernel, EdgeEndSeenAlongItsLine) {
@@ -506,7 +506,7 @@ TEST(Kernel, EdgeEndSeenAlongItsLine) {
     // p below about 1e-5 m the sine of the far end's angle from the foot rounds to 1.
     const auto edge = [](double p, double dist) {
         double dgt = 0;
-        INTEGRAL({p, p}, {1000, 0.01}, dgt, dist);
+        detail::INTEGRAL({p, p}, {1000, 0.01}, dgt, dist);
         return dgt;
     };
     for (const double dist : {0.0, 1e-6, 5.0, 2000.0}) {
