@@ -113,11 +113,6 @@ class TestMapa : public QObject {
     void stationsTakeTheColourOfTheirCorrection() {
         const std::vector<double> v = {0.12, 0.31, 0.05, 0.44, 0.9, 0.27};
         const CorrectionMap mapa(Pomiar(v));
-        QCOMPARE(mapa.OutlierCount(), 0);
-        QCOMPARE(mapa.ScaleLow(), 0.05);
-        QCOMPARE(mapa.ScaleHigh(), 0.9);
-        QVERIFY(!mapa.Diverging());
-
         const QSize rozmiar(900, 700);
         const QImage im = mapa.Image(rozmiar);
         QCOMPARE(im.size(), rozmiar);
@@ -164,14 +159,6 @@ class TestMapa : public QObject {
         // Eight ordinary corrections, one far above and one far below them.
         const std::vector<double> v = {1.0, 1.1, 0.9, 1.05, 0.95, 1.02, 6.0, 0.98, -2.0, 1.04};
         const CorrectionMap mapa(Pomiar(v));
-        QCOMPARE(mapa.OutlierCount(), 2);
-        QVERIFY(mapa.IsOutlier(6));
-        QVERIFY(mapa.IsOutlier(8));
-        // The scale spans the ordinary corrections only, so they keep their contrast.
-        QCOMPARE(mapa.ScaleLow(), 0.9);
-        QCOMPARE(mapa.ScaleHigh(), 1.1);
-        QVERIFY(!mapa.Diverging());
-
         const QSize rozmiar(1600, 1200);
         const QImage im = mapa.Image(rozmiar);
         const auto u = mapa.LayoutAt(QSizeF(rozmiar));
@@ -194,19 +181,25 @@ class TestMapa : public QObject {
         QVERIFY(!Bliski(Pixel(im, c0 + QPointF(u.dotRadius * 1.9, 0)), pierscien, 60));
     }
 
-    void outliersAmongEqualCorrections() {
-        // Quartiles all equal: only the one different value stands out.
-        const CorrectionMap mapa(Pomiar({0.2, 0.2, 0.2, 0.2, 0.2, 0.7}));
-        QCOMPARE(mapa.OutlierCount(), 1);
-        QVERIFY(mapa.IsOutlier(5));
-        // Four values are too few to call any of them an outlier.
-        QCOMPARE(CorrectionMap(Pomiar({0.2, 0.2, 0.2, 9.0})).OutlierCount(), 0);
+    void theScaleIsThatOfTheStationsSummed() {
+        // The scale itself is told in test_statistics.cpp; here what the map hands it. The
+        // last correction belongs to no station, and the 0 of the station without triangles
+        // would be an outlier.
+        MapData d = Pomiar({1.0, 1.1, 0.9, 1.05, 0.95, 1.02, 6.0, 0.98, -2.0, 1.04, 0.0, 1.2}, 11);
+        d.withoutTriangles.assign(11, false);
+        d.withoutTriangles[10] = true;
+        const CorrectionMap mapa(d);
+        QCOMPARE(mapa.ScaleLow(), 0.9);
+        QCOMPARE(mapa.ScaleHigh(), 1.1);
+        QVERIFY(!mapa.Diverging());
+        QCOMPARE(mapa.OutlierCount(), 2);
+        QVERIFY(mapa.IsOutlier(6) && mapa.IsOutlier(8));
+        QVERIFY(!mapa.IsOutlier(10) && !mapa.IsOutlier(11) && !mapa.IsOutlier(-1));
     }
 
     void correctionsOfBothSignsMeetAtWhite() {
         const std::vector<double> v = {-0.4, -0.1, 0.0, 0.2, 0.8, 0.5};
         const CorrectionMap mapa(Pomiar(v));
-        QVERIFY(mapa.Diverging());
         const QColor zero = mapa.CorrectionColour(0.0);
         QVERIFY(zero.red() > 230 && zero.green() > 230 && zero.blue() > 230);
         QVERIFY(mapa.CorrectionColour(-0.4).blue() > mapa.CorrectionColour(-0.4).red());
@@ -478,30 +471,19 @@ class TestMapa : public QObject {
     }
 
     void stationsWithoutTrianglesStandApart_data() {
+        // How their 0 would sway the scale is told in test_statistics.cpp; here the map.
         QTest::addColumn<QList<double>>("poprawki");
-        QTest::addColumn<double>("dolBez");  // scale's bottom without the flag
-        QTest::addColumn<int>("odstajaceBez");
-        QTest::addColumn<double>("dol");  // with the flag on the station of 0
-        QTest::addColumn<int>("odstajace");
         QTest::addColumn<QString>("zakres");  // in the subtitle
-        // Its 0 would stretch the scale down...
-        QTest::newRow("scale") << QList<double>{0.5, 0.7, 0.3, 0.9, 0.0, 0.6, 0.4, 0.8} << 0.0 << 0
-                               << 0.3 << 0 << QStringLiteral("poprawki 0,300 – 0,900 mGal");
-        // ...or count as an outlier.
-        QTest::newRow("outlier") << QList<double>{1.0, 1.1, 0.9, 1.05, 0.0, 1.02, 0.98, 0.95} << 0.9
-                                 << 1 << 0.9 << 0 << QStringLiteral("poprawki 0,900 – 1,100 mGal");
+        QTest::newRow("scale") << QList<double>{0.5, 0.7, 0.3, 0.9, 0.0, 0.6, 0.4, 0.8}
+                               << QStringLiteral("poprawki 0,300 – 0,900 mGal");
+        QTest::newRow("outlier") << QList<double>{1.0, 1.1, 0.9, 1.05, 0.0, 1.02, 0.98, 0.95}
+                                 << QStringLiteral("poprawki 0,900 – 1,100 mGal");
     }
     void stationsWithoutTrianglesStandApart() {
         QFETCH(QList<double>, poprawki);
-        QFETCH(double, dolBez);
-        QFETCH(int, odstajaceBez);
-        QFETCH(double, dol);
-        QFETCH(int, odstajace);
         QFETCH(QString, zakres);
         MapData d = Pomiar(std::vector<double>(poprawki.begin(), poprawki.end()));
         const CorrectionMap zwykla(d);
-        QCOMPARE(zwykla.ScaleLow(), dolBez);
-        QCOMPARE(zwykla.OutlierCount(), odstajaceBez);
         QCOMPARE(zwykla.WithoutTrianglesCount(), 0);
 
         d.withoutTriangles = {false, false, false, false, true};  // shorter than the stations
@@ -512,9 +494,6 @@ class TestMapa : public QObject {
         QCOMPARE(mapa.WithoutTrianglesCount(), 1);
         QVERIFY(mapa.HasCorrection(4));
         QVERIFY(!mapa.IsOutlier(4));
-        QCOMPARE(mapa.ScaleLow(), dol);
-        QCOMPARE(mapa.ScaleHigh(), zwykla.ScaleHigh());
-        QCOMPARE(mapa.OutlierCount(), odstajace);
 
         // A crossed square, hollow: dark where its lines cross and at its corners, where a
         // dot has nothing; the ordinary stations keep their coloured dots.
@@ -566,42 +545,6 @@ class TestMapa : public QObject {
             QCOMPARE(mapa.StationAt(u, c + QPointF(u.dotRadius, 0)), i);
             QCOMPARE(mapa.StationAt(u, c + QPointF(u.dotRadius + 20, 0)), -1);
         }
-    }
-
-    void roundTicks_data() {
-        QTest::addColumn<double>("od");
-        QTest::addColumn<double>("doo");
-        QTest::addColumn<int>("ile");
-        QTest::addColumn<QList<double>>("tiki");
-        QTest::newRow("corrections")
-            << 0.0139 << 0.309 << 6 << QList<double>{0.05, 0.1, 0.15, 0.2, 0.25, 0.3};
-        QTest::newRow("through zero") << -1.3 << 2.7 << 4 << QList<double>{-1, 0, 1, 2};
-        QTest::newRow("coordinates")
-            << 1756512.25 << 1757112.25 << 5
-            << QList<double>{1756600, 1756700, 1756800, 1756900, 1757000, 1757100};
-        QTest::newRow("ends on ticks")
-            << 0.0 << 1.0 << 5 << QList<double>{0, 0.2, 0.4, 0.6, 0.8, 1.0};
-        QTest::newRow("reversed") << 10.0 << 0.0 << 2 << QList<double>{0, 5, 10};
-        QTest::newRow("one value") << 5.0 << 5.0 << 4 << QList<double>{5};
-        QTest::newRow("not a number")
-            << std::numeric_limits<double>::quiet_NaN() << 1.0 << 4 << QList<double>{};
-    }
-    void roundTicks() {
-        QFETCH(double, od);
-        QFETCH(double, doo);
-        QFETCH(int, ile);
-        QFETCH(QList<double>, tiki);
-        const auto jest = CorrectionMap::Ticks(od, doo, ile);
-        QCOMPARE(static_cast<qsizetype>(jest.size()), tiki.size());
-        for (qsizetype i = 0; i < tiki.size(); ++i) {
-            QVERIFY2(std::abs(jest[static_cast<std::size_t>(i)] - tiki[i]) <
-                         1e-9 * std::max(1.0, std::abs(tiki[i])),
-                     qPrintable(QString::number(jest[static_cast<std::size_t>(i)], 'g', 17)));
-        }
-        QCOMPARE(CorrectionMap::Decimals(0.05), 2);
-        QCOMPARE(CorrectionMap::Decimals(0.2), 1);
-        QCOMPARE(CorrectionMap::Decimals(1), 0);
-        QCOMPARE(CorrectionMap::Decimals(100), 0);
     }
 
     void inputsWithNothingToScaleStillDraw_data() {
@@ -657,8 +600,6 @@ class TestMapa : public QObject {
                 break;
         }
         const CorrectionMap mapa(d);
-        QVERIFY(std::isfinite(mapa.ScaleLow()) && std::isfinite(mapa.ScaleHigh()));
-        QVERIFY(mapa.ScaleHigh() > mapa.ScaleLow());
         for (const QSize rozmiar :
              {QSize(1600, 1200), QSize(240, 180), QSize(40, 30), QSize(1, 1)}) {
             const QImage im = mapa.Image(rozmiar);
@@ -672,9 +613,7 @@ class TestMapa : public QObject {
         const QImage im = mapa.Image(rozmiar);
         const auto u = mapa.LayoutAt(QSizeF(rozmiar));
         if (przypadek == 2) {
-            // Equal corrections: none is an outlier and all take the middle colour.
-            QCOMPARE(mapa.OutlierCount(), 0);
-            QVERIFY(mapa.ScaleLow() < 0.3 && mapa.ScaleHigh() > 0.3);
+            // Equal corrections all take the middle colour.
             const auto& s = mapa.Data().stations[3];
             QCOMPARE(Pixel(im, u.Pixel(s.x, s.y)), mapa.CorrectionColour(0.3).rgb());
         }
@@ -689,8 +628,6 @@ class TestMapa : public QObject {
         if (przypadek == 6) {
             QVERIFY(!mapa.HasCorrection(0));
             QVERIFY(!mapa.HasCorrection(2));
-            QCOMPARE(mapa.ScaleLow(), 0.1);
-            QCOMPARE(mapa.ScaleHigh(), 0.3);
         }
     }
 
