@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "data/MeshFormat.h"
+#include "data/TextCursor.h"
 #include "data/TextNumbers.h"
 
 namespace kestrum {
@@ -52,21 +52,6 @@ std::string_view BeforeSpace(std::string_view s) {
     return at == std::string_view::npos ? std::string_view{} : s.substr(0, at);
 }
 
-void Fail(ReadError* err, std::size_t line, std::string_view text, std::string reason) {
-    if (err == nullptr) return;
-    err->line = line;
-    err->text = ShownText(text);
-    err->reason = std::move(reason);
-}
-
-// The file's first line as the reader sees it: after a UTF-8 BOM, without its line end.
-std::string_view FirstLine(std::string_view data) {
-    if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
-    data = data.substr(0, data.find('\n'));
-    if (data.ends_with('\r')) data.remove_suffix(1);
-    return data;
-}
-
 // For a file whose extension names no format: the format its first line announces, by
 // the same rule as that format's header check (for VTK, the usual "# vtk" first line).
 MeshFormat FormatOfFirstLine(std::string_view first) {
@@ -75,82 +60,6 @@ MeshFormat FormatOfFirstLine(std::string_view first) {
     if (StartsWithUpper(first, "# VTK")) return MeshFormat::Vtk;
     return MeshFormat::Unknown;
 }
-
-// The whole file as text: lines, number tokens and the line number of the read position.
-class Tekst {
-  public:
-    explicit Tekst(const std::string& data)
-        : begin_(data.data()), p_(begin_), end_(begin_ + data.size()) {
-        if (data.size() >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;  // UTF-8 BOM
-    }
-
-    bool Eof() const { return p_ == end_; }
-    std::size_t Line() const { return line_; }
-    std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
-
-    // Up to the line end (LF or CR LF), which is consumed; empty at the end of the file.
-    std::string_view ReadLine() {
-        const char* a = p_;
-        const char* b = Find('\n');
-        if (b == end_) {
-            p_ = end_;
-        } else {
-            p_ = b + 1;
-            ++line_;
-        }
-        if (b > a && b[-1] == '\r') --b;
-        return {a, static_cast<std::size_t>(b - a)};
-    }
-
-    void SkipLine() { ReadLine(); }
-
-    // The next token between separators, line ends included; false at the end of the file.
-    bool Token(std::string_view& token) {
-        while (p_ < end_ && IsSeparator(*p_)) {
-            if (*p_ == '\n') ++line_;
-            ++p_;
-        }
-        if (p_ == end_) return false;
-        const char* a = p_;
-        while (p_ < end_ && !IsSeparator(*p_))
-            ++p_;
-        token = {a, static_cast<std::size_t>(p_ - a)};
-        return true;
-    }
-
-    // The line that holds the character at `at`, without its line end.
-    std::string_view LineAt(const char* at) const {
-        const char* a = at;
-        while (a > begin_ && a[-1] != '\n')
-            --a;
-        const char* b = at;
-        while (b < end_ && *b != '\n')
-            ++b;
-        if (b > a && b[-1] == '\r') --b;
-        return {a, static_cast<std::size_t>(b - a)};
-    }
-
-    // Number and text of the file's last line, for a file that ends too early.
-    std::size_t LastLineNumber() const {
-        return (end_ > begin_ && end_[-1] == '\n' && line_ > 1) ? line_ - 1 : line_;
-    }
-    std::string_view LastLineText() const {
-        const char* b = end_;
-        if (b > begin_ && b[-1] == '\n') --b;
-        return LineAt(b == begin_ ? b : b - 1);
-    }
-
-  private:
-    const char* Find(char c) const {
-        const void* f = std::memchr(p_, c, static_cast<std::size_t>(end_ - p_));
-        return f == nullptr ? end_ : static_cast<const char*>(f);
-    }
-
-    const char* begin_;
-    const char* p_;
-    const char* end_;
-    std::size_t line_ = 1;
-};
 
 class MeshReader {
   public:
@@ -203,7 +112,7 @@ class MeshReader {
     bool Reject(std::size_t line, std::string_view text, std::string reason) {
         punkty_.Clear();
         trojkaty_.Clear();
-        Fail(err_, line, text, std::move(reason));
+        FillReadError(err_, line, text, std::move(reason));
         return false;
     }
 
@@ -227,9 +136,9 @@ class MeshReader {
     // Reads lines until one satisfies `matches`; false at the end of the file.
     template <class Matches>
     bool FindLine(Matches matches, std::size_t& line, std::string_view& text) {
-        while (!t_.Eof()) {
+        while (!t_.AtEnd()) {
             line = t_.Line();
-            text = t_.ReadLine();
+            text = t_.RestOfLine();
             if (matches(text)) return true;
         }
         return false;
@@ -249,15 +158,15 @@ class MeshReader {
 
     bool OffHeader() {
         const std::size_t first = t_.Line();
-        const std::string_view s = t_.ReadLine();
+        const std::string_view s = t_.RestOfLine();
         if (!StartsWithUpper(s, "OFF"))
             return Reject(first, s, "pierwszy wiersz musi zaczynać się od OFF");
         std::int32_t nv = 0, nf = 0;
         std::string_view token;
-        if (!t_.Token(token)) return EndedBefore("liczbami wierzchołków i ścian");
+        if (!t_.NextToken(token)) return EndedBefore("liczbami wierzchołków i ścian");
         if (!ParseIntToken(token, nv)) BadNumber(token);
         ilpPkt_ = nv;
-        if (!t_.Token(token)) return EndedBefore("liczbą ścian");
+        if (!t_.NextToken(token)) return EndedBefore("liczbą ścian");
         if (!ParseIntToken(token, nf)) BadNumber(token);
         ilpTroj_ = nf;
         vertexLine_ = faceLine_ = t_.Line();
@@ -270,7 +179,7 @@ class MeshReader {
 
     bool PlyHeader() {
         const std::size_t first = t_.Line();
-        const std::string_view s = t_.ReadLine();
+        const std::string_view s = t_.RestOfLine();
         if (Upper(s) != "PLY")
             return Reject(first, s, "pierwszy wiersz musi zawierać tylko słowo ply");
         auto startsWith = [](std::string_view key) {
@@ -295,10 +204,10 @@ class MeshReader {
 
     bool VtkHeader() {
         std::size_t check = t_.Line();
-        std::string_view s = t_.ReadLine();
+        std::string_view s = t_.RestOfLine();
         if (!s.empty() && s.front() == '#') {
             check = t_.Line();
-            s = t_.ReadLine();
+            s = t_.RestOfLine();
         }
         if (!StartsWithUpper(s, "VTK"))
             return Reject(check, s, "wiersz tytułu musi zaczynać się od vtk");
@@ -314,7 +223,7 @@ class MeshReader {
     // The line right after the last vertex: "POLYGONS n size", the face count at character 10.
     void PolygonsLine() {
         faceLine_ = t_.Line();
-        faceText_ = t_.ReadLine();
+        faceText_ = t_.RestOfLine();
         const int nf = HeaderCount(BeforeSpace(From(faceText_, 10)), faceLine_);
         ilpTroj_ = nf;
         faces_ = std::max(nf, 0);
@@ -344,7 +253,7 @@ class MeshReader {
         double xyz[3];
         std::string_view token;
         for (double& v : xyz) {
-            if (!t_.Token(token)) return false;
+            if (!t_.NextToken(token)) return false;
             if (!ParseRealToken(token, v)) BadNumber(token);
         }
         t_.SkipLine();  // colours, normals and the like
@@ -360,7 +269,7 @@ class MeshReader {
         const char* start = nullptr;
         std::size_t line = 0;
         for (std::int32_t& x : v) {
-            if (!t_.Token(token)) {
+            if (!t_.NextToken(token)) {
                 ended = true;
                 return false;
             }
@@ -383,7 +292,7 @@ class MeshReader {
         return true;
     }
 
-    Tekst t_;
+    TextCursor t_;
     TListaMoja<TTripleDouble>& punkty_;
     TListaMoja<Tmatrix3int>& trojkaty_;
     int& ilpPkt_;
@@ -404,17 +313,18 @@ bool WczytajTriangulacje(const std::string& path, TListaMoja<TTripleDouble>& Lis
     ListaPunktowTeren.Clear();
     std::string data, reason;
     if (!ReadWholeFile(path, data, reason)) {
-        Fail(err, 0, path, reason);
+        FillReadError(err, 0, path, reason);
         return false;
     }
     MeshFormat format = MeshFormatOf(path);
     if (format == MeshFormat::Unknown) {
-        const std::string_view first = FirstLine(data);
+        const std::string_view first = TextCursor(data).RestOfLine();
         format = FormatOfFirstLine(first);
         if (format == MeshFormat::Unknown) {
-            Fail(err, 1, first,
-                 "nie rozpoznano formatu siatki: plik nie ma rozszerzenia .off, .ply ani .vtk, "
-                 "a jego pierwszy wiersz nie jest nagłówkiem OFF, PLY ani VTK");
+            FillReadError(
+                err, 1, first,
+                "nie rozpoznano formatu siatki: plik nie ma rozszerzenia .off, .ply ani .vtk, "
+                "a jego pierwszy wiersz nie jest nagłówkiem OFF, PLY ani VTK");
             return false;
         }
     }

@@ -7,75 +7,40 @@
 #include <memory>
 #include <string_view>
 
+#include "data/TextCursor.h"
 #include "data/TextNumbers.h"
 
 namespace kestrum {
 
 namespace {
 
-void Fail(ReadError* err, std::size_t line, std::string_view text, std::string reason) {
-    if (err == nullptr) return;
-    err->line = line;
-    err->text = ShownText(text);
-    err->reason = std::move(reason);
-}
-
-std::string_view LineAt(const char* begin, const char* p, const char* end) {
-    const char* a = p;
-    while (a > begin && a[-1] != '\n')
-        --a;
-    const char* b =
-        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (b == nullptr) b = end;
-    if (b > a && b[-1] == '\r') --b;
-    return {a, static_cast<std::size_t>(b - a)};
-}
-
 // Reads records of nvalues tokens, one record per line; blank lines are skipped and text
 // behind the last value is ignored. onRecord(tokens, line) parses the tokens and returns
 // false for a malformed one, having filled err itself.
 template <class OnRecord>
 bool ReadRecords(const std::string& data, int nvalues, ReadError* err, OnRecord onRecord) {
-    const char* begin = data.data();
-    const char* end = begin + data.size();
-    const char* p = begin;
-    if (data.size() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;  // UTF-8 BOM
-    std::size_t line = 1;
+    TextCursor text(data);
     std::string_view tokens[5];
-    for (;;) {
-        while (p < end && IsSeparator(*p)) {
-            if (*p == '\n') ++line;
-            ++p;
-        }
-        if (p == end) return true;
-        const char* recordStart = p;
-        for (int k = 0; k < nvalues; ++k) {
-            while (p < end && IsSeparator(*p) && *p != '\n')
-                ++p;
-            if (p == end || *p == '\n') {
-                Fail(err, line, LineAt(begin, recordStart, end),
-                     "wiersz zawiera " + std::to_string(k) + " z " + std::to_string(nvalues) +
-                         " wartości");
+    while (text.NextToken(tokens[0])) {
+        for (int k = 1; k < nvalues; ++k) {
+            if (!text.NextTokenOnLine(tokens[k])) {
+                FillReadError(err, text.Line(), text.LineAt(tokens[0].data()),
+                              "wiersz zawiera " + std::to_string(k) + " z " +
+                                  std::to_string(nvalues) + " wartości");
                 return false;
             }
-            const char* t = p;
-            while (p < end && !IsSeparator(*p))
-                ++p;
-            tokens[k] = std::string_view(t, static_cast<std::size_t>(p - t));
         }
-        if (!onRecord(tokens, line)) return false;
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (p == nullptr) return true;
-        ++p;
-        ++line;
+        if (!onRecord(tokens, text.Line())) return false;
+        text.SkipLine();
     }
+    return true;
 }
 
 constexpr const char* kNieLiczba = "to nie jest poprawna liczba";
 constexpr const char* kNieNumer = "to nie jest poprawny numer punktu pomiarowego";
 
 bool BadNumber(ReadError* err, std::size_t line, std::string_view token, const char* reason) {
-    Fail(err, line, token, reason);
+    FillReadError(err, line, token, reason);
     return false;
 }
 
@@ -132,7 +97,7 @@ bool WczytajPlikPomiarowy(const std::string& path, TListaMoja<TDanePunktu>& List
     ListaPunktow.Clear();
     std::string data, reason;
     if (!ReadWholeFile(path, data, reason)) {
-        Fail(err, 0, path, reason);
+        FillReadError(err, 0, path, reason);
         return false;
     }
     return ReadRecords(data, 5, err, [&](const std::string_view* t, std::size_t line) {
@@ -152,7 +117,7 @@ bool WczytajPlikTerenowy(const std::string& path, TListaMoja<TTripleDouble>& Lis
     ListaPunktowTeren.Clear();
     std::string data, reason;
     if (!ReadWholeFile(path, data, reason)) {
-        Fail(err, 0, path, reason);
+        FillReadError(err, 0, path, reason);
         return false;
     }
     // About 25 bytes a point in typical files; a fair guess saves the list regrowing.
