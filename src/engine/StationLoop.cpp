@@ -183,6 +183,7 @@ TriangleIndex::TriangleIndex(const TerrainArrays& teren, double Promien)
     x0_ = xmin;
     y0_ = ymin;
     cell_ = Promien / kCellsPerRadius;
+    if (!(cell_ > 0)) return;  // the radius's cells underflow: no doubling would make them fit
     const long long maxCells =
         std::max<long long>(kMinCells, static_cast<long long>(trojkaty.size()) / kTrianglesPerCell);
     for (;;) {

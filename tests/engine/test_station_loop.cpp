@@ -187,6 +187,8 @@ TEST(StationIndexTest, UnusableTerrainFallsBackToThePlainLoop) {
     EXPECT_FALSE(TriangleIndex(t, 0).Usable());
     EXPECT_FALSE(TriangleIndex(t, -3).Usable());
     EXPECT_FALSE(TriangleIndex(t, INFINITY).Usable());
+    EXPECT_FALSE(TriangleIndex(t, 1e-323).Usable());  // cells of 0
+    EXPECT_TRUE(TriangleIndex(t, 1e-320).Usable());
     t.triangles.push_back({0, 1, 3});
     EXPECT_FALSE(TriangleIndex(t, 5).Usable());
 }
