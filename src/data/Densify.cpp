@@ -12,27 +12,27 @@ namespace kestrum {
 namespace {
 
 // The comparison with the flattening radius must see exactly this double.
-double Odleglosc(double x, double y, double ax, double ay) {
+double Distance(double x, double y, double ax, double ay) {
     return std::sqrt((x - ax) * (x - ax) + (y - ay) * (y - ay));
 }
 
 // Stations bucketed in square cells at least as wide as the flattening radius, so that a
 // terrain point is compared only with the stations of the cells around it. The cells only
-// pick candidates; the decision is always Odleglosc(...) < PromienPlaski, so the result is
+// pick candidates; the decision is always Distance(...) < PromienPlaski, so the result is
 // the same as comparing every point with every station.
-class SiatkaStacji {
+class StationGrid {
   public:
-    SiatkaStacji(const TListaMoja<TDanePunktu>& stacje, double promien) : r_(promien) {
-        for (int i = 0; i < stacje.Count(); ++i) {
-            const TDanePunktu& s = stacje[i];
+    StationGrid(const TListaMoja<TDanePunktu>& stations, double radius) : r_(radius) {
+        for (int i = 0; i < stations.Count(); ++i) {
+            const TDanePunktu& s = stations[i];
             // A station with an infinite or undefined coordinate is never within reach.
-            if (std::isfinite(s.x) && std::isfinite(s.y)) stacje_.push_back({s.x, s.y});
+            if (std::isfinite(s.x) && std::isfinite(s.y)) stations_.push_back({s.x, s.y});
         }
-        if (stacje_.empty()) return;
-        double x1 = stacje_.front().x, y1 = stacje_.front().y;
+        if (stations_.empty()) return;
+        double x1 = stations_.front().x, y1 = stations_.front().y;
         x0_ = x1;
         y0_ = y1;
-        for (const Punkt& s : stacje_) {
+        for (const Point& s : stations_) {
             x0_ = std::min(x0_, s.x);
             y0_ = std::min(y0_, s.y);
             x1 = std::max(x1, s.x);
@@ -41,81 +41,81 @@ class SiatkaStacji {
         const double w = x1 - x0_, h = y1 - y0_;
         // Outside these bounds the cell arithmetic loses its guarantees (squares underflow,
         // spans overflow); every point is then compared with every station instead.
-        siatka_ = r_ >= 1e-100 && r_ <= 1e100 && std::isfinite(w) && std::isfinite(h);
-        if (!siatka_) return;
+        gridded_ = r_ >= 1e-100 && r_ <= 1e100 && std::isfinite(w) && std::isfinite(h);
+        if (!gridded_) return;
         // Widened cells keep the table near the number of stations when they lie far apart.
-        const double limit = std::min(4.0 * static_cast<double>(stacje_.size()) + 16.0, 1e7);
-        c_ = r_;
-        while ((std::floor(w / c_) + 1) * (std::floor(h / c_) + 1) > limit)
-            c_ *= 2;
-        nx_ = static_cast<int>(std::floor(w / c_)) + 1;
-        ny_ = static_cast<int>(std::floor(h / c_)) + 1;
-        std::vector<int> komorka(stacje_.size());
+        const double limit = std::min(4.0 * static_cast<double>(stations_.size()) + 16.0, 1e7);
+        cell_ = r_;
+        while ((std::floor(w / cell_) + 1) * (std::floor(h / cell_) + 1) > limit)
+            cell_ *= 2;
+        nx_ = static_cast<int>(std::floor(w / cell_)) + 1;
+        ny_ = static_cast<int>(std::floor(h / cell_)) + 1;
+        std::vector<int> cellOf(stations_.size());
         start_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
-        for (std::size_t i = 0; i < stacje_.size(); ++i) {
-            komorka[i] = static_cast<int>(Komorka(stacje_[i].x, x0_)) +
-                         nx_ * static_cast<int>(Komorka(stacje_[i].y, y0_));
-            ++start_[static_cast<std::size_t>(komorka[i]) + 1];
+        for (std::size_t i = 0; i < stations_.size(); ++i) {
+            cellOf[i] = static_cast<int>(Cell(stations_[i].x, x0_)) +
+                        nx_ * static_cast<int>(Cell(stations_[i].y, y0_));
+            ++start_[static_cast<std::size_t>(cellOf[i]) + 1];
         }
         for (std::size_t k = 1; k < start_.size(); ++k)
             start_[k] += start_[k - 1];
-        std::vector<int> wolne(start_.begin(), start_.end() - 1);
-        komorki_.resize(stacje_.size());
-        for (std::size_t i = 0; i < stacje_.size(); ++i)
-            komorki_[static_cast<std::size_t>(wolne[static_cast<std::size_t>(komorka[i])]++)] =
-                stacje_[i];
+        std::vector<int> next(start_.begin(), start_.end() - 1);
+        byCell_.resize(stations_.size());
+        for (std::size_t i = 0; i < stations_.size(); ++i)
+            byCell_[static_cast<std::size_t>(next[static_cast<std::size_t>(cellOf[i])]++)] =
+                stations_[i];
     }
 
     // True when some station lies closer than the radius to (x, y).
-    bool Blisko(double x, double y) const {
-        if (stacje_.empty()) return false;
+    bool Near(double x, double y) const {
+        if (stations_.empty()) return false;
         if (!std::isfinite(x) || !std::isfinite(y)) return false;  // its distance is never finite
-        if (!siatka_) return Wszystkie(x, y);
-        // A station with Odleglosc < r differs from the point by less than r in each axis;
-        // the margin adds room for the rounding of x +- zasieg. The cell number never
+        if (!gridded_) return AnyNear(x, y);
+        // A station with Distance < r differs from the point by less than r in each axis;
+        // the margin adds room for the rounding of x +- reach. The cell number never
         // decreases as its argument grows, so the range below holds every such station.
-        const double zx = Zasieg(x), zy = Zasieg(y);
-        const double cx0 = std::max(Komorka(x - zx, x0_), 0.0);
-        const double cx1 = std::min(Komorka(x + zx, x0_), static_cast<double>(nx_ - 1));
-        const double cy0 = std::max(Komorka(y - zy, y0_), 0.0);
-        const double cy1 = std::min(Komorka(y + zy, y0_), static_cast<double>(ny_ - 1));
+        const double reachX = Reach(x), reachY = Reach(y);
+        const double cx0 = std::max(Cell(x - reachX, x0_), 0.0);
+        const double cx1 = std::min(Cell(x + reachX, x0_), static_cast<double>(nx_ - 1));
+        const double cy0 = std::max(Cell(y - reachY, y0_), 0.0);
+        const double cy1 = std::min(Cell(y + reachY, y0_), static_cast<double>(ny_ - 1));
         if (cx0 > cx1 || cy0 > cy1) return false;
-        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 16) return Wszystkie(x, y);  // coordinates dwarf r
+        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 16) return AnyNear(x, y);  // coordinates dwarf r
         for (int cy = static_cast<int>(cy0); cy <= static_cast<int>(cy1); ++cy) {
-            const std::size_t wiersz = static_cast<std::size_t>(cy) * static_cast<std::size_t>(nx_);
-            const int a = start_[wiersz + static_cast<std::size_t>(cx0)];
-            const int b = start_[wiersz + static_cast<std::size_t>(cx1) + 1];
+            const std::size_t row = static_cast<std::size_t>(cy) * static_cast<std::size_t>(nx_);
+            const int a = start_[row + static_cast<std::size_t>(cx0)];
+            const int b = start_[row + static_cast<std::size_t>(cx1) + 1];
             for (int k = a; k < b; ++k) {
-                const Punkt& s = komorki_[static_cast<std::size_t>(k)];
-                if (Odleglosc(x, y, s.x, s.y) < r_) return true;
+                const Point& s = byCell_[static_cast<std::size_t>(k)];
+                if (Distance(x, y, s.x, s.y) < r_) return true;
             }
         }
         return false;
     }
 
   private:
-    struct Punkt {
+    struct Point {
         double x, y;
     };
 
-    double Zasieg(double v) const { return r_ + (r_ + std::fabs(v)) * 1e-12; }
+    double Reach(double v) const { return r_ + (r_ + std::fabs(v)) * 1e-12; }
 
-    double Komorka(double v, double v0) const { return std::floor((v - v0) / c_); }
+    double Cell(double v, double v0) const { return std::floor((v - v0) / cell_); }
 
-    bool Wszystkie(double x, double y) const {
-        for (const Punkt& s : stacje_) {
-            if (Odleglosc(x, y, s.x, s.y) < r_) return true;
+    bool AnyNear(double x, double y) const {
+        for (const Point& s : stations_) {
+            if (Distance(x, y, s.x, s.y) < r_) return true;
         }
         return false;
     }
 
     double r_;
-    bool siatka_ = false;
-    double x0_ = 0.0, y0_ = 0.0, c_ = 1.0;
+    bool gridded_ = false;
+    double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
     int nx_ = 0, ny_ = 0;
-    std::vector<Punkt> stacje_;   // in list order
-    std::vector<Punkt> komorki_;  // grouped by cell, row by row
-    std::vector<int> start_;      // cell k holds komorki_[start_[k] .. start_[k + 1])
+    std::vector<Point> stations_;  // in list order
+    std::vector<Point> byCell_;    // grouped by cell, row by row
+    std::vector<int> start_;       // cell k holds byCell_[start_[k] .. start_[k + 1])
 };
 
 }  // namespace
@@ -130,9 +130,9 @@ std::string AddingPointsStatus(double PromienPlaski) {
     }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
-    std::string liczba(buf, r.ptr);
-    if (liczba == "-0") liczba = "0";
-    return "Dodaję punkty w promieniu" + liczba;
+    std::string number(buf, r.ptr);
+    if (number == "-0") number = "0";
+    return "Dodaję punkty w promieniu" + number;
 }
 
 void DodajPunktyDodatkowe(const TListaMoja<TDanePunktu>& ListaPunktow,
@@ -140,43 +140,43 @@ void DodajPunktyDodatkowe(const TListaMoja<TDanePunktu>& ListaPunktow,
     const int n = ListaPunktowTeren.Count();
     // Every removal is decided before the first ring is added, so the rings never remove
     // each other; a point near two stations is dropped once.
-    std::vector<bool> zostaje(static_cast<std::size_t>(n), false);
-    int ile = 0;
-    bool puste = false;  // null entries met; they go in the compaction as well
+    std::vector<bool> keep(static_cast<std::size_t>(n), false);
+    int kept = 0;
+    bool hasNull = false;  // null entries met; they go in the compaction as well
     {
-        const SiatkaStacji siatka(ListaPunktow, PromienPlaski);
-        const bool usuwaj = PromienPlaski > 0.0;  // no distance is less than 0 or NaN
+        const StationGrid grid(ListaPunktow, PromienPlaski);
+        const bool removing = PromienPlaski > 0.0;  // no distance is less than 0 or NaN
         for (int i = 0; i < n; ++i) {
             const TTripleDouble* p = ListaPunktowTeren.Items(i);
-            puste = puste || p == nullptr;
-            if (p == nullptr || (usuwaj && siatka.Blisko(p->x, p->y))) continue;
-            zostaje[static_cast<std::size_t>(i)] = true;
-            ++ile;
+            hasNull = hasNull || p == nullptr;
+            if (p == nullptr || (removing && grid.Near(p->x, p->y))) continue;
+            keep[static_cast<std::size_t>(i)] = true;
+            ++kept;
         }
     }
-    const int pierscienie = 8 * ListaPunktow.Count();
-    if (ile < n && !puste) {
+    const int rings = 8 * ListaPunktow.Count();
+    if (kept < n && !hasNull) {
         // Survivors' values slide forward into the records in front and the tail records are
         // freed from the end: one pass, no allocation, where deleting entry by entry would
         // shift the whole list for every removed point.
         int j = 0;
         for (int i = 0; i < n; ++i) {
-            if (!zostaje[static_cast<std::size_t>(i)]) continue;
+            if (!keep[static_cast<std::size_t>(i)]) continue;
             if (j != i) *ListaPunktowTeren.Items(j) = *ListaPunktowTeren.Items(i);
             ++j;
         }
-        while (ListaPunktowTeren.Count() > ile)
+        while (ListaPunktowTeren.Count() > kept)
             ListaPunktowTeren.Delete(ListaPunktowTeren.Count() - 1);
-    } else if (ile < n) {
+    } else if (kept < n) {
         // A null entry has no record to take a value, so the survivors are copied anew.
-        TListaMoja<TTripleDouble> nowa;
-        nowa.Reserve(ile + pierscienie);
+        TListaMoja<TTripleDouble> survivors;
+        survivors.Reserve(kept + rings);
         for (int i = 0; i < n; ++i) {
-            if (zostaje[static_cast<std::size_t>(i)]) nowa.Add(*ListaPunktowTeren.Items(i));
+            if (keep[static_cast<std::size_t>(i)]) survivors.Add(*ListaPunktowTeren.Items(i));
         }
-        ListaPunktowTeren = std::move(nowa);
+        ListaPunktowTeren = std::move(survivors);
     }
-    ListaPunktowTeren.Reserve(ile + pierscienie);
+    ListaPunktowTeren.Reserve(kept + rings);
     for (int i = 0; i < ListaPunktow.Count(); ++i) {
         const TDanePunktu& s = ListaPunktow[i];
         for (const TDelta& d : TabDelta) {

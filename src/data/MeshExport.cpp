@@ -14,19 +14,19 @@ namespace kestrum {
 namespace {
 
 // The file, written through one buffer of text; every failure raises with the path named.
-class Plik {
+class MeshFile {
   public:
-    explicit Plik(const std::string& path) : path_(path) {
+    explicit MeshFile(const std::string& path) : path_(path) {
         errno = 0;
         f_ = std::fopen(path.c_str(), "wb");
         if (f_ == nullptr) Fail("cannot create the mesh file ");
         buf_.reserve(kChunk + 256);
     }
-    ~Plik() {
+    ~MeshFile() {
         if (f_ != nullptr) std::fclose(f_);
     }
-    Plik(const Plik&) = delete;
-    Plik& operator=(const Plik&) = delete;
+    MeshFile(const MeshFile&) = delete;
+    MeshFile& operator=(const MeshFile&) = delete;
 
     void Text(const char* s) { buf_ += s; }
 
@@ -85,7 +85,7 @@ class Plik {
 
 // The checks and the writing for both kinds of list; vertex(i) and face(i) give the records.
 template <class Vertex, class Face>
-void Zapisz(const std::string& path, int nv, Vertex vertex, int nf, Face face) {
+void WriteRecords(const std::string& path, int nv, Vertex vertex, int nf, Face face) {
     const MeshFormat format = MeshFormatOf(path);
     if (format == MeshFormat::Unknown) {
         throw std::runtime_error("cannot write the mesh file " + path +
@@ -109,7 +109,7 @@ void Zapisz(const std::string& path, int nv, Vertex vertex, int nf, Face face) {
         }
     }
 
-    Plik out(path);
+    MeshFile out(path);
     switch (format) {
         case MeshFormat::Off:
             out.Text("OFF\n");
@@ -157,25 +157,25 @@ void Zapisz(const std::string& path, int nv, Vertex vertex, int nf, Face face) {
 
 }  // namespace
 
-void WriteMesh(const std::string& path, const TListaMoja<TTripleDouble>& punkty,
-               const TListaMoja<Tmatrix3int>& trojkaty) {
-    Zapisz(
-        path, punkty.Count(), [&](int i) -> const TTripleDouble& { return punkty[i]; },
-        trojkaty.Count(), [&](int i) -> const Tmatrix3int& { return trojkaty[i]; });
+void WriteMesh(const std::string& path, const TListaMoja<TTripleDouble>& points,
+               const TListaMoja<Tmatrix3int>& triangles) {
+    WriteRecords(
+        path, points.Count(), [&](int i) -> const TTripleDouble& { return points[i]; },
+        triangles.Count(), [&](int i) -> const Tmatrix3int& { return triangles[i]; });
 }
 
-void WriteMesh(const std::string& path, std::span<const TTripleDouble> punkty,
-               std::span<const Tmatrix3int> trojkaty) {
+void WriteMesh(const std::string& path, std::span<const TTripleDouble> points,
+               std::span<const Tmatrix3int> triangles) {
     constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<int>::max());
-    if (punkty.size() > kMost || trojkaty.size() > kMost) {
+    if (points.size() > kMost || triangles.size() > kMost) {
         throw std::runtime_error("cannot write the mesh file " + path +
                                  ": more records than a mesh file may hold");
     }
-    Zapisz(
-        path, static_cast<int>(punkty.size()),
-        [&](int i) -> const TTripleDouble& { return punkty[static_cast<std::size_t>(i)]; },
-        static_cast<int>(trojkaty.size()),
-        [&](int i) -> const Tmatrix3int& { return trojkaty[static_cast<std::size_t>(i)]; });
+    WriteRecords(
+        path, static_cast<int>(points.size()),
+        [&](int i) -> const TTripleDouble& { return points[static_cast<std::size_t>(i)]; },
+        static_cast<int>(triangles.size()),
+        [&](int i) -> const Tmatrix3int& { return triangles[static_cast<std::size_t>(i)]; });
 }
 
 }  // namespace kestrum

@@ -20,9 +20,9 @@ namespace kestrum {
 // a coordinate is not finite or a triangle names a vertex outside the list (nothing is
 // written then), or when the file cannot be created or written in full (a partly written
 // file may remain).
-void WriteMesh(const std::string& path, const TListaMoja<TTripleDouble>& punkty,
-               const TListaMoja<Tmatrix3int>& trojkaty);
-void WriteMesh(const std::string& path, std::span<const TTripleDouble> punkty,
-               std::span<const Tmatrix3int> trojkaty);
+void WriteMesh(const std::string& path, const TListaMoja<TTripleDouble>& points,
+               const TListaMoja<Tmatrix3int>& triangles);
+void WriteMesh(const std::string& path, std::span<const TTripleDouble> points,
+               std::span<const Tmatrix3int> triangles);
 
 }  // namespace kestrum

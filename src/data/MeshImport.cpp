@@ -63,13 +63,14 @@ MeshFormat FormatOfFirstLine(std::string_view first) {
 
 class MeshReader {
   public:
-    MeshReader(const std::string& data, TListaMoja<TTripleDouble>& punkty,
-               TListaMoja<Tmatrix3int>& trojkaty, int& ilpPkt, int& ilpTroj, ReadError* err)
+    MeshReader(const std::string& data, TListaMoja<TTripleDouble>& points,
+               TListaMoja<Tmatrix3int>& triangles, int& statedVertices, int& statedFaces,
+               ReadError* err)
         : t_(data),
-          punkty_(punkty),
-          trojkaty_(trojkaty),
-          ilpPkt_(ilpPkt),
-          ilpTroj_(ilpTroj),
+          points_(points),
+          triangles_(triangles),
+          statedVertices_(statedVertices),
+          statedFaces_(statedFaces),
           err_(err) {}
 
     bool Read(MeshFormat format) {
@@ -92,7 +93,7 @@ class MeshReader {
         // before anything is reserved, so a wild count cannot claim memory.
         const bool facesKnown = format != MeshFormat::Vtk;
         if (!Fits(vertices_, facesKnown ? faces_ : 0)) return false;
-        punkty_.Reserve(vertices_);
+        points_.Reserve(vertices_);
         for (int i = 0; i < vertices_; ++i) {
             if (!ReadVertex()) return Short(i, vertices_, "wierzchołka", "wierzchołków");
         }
@@ -100,7 +101,7 @@ class MeshReader {
             PolygonsLine();
             if (!Fits(0, faces_)) return false;
         }
-        trojkaty_.Reserve(faces_);
+        triangles_.Reserve(faces_);
         for (int i = 0; i < faces_; ++i) {
             bool ended = false;
             if (!ReadFace(ended)) return ended ? Short(i, faces_, "ściany", "ścian") : false;
@@ -110,8 +111,8 @@ class MeshReader {
 
   private:
     bool Reject(std::size_t line, std::string_view text, std::string reason) {
-        punkty_.Clear();
-        trojkaty_.Clear();
+        points_.Clear();
+        triangles_.Clear();
         FillReadError(err_, line, text, std::move(reason));
         return false;
     }
@@ -165,10 +166,10 @@ class MeshReader {
         std::string_view token;
         if (!t_.NextToken(token)) return EndedBefore("liczbami wierzchołków i ścian");
         if (!ParseIntToken(token, nv)) BadNumber(token);
-        ilpPkt_ = nv;
+        statedVertices_ = nv;
         if (!t_.NextToken(token)) return EndedBefore("liczbą ścian");
         if (!ParseIntToken(token, nf)) BadNumber(token);
-        ilpTroj_ = nf;
+        statedFaces_ = nf;
         vertexLine_ = faceLine_ = t_.Line();
         vertexText_ = faceText_ = t_.LineAt(token.data());
         t_.SkipLine();  // an edge count may follow
@@ -188,11 +189,11 @@ class MeshReader {
         if (!FindLine(startsWith("element vertex"), vertexLine_, vertexText_))
             return EndedBefore("wierszem \"element vertex\"");
         const int nv = HeaderCount(Trim(From(vertexText_, 16)), vertexLine_);
-        ilpPkt_ = nv;
+        statedVertices_ = nv;
         if (!FindLine(startsWith("element face"), faceLine_, faceText_))
             return EndedBefore("wierszem \"element face\"");
         const int nf = HeaderCount(Trim(From(faceText_, 14)), faceLine_);
-        ilpTroj_ = nf;
+        statedFaces_ = nf;
         std::size_t line = 0;
         std::string_view text;
         if (!FindLine(startsWith("end_header"), line, text))
@@ -215,7 +216,7 @@ class MeshReader {
         if (!FindLine(isPoints, vertexLine_, vertexText_))
             return EndedBefore("wierszem \"POINTS\"");
         const int nv = HeaderCount(BeforeSpace(TrimLeft(From(vertexText_, 8))), vertexLine_);
-        ilpPkt_ = nv;
+        statedVertices_ = nv;
         vertices_ = std::max(nv, 0);
         return true;
     }
@@ -225,7 +226,7 @@ class MeshReader {
         faceLine_ = t_.Line();
         faceText_ = t_.RestOfLine();
         const int nf = HeaderCount(BeforeSpace(From(faceText_, 10)), faceLine_);
-        ilpTroj_ = nf;
+        statedFaces_ = nf;
         faces_ = std::max(nf, 0);
     }
 
@@ -257,7 +258,7 @@ class MeshReader {
             if (!ParseRealToken(token, v)) BadNumber(token);
         }
         t_.SkipLine();  // colours, normals and the like
-        punkty_.Add(TTripleDouble{xyz[0], xyz[1], xyz[2]});
+        points_.Add(TTripleDouble{xyz[0], xyz[1], xyz[2]});
         return true;
     }
 
@@ -280,23 +281,23 @@ class MeshReader {
             if (!ParseIntToken(token, x)) BadNumber(token);
         }
         for (int k = 1; k <= 3; ++k) {
-            if (v[k] < 0 || v[k] >= punkty_.Count()) {
+            if (v[k] < 0 || v[k] >= points_.Count()) {
                 return Reject(line, t_.LineAt(start),
                               "w pliku nie ma wierzchołka o numerze " + std::to_string(v[k]) +
-                                  " (liczba wierzchołków: " + std::to_string(punkty_.Count()) +
+                                  " (liczba wierzchołków: " + std::to_string(points_.Count()) +
                                   ", numeracja od 0)");
             }
         }
         t_.SkipLine();  // further vertices of a larger polygon, colours
-        trojkaty_.Add(Tmatrix3int{v[1], v[2], v[3]});
+        triangles_.Add(Tmatrix3int{v[1], v[2], v[3]});
         return true;
     }
 
     TextCursor t_;
-    TListaMoja<TTripleDouble>& punkty_;
-    TListaMoja<Tmatrix3int>& trojkaty_;
-    int& ilpPkt_;
-    int& ilpTroj_;
+    TListaMoja<TTripleDouble>& points_;
+    TListaMoja<Tmatrix3int>& triangles_;
+    int& statedVertices_;
+    int& statedFaces_;
     ReadError* err_;
     int vertices_ = 0;
     int faces_ = 0;

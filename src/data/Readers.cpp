@@ -36,8 +36,8 @@ bool ReadRecords(const std::string& data, int nvalues, ReadError* err, OnRecord 
     return true;
 }
 
-constexpr const char* kNieLiczba = "to nie jest poprawna liczba";
-constexpr const char* kNieNumer = "to nie jest poprawny numer punktu pomiarowego";
+constexpr const char* kNotANumber = "to nie jest poprawna liczba";
+constexpr const char* kNotAStationNumber = "to nie jest poprawny numer punktu pomiarowego";
 
 bool BadNumber(ReadError* err, std::size_t line, std::string_view token, const char* reason) {
     FillReadError(err, line, token, reason);
@@ -102,11 +102,11 @@ bool WczytajPlikPomiarowy(const std::string& path, TListaMoja<TDanePunktu>& List
     }
     return ReadRecords(data, 5, err, [&](const std::string_view* t, std::size_t line) {
         TDanePunktu d{};
-        if (!ParseIntToken(t[0], d.nr)) return BadNumber(err, line, t[0], kNieNumer);
-        if (!ParseRealToken(t[1], d.x)) return BadNumber(err, line, t[1], kNieLiczba);
-        if (!ParseRealToken(t[2], d.y)) return BadNumber(err, line, t[2], kNieLiczba);
-        if (!ParseRealToken(t[3], d.z)) return BadNumber(err, line, t[3], kNieLiczba);
-        if (!ParseRealToken(t[4], d.st)) return BadNumber(err, line, t[4], kNieLiczba);
+        if (!ParseIntToken(t[0], d.nr)) return BadNumber(err, line, t[0], kNotAStationNumber);
+        if (!ParseRealToken(t[1], d.x)) return BadNumber(err, line, t[1], kNotANumber);
+        if (!ParseRealToken(t[2], d.y)) return BadNumber(err, line, t[2], kNotANumber);
+        if (!ParseRealToken(t[3], d.z)) return BadNumber(err, line, t[3], kNotANumber);
+        if (!ParseRealToken(t[4], d.st)) return BadNumber(err, line, t[4], kNotANumber);
         ListaPunktow.Add(d);
         return true;
     });
@@ -124,9 +124,9 @@ bool WczytajPlikTerenowy(const std::string& path, TListaMoja<TTripleDouble>& Lis
     ListaPunktowTeren.Reserve(static_cast<int>(std::min<std::size_t>(data.size() / 24, 1u << 26)));
     return ReadRecords(data, 3, err, [&](const std::string_view* t, std::size_t line) {
         TTripleDouble v{};
-        if (!ParseRealToken(t[0], v.x)) return BadNumber(err, line, t[0], kNieLiczba);
-        if (!ParseRealToken(t[1], v.y)) return BadNumber(err, line, t[1], kNieLiczba);
-        if (!ParseRealToken(t[2], v.z)) return BadNumber(err, line, t[2], kNieLiczba);
+        if (!ParseRealToken(t[0], v.x)) return BadNumber(err, line, t[0], kNotANumber);
+        if (!ParseRealToken(t[1], v.y)) return BadNumber(err, line, t[1], kNotANumber);
+        if (!ParseRealToken(t[2], v.z)) return BadNumber(err, line, t[2], kNotANumber);
         ListaPunktowTeren.Add(v);
         return true;
     });

@@ -12,9 +12,9 @@
 
 namespace kestrum {
 
-TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& punkty,
-                          const TListaMoja<Tmatrix3int>& trojkaty) {
-    return TerrainArrays{ToVector(punkty), ToVector(trojkaty)};
+TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& points,
+                          const TListaMoja<Tmatrix3int>& triangles) {
+    return TerrainArrays{ToVector(points), ToVector(triangles)};
 }
 
 namespace {
@@ -50,12 +50,12 @@ namespace {
 
 // The run's distance, sqrt(dx^2 + dy^2); where the squares overflow, the true distance
 // instead, so that a vertex within a very large radius is not taken for one outside it.
-double Odleglosc(double dx, double dy) {
+double Distance(double dx, double dy) {
     const double r = std::sqrt(dx * dx + dy * dy);
     return std::isinf(r) ? std::hypot(dx, dy) : r;
 }
 
-constexpr int kBledyFp = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+constexpr int kFpErrors = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
 
 // The prism formulas of one triangle, run as if floating-point errors raised: an overflow,
 // a division by zero or an invalid operation inside them ends the run instead of letting an
@@ -63,26 +63,27 @@ constexpr int kBledyFp = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
 // NaN) reach the result. The distance test is not watched (an overflow there only means a
 // vertex far outside the radius), so flags already up are told apart by running the triangle
 // once more with them cleared; that is rare, and it keeps the common path to one test.
-void DodajPryzmyStacji(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp,
-                       double yp, double zp, double zzp, double rot, double& dgtot, int nr) {
+void AddStationPrisms(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp,
+                      double yp, double zp, double zzp, double rot, double& dgtot, int nr) {
     AddPrismPair(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
-    if (std::fetestexcept(kBledyFp) == 0) return;
-    std::feclearexcept(kBledyFp);
-    double jeszczeRaz = 0;
-    AddPrismPair(xx, yy, zz, xp, yp, zp, zzp, rot, jeszczeRaz);
-    const int bledy = std::fetestexcept(kBledyFp);
-    if (bledy == 0) return;
-    std::feclearexcept(kBledyFp);
-    const bool overflow = (bledy & FE_OVERFLOW) != 0;
-    const char* co = overflow                      ? "Floating-point overflow"
-                     : (bledy & FE_DIVBYZERO) != 0 ? "Floating-point division by zero"
-                                                   : "Invalid floating-point operation";
-    throw std::range_error(std::string(co) + " in the correction of station " + std::to_string(nr) +
+    if (std::fetestexcept(kFpErrors) == 0) return;
+    std::feclearexcept(kFpErrors);
+    double again = 0;
+    AddPrismPair(xx, yy, zz, xp, yp, zp, zzp, rot, again);
+    const int errors = std::fetestexcept(kFpErrors);
+    if (errors == 0) return;
+    std::feclearexcept(kFpErrors);
+    const bool overflow = (errors & FE_OVERFLOW) != 0;
+    const char* what = overflow                       ? "Floating-point overflow"
+                       : (errors & FE_DIVBYZERO) != 0 ? "Floating-point division by zero"
+                                                      : "Invalid floating-point operation";
+    throw std::range_error(std::string(what) + " in the correction of station " +
+                           std::to_string(nr) +
                            (overflow ? ": coordinates too large for the prism formulas" : ""));
 }
 
 // The sum times G; a value that is not finite is an error, never a result line.
-double Mgal(double dgtot, int nr) {
+double InMgal(double dgtot, int nr) {
     dgtot = dgtot * G;
     if (!std::isfinite(dgtot)) {
         throw std::runtime_error("The correction of station " + std::to_string(nr) +
@@ -92,39 +93,39 @@ double Mgal(double dgtot, int nr) {
 }
 }  // namespace
 
-double StationCorrection(const TDanePunktu& stacja, const TerrainArrays& teren, double Promien,
-                         double rot, long long* uzyte) {
-    const double xp = stacja.x;
-    const double yp = stacja.y;
-    const double zzp = stacja.z;
-    const double zp = stacja.z + stacja.st;
-    const TTripleDouble* punkty = teren.points.data();
-    const long long n = static_cast<long long>(teren.points.size());
+double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrain, double Promien,
+                         double rot, long long* used) {
+    const double xp = station.x;
+    const double yp = station.y;
+    const double zzp = station.z;
+    const double zp = station.z + station.st;
+    const TTripleDouble* points = terrain.points.data();
+    const long long n = static_cast<long long>(terrain.points.size());
     double dgtot = 0;
     Tmatrix3 xx, yy, zz;
-    for (const Tmatrix3int& t : teren.triangles) {
+    for (const Tmatrix3int& t : terrain.triangles) {
         bool wskaz = true;
         for (int i = 0; i < 3; ++i) {
             const int k = t[i];
             if (k < 0 || k >= n) throw EListError(k);
-            const TTripleDouble& v = punkty[k];
+            const TTripleDouble& v = points[k];
             xx[i] = v.x;
             yy[i] = v.y;
             zz[i] = v.z;
             const double dx = v.x - xp;
             const double dy = v.y - yp;
-            const double r = Odleglosc(dx, dy);
+            const double r = Distance(dx, dy);
             if (r > Promien) {
                 wskaz = false;
                 break;
             }
         }
         if (wskaz) {
-            DodajPryzmyStacji(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, stacja.nr);
-            if (uzyte != nullptr) ++*uzyte;
+            AddStationPrisms(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, station.nr);
+            if (used != nullptr) ++*used;
         }
     }
-    return Mgal(dgtot, stacja.nr);
+    return InMgal(dgtot, station.nr);
 }
 
 }  // namespace kestrum
@@ -155,25 +156,25 @@ constexpr double kCellsPerRadius = 8;
 constexpr double kSureMargin = 1e-9;
 }  // namespace
 
-TriangleIndex::TriangleIndex(const TerrainArrays& teren, double Promien)
-    : teren_(teren), promien_(Promien) {
-    const auto& punkty = teren.points;
-    const auto& trojkaty = teren.triangles;
+TriangleIndex::TriangleIndex(const TerrainArrays& terrain, double Promien)
+    : terrain_(terrain), radius_(Promien) {
+    const auto& points = terrain.points;
+    const auto& triangles = terrain.triangles;
     if (!(Promien > 0) || !std::isfinite(Promien)) return;
-    const long long n = static_cast<long long>(punkty.size());
-    for (const Tmatrix3int& t : trojkaty) {
+    const long long n = static_cast<long long>(points.size());
+    for (const Tmatrix3int& t : triangles) {
         for (int k : t) {
             if (k < 0 || k >= n) return;
         }
     }
-    if (trojkaty.empty()) {
+    if (triangles.empty()) {
         usable_ = true;
         return;
     }
-    double xmin = punkty[static_cast<std::size_t>(trojkaty[0][0])].x, xmax = xmin;
-    double ymin = punkty[static_cast<std::size_t>(trojkaty[0][0])].y, ymax = ymin;
-    for (const Tmatrix3int& t : trojkaty) {
-        const TTripleDouble& v = punkty[static_cast<std::size_t>(t[0])];
+    double xmin = points[static_cast<std::size_t>(triangles[0][0])].x, xmax = xmin;
+    double ymin = points[static_cast<std::size_t>(triangles[0][0])].y, ymax = ymin;
+    for (const Tmatrix3int& t : triangles) {
+        const TTripleDouble& v = points[static_cast<std::size_t>(t[0])];
         xmin = std::min(xmin, v.x);
         xmax = std::max(xmax, v.x);
         ymin = std::min(ymin, v.y);
@@ -184,8 +185,8 @@ TriangleIndex::TriangleIndex(const TerrainArrays& teren, double Promien)
     y0_ = ymin;
     cell_ = Promien / kCellsPerRadius;
     if (!(cell_ > 0)) return;  // the radius's cells underflow: no doubling would make them fit
-    const long long maxCells =
-        std::max<long long>(kMinCells, static_cast<long long>(trojkaty.size()) / kTrianglesPerCell);
+    const long long maxCells = std::max<long long>(
+        kMinCells, static_cast<long long>(triangles.size()) / kTrianglesPerCell);
     for (;;) {
         const double fx = std::floor((xmax - xmin) / cell_) + 1;
         const double fy = std::floor((ymax - ymin) / cell_) + 1;
@@ -206,20 +207,20 @@ TriangleIndex::TriangleIndex(const TerrainArrays& teren, double Promien)
     };
     // Counting sort by cell keeps the triangles ascending within each cell.
     start_.assign(static_cast<std::size_t>(nx_ * ny_) + 1, 0);
-    for (const Tmatrix3int& t : trojkaty)
-        ++start_[cellOf(punkty[static_cast<std::size_t>(t[0])]) + 1];
+    for (const Tmatrix3int& t : triangles)
+        ++start_[cellOf(points[static_cast<std::size_t>(t[0])]) + 1];
     for (std::size_t c = 1; c < start_.size(); ++c)
         start_[c] += start_[c - 1];
-    tri_.resize(trojkaty.size());
+    tri_.resize(triangles.size());
     std::vector<int> fill(start_.begin(), start_.end() - 1);
     constexpr double inf = std::numeric_limits<double>::infinity();
     boxes_.assign(static_cast<std::size_t>(nx_ * ny_), Box{inf, -inf, inf, -inf});
-    for (std::size_t j = 0; j < trojkaty.size(); ++j) {
-        const std::size_t c = cellOf(punkty[static_cast<std::size_t>(trojkaty[j][0])]);
+    for (std::size_t j = 0; j < triangles.size(); ++j) {
+        const std::size_t c = cellOf(points[static_cast<std::size_t>(triangles[j][0])]);
         tri_[static_cast<std::size_t>(fill[c]++)] = static_cast<int>(j);
         Box& b = boxes_[c];
-        for (int k : trojkaty[j]) {
-            const TTripleDouble& v = punkty[static_cast<std::size_t>(k)];
+        for (int k : triangles[j]) {
+            const TTripleDouble& v = points[static_cast<std::size_t>(k)];
             if (std::isfinite(v.x) && std::isfinite(v.y)) {
                 b.x0 = std::min(b.x0, v.x);
                 b.x1 = std::max(b.x1, v.x);
@@ -239,8 +240,8 @@ void TriangleIndex::Used(double xp, double yp, std::vector<int>& out) const {
     if (tri_.empty()) return;
     // A generous margin covers the rounding of the cell arithmetic; the test below is exact.
     const double margin =
-        1e-7 * (promien_ + std::fabs(xp) + std::fabs(yp) + std::fabs(x0_) + std::fabs(y0_));
-    const double reach = promien_ + margin;
+        1e-7 * (radius_ + std::fabs(xp) + std::fabs(yp) + std::fabs(x0_) + std::fabs(y0_));
+    const double reach = radius_ + margin;
     auto range = [&](double lo, double hi, double origin, long long count, long long& a,
                      long long& b) {
         const double fa = std::floor((lo - origin) / cell_);
@@ -253,8 +254,8 @@ void TriangleIndex::Used(double xp, double yp, std::vector<int>& out) const {
     long long cx0, cx1, cy0, cy1;
     if (!range(xp - reach, xp + reach, x0_, nx_, cx0, cx1)) return;
     if (!range(yp - reach, yp + reach, y0_, ny_, cy0, cy1)) return;
-    const double inner = promien_ * (1 - kSureMargin);
-    const double outer = promien_ * (1 + kSureMargin);
+    const double inner = radius_ * (1 - kSureMargin);
+    const double outer = radius_ * (1 + kSureMargin);
     for (long long cy = cy0; cy <= cy1; ++cy) {
         for (long long cx = cx0; cx <= cx1; ++cx) {
             const auto cell = static_cast<std::size_t>(cy * nx_ + cx);
@@ -282,52 +283,52 @@ void TriangleIndex::Used(double xp, double yp, std::vector<int>& out) const {
 // The plain test for the triangles first..last of one cell, appending those used.
 void TriangleIndex::SelectUsed(const int* first, const int* last, double xp, double yp,
                                std::vector<int>& out) const {
-    const auto& punkty = teren_.points;
-    const auto& trojkaty = teren_.triangles;
+    const auto& points = terrain_.points;
+    const auto& triangles = terrain_.triangles;
     for (const int* p = first; p != last; ++p) {
-        const Tmatrix3int& t = trojkaty[static_cast<std::size_t>(*p)];
+        const Tmatrix3int& t = triangles[static_cast<std::size_t>(*p)];
         bool wskaz = true;
         for (int i = 0; i < 3 && wskaz; ++i) {
-            const TTripleDouble& v = punkty[static_cast<std::size_t>(t[i])];
+            const TTripleDouble& v = points[static_cast<std::size_t>(t[i])];
             const double dx = v.x - xp;
             const double dy = v.y - yp;
-            wskaz = !(Odleglosc(dx, dy) > promien_);
+            wskaz = !(Distance(dx, dy) > radius_);
         }
         if (wskaz) out.push_back(*p);
     }
 }
 
-double TriangleIndex::Correction(const TDanePunktu& stacja, double rot,
-                                 std::vector<int>& kandydaci) const {
-    const double xp = stacja.x;
-    const double yp = stacja.y;
-    const double zzp = stacja.z;
-    const double zp = stacja.z + stacja.st;
-    Used(xp, yp, kandydaci);
+double TriangleIndex::Correction(const TDanePunktu& station, double rot,
+                                 std::vector<int>& candidates) const {
+    const double xp = station.x;
+    const double yp = station.y;
+    const double zzp = station.z;
+    const double zp = station.z + station.st;
+    Used(xp, yp, candidates);
     double dgtot = 0;
     Tmatrix3 xx, yy, zz;
-    const std::size_t n = kandydaci.size();
+    const std::size_t n = candidates.size();
     for (std::size_t k = 0; k < n; ++k) {
         // The triangles come in list order, scattered over memory: their records and then
         // their vertices are fetched a few triangles ahead, while the kernel works.
         if (k + kAheadRecord < n)
-            Prefetch(&teren_.triangles[static_cast<std::size_t>(kandydaci[k + kAheadRecord])]);
+            Prefetch(&terrain_.triangles[static_cast<std::size_t>(candidates[k + kAheadRecord])]);
         if (k + kAheadVertex < n) {
             const Tmatrix3int& ahead =
-                teren_.triangles[static_cast<std::size_t>(kandydaci[k + kAheadVertex])];
+                terrain_.triangles[static_cast<std::size_t>(candidates[k + kAheadVertex])];
             for (int i : ahead)
-                Prefetch(&teren_.points[static_cast<std::size_t>(i)]);
+                Prefetch(&terrain_.points[static_cast<std::size_t>(i)]);
         }
-        const Tmatrix3int& t = teren_.triangles[static_cast<std::size_t>(kandydaci[k])];
+        const Tmatrix3int& t = terrain_.triangles[static_cast<std::size_t>(candidates[k])];
         for (int i = 0; i < 3; ++i) {
-            const TTripleDouble& v = teren_.points[static_cast<std::size_t>(t[i])];
+            const TTripleDouble& v = terrain_.points[static_cast<std::size_t>(t[i])];
             xx[i] = v.x;
             yy[i] = v.y;
             zz[i] = v.z;
         }
-        DodajPryzmyStacji(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, stacja.nr);
+        AddStationPrisms(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, station.nr);
     }
-    return Mgal(dgtot, stacja.nr);
+    return InMgal(dgtot, station.nr);
 }
 
 }  // namespace kestrum

@@ -13,8 +13,8 @@ struct TerrainArrays {
     std::vector<TTripleDouble> points;
     std::vector<Tmatrix3int> triangles;
 };
-TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& punkty,
-                          const TListaMoja<Tmatrix3int>& trojkaty);
+TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& points,
+                          const TListaMoja<Tmatrix3int>& triangles);
 
 // Attraction of the rock between the triangle (absolute coordinates xx, yy, zz) and the
 // plane at the station's ground height zzp, seen from the measuring point at height zp:
@@ -26,9 +26,9 @@ void AddPrismPair(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, do
 // The correction of one station in mGal: every triangle whose three vertices lie within
 // Promien, in list order. A vertex index outside the terrain raises EListError. This looks
 // at every triangle; TriangleIndex gives the same sums without doing so.
-// uzyte, when given, is increased by the number of triangles used.
-double StationCorrection(const TDanePunktu& stacja, const TerrainArrays& teren, double Promien,
-                         double rot, long long* uzyte = nullptr);
+// used, when given, is increased by the number of triangles used.
+double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrain, double Promien,
+                         double rot, long long* used = nullptr);
 
 // A grid over the triangles, binned by their first vertex, so that a station looks only at
 // triangles near it, and tests them one by one only in the cells its circle crosses. The
@@ -39,13 +39,13 @@ class TriangleIndex {
     // Usable() is false when the terrain cannot be binned (an index outside the terrain, a
     // radius that is not a positive finite number, or coordinates too large): the caller
     // then uses StationCorrection, which raises where the plain loop would.
-    TriangleIndex(const TerrainArrays& teren, double Promien);
+    TriangleIndex(const TerrainArrays& terrain, double Promien);
     bool Usable() const { return usable_; }
 
-    // Same value as StationCorrection(stacja, teren, Promien, rot). kandydaci is scratch space.
-    double Correction(const TDanePunktu& stacja, double rot, std::vector<int>& kandydaci) const;
+    // Same value as StationCorrection(station, terrain, Promien, rot). candidates is scratch space.
+    double Correction(const TDanePunktu& station, double rot, std::vector<int>& candidates) const;
 
-    // The triangles used for the station, ascending: what Poprawka sums.
+    // The triangles used for the station, ascending: what Correction sums.
     void Used(double xp, double yp, std::vector<int>& out) const;
 
   private:
@@ -57,8 +57,8 @@ class TriangleIndex {
     void SelectUsed(const int* first, const int* last, double xp, double yp,
                     std::vector<int>& out) const;
 
-    const TerrainArrays& teren_;
-    double promien_;
+    const TerrainArrays& terrain_;
+    double radius_;
     bool usable_ = false;
     double x0_ = 0, y0_ = 0, cell_ = 1;
     long long nx_ = 0, ny_ = 0;

@@ -33,25 +33,25 @@ using testing::Points;
 
 // The flattening done the plain way: every station against every point, removed entries
 // emptied in place, the survivors gathered in order, then the rings.
-void Oracle(const TListaMoja<TDanePunktu>& stacje, TListaMoja<TTripleDouble>& teren, double R) {
-    for (int s = 0; s < stacje.Count(); ++s) {
-        const double ax = stacje[s].x, ay = stacje[s].y;
-        for (int i = 0; i < teren.Count(); ++i) {
-            const TTripleDouble* p = teren.Items(i);
+void Oracle(const TListaMoja<TDanePunktu>& stations, TListaMoja<TTripleDouble>& terrain, double R) {
+    for (int s = 0; s < stations.Count(); ++s) {
+        const double ax = stations[s].x, ay = stations[s].y;
+        for (int i = 0; i < terrain.Count(); ++i) {
+            const TTripleDouble* p = terrain.Items(i);
             if (p == nullptr) continue;
             const double r = std::sqrt((p->x - ax) * (p->x - ax) + (p->y - ay) * (p->y - ay));
-            if (r < R) teren.FreeItem(i);
+            if (r < R) terrain.FreeItem(i);
         }
     }
-    TListaMoja<TTripleDouble> zostale;
-    for (int i = 0; i < teren.Count(); ++i) {
-        if (teren.Items(i) != nullptr) zostale.Add(teren[i]);
+    TListaMoja<TTripleDouble> survivors;
+    for (int i = 0; i < terrain.Count(); ++i) {
+        if (terrain.Items(i) != nullptr) survivors.Add(terrain[i]);
     }
-    teren = std::move(zostale);
-    for (int s = 0; s < stacje.Count(); ++s) {
+    terrain = std::move(survivors);
+    for (int s = 0; s < stations.Count(); ++s) {
         for (int k = 0; k < 8; ++k) {
-            teren.Add(TTripleDouble{stacje[s].x + R * TabDelta[k].first,
-                                    stacje[s].y + R * TabDelta[k].second, stacje[s].z});
+            terrain.Add(TTripleDouble{stations[s].x + R * TabDelta[k].first,
+                                      stations[s].y + R * TabDelta[k].second, stations[s].z});
         }
     }
 }

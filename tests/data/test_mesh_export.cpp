@@ -44,25 +44,25 @@ std::uint64_t Bits(double v) {
 
 // Reads the file back with the mesh import and compares every double bit for bit.
 void ExpectReadsBackAs(const std::string& path, const Mesh& m) {
-    TListaMoja<TTripleDouble> punkty;
-    TListaMoja<Tmatrix3int> trojkaty;
-    int ilpPkt = -1, ilpTroj = -1;
+    TListaMoja<TTripleDouble> points;
+    TListaMoja<Tmatrix3int> triangles;
+    int statedVertices = -1, statedFaces = -1;
     ReadError err;
-    ASSERT_TRUE(WczytajTriangulacje(path, punkty, trojkaty, ilpPkt, ilpTroj, &err))
+    ASSERT_TRUE(WczytajTriangulacje(path, points, triangles, statedVertices, statedFaces, &err))
         << err.Describe() << "\n"
         << ReadBytes(path);
-    EXPECT_EQ(ilpPkt, static_cast<int>(m.vertices.size()));
-    EXPECT_EQ(ilpTroj, static_cast<int>(m.faces.size()));
-    ASSERT_EQ(punkty.Count(), static_cast<int>(m.vertices.size()));
-    ASSERT_EQ(trojkaty.Count(), static_cast<int>(m.faces.size()));
-    for (int i = 0; i < punkty.Count(); ++i) {
+    EXPECT_EQ(statedVertices, static_cast<int>(m.vertices.size()));
+    EXPECT_EQ(statedFaces, static_cast<int>(m.faces.size()));
+    ASSERT_EQ(points.Count(), static_cast<int>(m.vertices.size()));
+    ASSERT_EQ(triangles.Count(), static_cast<int>(m.faces.size()));
+    for (int i = 0; i < points.Count(); ++i) {
         const TTripleDouble& want = m.vertices[static_cast<std::size_t>(i)];
-        EXPECT_EQ(Bits(punkty[i].x), Bits(want.x)) << "vertex " << i << " x " << want.x;
-        EXPECT_EQ(Bits(punkty[i].y), Bits(want.y)) << "vertex " << i << " y " << want.y;
-        EXPECT_EQ(Bits(punkty[i].z), Bits(want.z)) << "vertex " << i << " z " << want.z;
+        EXPECT_EQ(Bits(points[i].x), Bits(want.x)) << "vertex " << i << " x " << want.x;
+        EXPECT_EQ(Bits(points[i].y), Bits(want.y)) << "vertex " << i << " y " << want.y;
+        EXPECT_EQ(Bits(points[i].z), Bits(want.z)) << "vertex " << i << " z " << want.z;
     }
-    for (int i = 0; i < trojkaty.Count(); ++i)
-        EXPECT_EQ(trojkaty[i], m.faces[static_cast<std::size_t>(i)]) << "face " << i;
+    for (int i = 0; i < triangles.Count(); ++i)
+        EXPECT_EQ(triangles[i], m.faces[static_cast<std::size_t>(i)]) << "face " << i;
 }
 
 TEST(MeshExportTest, EachFormatReadsBackBitForBit) {
@@ -75,14 +75,14 @@ TEST(MeshExportTest, EachFormatReadsBackBitForBit) {
             SCOPED_TRACE(std::string(name) + ", " + std::to_string(m->vertices.size()) +
                          " vertices");
             // Both ways in: the program's own lists and plain vectors.
-            TListaMoja<TTripleDouble> punkty;
-            TListaMoja<Tmatrix3int> trojkaty;
+            TListaMoja<TTripleDouble> points;
+            TListaMoja<Tmatrix3int> triangles;
             for (const auto& v : m->vertices)
-                punkty.Add(v);
+                points.Add(v);
             for (const auto& f : m->faces)
-                trojkaty.Add(f);
+                triangles.Add(f);
             const std::string fromLists = dir.File(std::string("lists_") + name);
-            WriteMesh(fromLists, punkty, trojkaty);
+            WriteMesh(fromLists, points, triangles);
             ExpectReadsBackAs(fromLists, *m);
             const std::string fromVectors = dir.File(std::string("vectors_") + name);
             WriteMesh(fromVectors, m->vertices, m->faces);

@@ -31,31 +31,32 @@ struct Outcome {
     Result result = Result::Rejected;
     std::vector<Vertex> vertices;
     std::vector<Face> faces;
-    int ilpPkt = -99, ilpTroj = -99;  // untouched unless the reader sets them
+    int statedVertices = -99, statedFaces = -99;  // untouched unless the reader sets them
     ReadError err;
     std::string thrown;
 };
 
 Outcome ReadMesh(const std::string& path) {
-    TListaMoja<TTripleDouble> punkty;
-    TListaMoja<Tmatrix3int> trojkaty;
-    punkty.Add(TTripleDouble{7, 7, 7});  // leftovers of an earlier run
-    trojkaty.Add(Tmatrix3int{0, 0, 0});
+    TListaMoja<TTripleDouble> points;
+    TListaMoja<Tmatrix3int> triangles;
+    points.Add(TTripleDouble{7, 7, 7});  // leftovers of an earlier run
+    triangles.Add(Tmatrix3int{0, 0, 0});
     Outcome o;
     try {
-        o.result = WczytajTriangulacje(path, punkty, trojkaty, o.ilpPkt, o.ilpTroj, &o.err)
-                       ? Result::Read
-                       : Result::Rejected;
+        o.result =
+            WczytajTriangulacje(path, points, triangles, o.statedVertices, o.statedFaces, &o.err)
+                ? Result::Read
+                : Result::Rejected;
     } catch (const MeshFileError& e) {
         o.thrown = e.what();
         o.result = o.thrown.find("is not a valid integer value") != std::string::npos
                        ? Result::NotInteger
                        : Result::NotNumber;
     }
-    for (int i = 0; i < punkty.Count(); ++i)
-        o.vertices.push_back({punkty[i].x, punkty[i].y, punkty[i].z});
-    for (int i = 0; i < trojkaty.Count(); ++i)
-        o.faces.push_back({trojkaty[i][0], trojkaty[i][1], trojkaty[i][2]});
+    for (int i = 0; i < points.Count(); ++i)
+        o.vertices.push_back({points[i].x, points[i].y, points[i].z});
+    for (int i = 0; i < triangles.Count(); ++i)
+        o.faces.push_back({triangles[i][0], triangles[i][1], triangles[i][2]});
     return o;
 }
 
@@ -80,8 +81,8 @@ TEST(MeshImportTest, EachFormatReadsTheSquare) {
         ASSERT_EQ(o.result, Result::Read) << o.err.Describe() << o.thrown;
         EXPECT_EQ(o.vertices, kSquare);
         EXPECT_EQ(o.faces, kSquareFaces);
-        EXPECT_EQ(o.ilpPkt, 4);
-        EXPECT_EQ(o.ilpTroj, 2);
+        EXPECT_EQ(o.statedVertices, 4);
+        EXPECT_EQ(o.statedFaces, 2);
     }
 }
 
@@ -171,12 +172,12 @@ TEST(MeshImportTest, FirstLineChoosesTheFormatUnderOtherNames) {
             if (c.read) {
                 EXPECT_EQ(o.vertices, kSquare);
                 EXPECT_EQ(o.faces, kSquareFaces);
-                EXPECT_EQ(o.ilpPkt, 4);
-                EXPECT_EQ(o.ilpTroj, 2);
+                EXPECT_EQ(o.statedVertices, 4);
+                EXPECT_EQ(o.statedFaces, 2);
             } else {
                 EXPECT_TRUE(o.vertices.empty());
                 EXPECT_TRUE(o.faces.empty());
-                EXPECT_EQ(o.ilpPkt, -99);
+                EXPECT_EQ(o.statedVertices, -99);
                 EXPECT_EQ(o.err.line, 1u);
                 EXPECT_EQ(o.err.reason, kUnrecognised);
             }
@@ -188,7 +189,7 @@ TEST(MeshImportTest, FirstLineChoosesTheFormatUnderOtherNames) {
 TEST(MeshImportTest, FormatChosenByTheFirstLineKeepsItsRules) {
     Outcome o = ReadText("Triangulacja.txt", "ply\nelement vertex 4\n");
     ASSERT_EQ(o.result, Result::Rejected) << o.thrown;
-    EXPECT_EQ(o.ilpPkt, 4);
+    EXPECT_EQ(o.statedVertices, 4);
     EXPECT_EQ(o.err.line, 2u);
     o = ReadText("Triangulacja.txt", "# vtk DataFile Version 3.0\nterrain\n");
     ASSERT_EQ(o.result, Result::Rejected) << o.thrown;
@@ -307,8 +308,8 @@ TEST(MeshImportTest, HeaderRules) {
         if (c.result == Result::Read) {
             EXPECT_EQ(o.vertices, kSquare);
             EXPECT_EQ(o.faces, kSquareFaces);
-            EXPECT_EQ(o.ilpPkt, c.vertices);
-            EXPECT_EQ(o.ilpTroj, c.faces);
+            EXPECT_EQ(o.statedVertices, c.vertices);
+            EXPECT_EQ(o.statedFaces, c.faces);
         } else if (c.result == Result::Rejected) {
             EXPECT_TRUE(o.vertices.empty());
             EXPECT_TRUE(o.faces.empty());
@@ -398,17 +399,17 @@ TEST(MeshImportTest, VertexAndFaceLines) {
 TEST(MeshImportTest, CountsAreTheStatedOnes) {
     Outcome o = ReadText("m.off", "OFF\n-1 -5\n");
     ASSERT_EQ(o.result, Result::Read);
-    EXPECT_EQ(o.ilpPkt, -1);
-    EXPECT_EQ(o.ilpTroj, -5);
+    EXPECT_EQ(o.statedVertices, -1);
+    EXPECT_EQ(o.statedFaces, -5);
     o = ReadText("m.off", "OFF\n0 0 0\n");
     ASSERT_EQ(o.result, Result::Read);
-    EXPECT_EQ(o.ilpPkt, 0);
-    EXPECT_EQ(o.ilpTroj, 0);
+    EXPECT_EQ(o.statedVertices, 0);
+    EXPECT_EQ(o.statedFaces, 0);
     // The VTK face count comes from the polygons line.
     o = ReadText("m.vtk", "vtk\nPOINTS 3 float\n0 0 0\n1 0 0\n0 1 0\nPOLYGONS 1 4\n3 0 1 2\n");
     ASSERT_EQ(o.result, Result::Read);
-    EXPECT_EQ(o.ilpPkt, 3);
-    EXPECT_EQ(o.ilpTroj, 1);
+    EXPECT_EQ(o.statedVertices, 3);
+    EXPECT_EQ(o.statedFaces, 1);
 }
 
 TEST(MeshImportTest, MalformedNumbersRaiseWithTheLine) {
@@ -449,8 +450,8 @@ TEST(MeshImportTest, MalformedNumberKeepsWhatWasReadBefore) {
     ASSERT_EQ(o.result, Result::NotNumber);
     EXPECT_EQ(o.vertices, (std::vector<Vertex>{{0, 0, 0}, {1, 0, 0}}));
     EXPECT_TRUE(o.faces.empty());
-    EXPECT_EQ(o.ilpPkt, 3);
-    EXPECT_EQ(o.ilpTroj, 1);
+    EXPECT_EQ(o.statedVertices, 3);
+    EXPECT_EQ(o.statedFaces, 1);
 }
 
 TEST(MeshImportTest, FaceNamingAMissingVertexRejectsTheFile) {
@@ -594,32 +595,33 @@ TEST(MeshImportTest, SampleSurveyMeshes) {
         // The counts belong to each survey: a stand-in cannot be checked against them.
         if (std::string(s.survey) != "small" && !testing::IsSharedSurvey(s.survey)) continue;
         const std::filesystem::path path = testing::SampleSurvey(s.survey) / "terrain_grid.off";
-        TListaMoja<TTripleDouble> punkty;
-        TListaMoja<Tmatrix3int> trojkaty;
-        int ilpPkt = 0, ilpTroj = 0;
+        TListaMoja<TTripleDouble> points;
+        TListaMoja<Tmatrix3int> triangles;
+        int statedVertices = 0, statedFaces = 0;
         ReadError err;
-        ASSERT_TRUE(WczytajTriangulacje(path.string(), punkty, trojkaty, ilpPkt, ilpTroj, &err))
+        ASSERT_TRUE(WczytajTriangulacje(path.string(), points, triangles, statedVertices,
+                                        statedFaces, &err))
             << err.Describe();
-        EXPECT_EQ(punkty.Count(), s.vertices);
-        EXPECT_EQ(trojkaty.Count(), s.faces);
-        EXPECT_EQ(ilpPkt, s.vertices);
-        EXPECT_EQ(ilpTroj, s.faces);
+        EXPECT_EQ(points.Count(), s.vertices);
+        EXPECT_EQ(triangles.Count(), s.faces);
+        EXPECT_EQ(statedVertices, s.vertices);
+        EXPECT_EQ(statedFaces, s.faces);
     }
 }
 
 TEST(MeshImportTest, SmallSampleMeshValues) {
     const std::filesystem::path path = testing::SampleSurvey("small") / "terrain_grid.off";
-    TListaMoja<TTripleDouble> punkty;
-    TListaMoja<Tmatrix3int> trojkaty;
-    int ilpPkt = 0, ilpTroj = 0;
-    ASSERT_TRUE(WczytajTriangulacje(path.string(), punkty, trojkaty, ilpPkt, ilpTroj));
-    EXPECT_EQ(punkty[0].x, 1756512.25);
-    EXPECT_EQ(punkty[0].y, 5914238.75);
-    EXPECT_EQ(punkty[0].z, 103.0);
-    EXPECT_EQ(punkty[5306].x, 1757112.25);
-    EXPECT_EQ(punkty[5306].y, 5915098.75);
-    EXPECT_EQ(trojkaty[0], (Tmatrix3int{0, 1, 62}));
-    EXPECT_EQ(trojkaty[1], (Tmatrix3int{0, 62, 61}));
+    TListaMoja<TTripleDouble> points;
+    TListaMoja<Tmatrix3int> triangles;
+    int statedVertices = 0, statedFaces = 0;
+    ASSERT_TRUE(WczytajTriangulacje(path.string(), points, triangles, statedVertices, statedFaces));
+    EXPECT_EQ(points[0].x, 1756512.25);
+    EXPECT_EQ(points[0].y, 5914238.75);
+    EXPECT_EQ(points[0].z, 103.0);
+    EXPECT_EQ(points[5306].x, 1757112.25);
+    EXPECT_EQ(points[5306].y, 5915098.75);
+    EXPECT_EQ(triangles[0], (Tmatrix3int{0, 1, 62}));
+    EXPECT_EQ(triangles[1], (Tmatrix3int{0, 62, 61}));
 }
 
 }  // namespace

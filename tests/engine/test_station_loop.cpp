@@ -55,7 +55,7 @@ TerrainArrays RandomTerrain(std::mt19937_64& rng, int npoints, int ntri, double 
 }
 
 std::vector<TDanePunktu> Stations(std::mt19937_64& rng, const TerrainArrays& t, int n,
-                                  double promien) {
+                                  double radius) {
     std::vector<TDanePunktu> s;
     std::uniform_int_distribution<int> pick(0, static_cast<int>(t.points.size()) - 1);
     for (int i = 0; i < n; ++i) {
@@ -65,10 +65,10 @@ std::vector<TDanePunktu> Stations(std::mt19937_64& rng, const TerrainArrays& t, 
                 s.push_back({i, v.x, v.y, v.z, 1.2});
                 break;
             case 1:  // a terrain point exactly at the reading radius
-                s.push_back({i, v.x - promien, v.y, v.z - 3, 1.0});
+                s.push_back({i, v.x - radius, v.y, v.z - 3, 1.0});
                 break;
             case 2:
-                s.push_back({i, v.x + 0.37, v.y - promien * 0.5, v.z + 2, 1.0});
+                s.push_back({i, v.x + 0.37, v.y - radius * 0.5, v.z + 2, 1.0});
                 break;
             default:  // far outside the terrain
                 s.push_back({i, v.x + 1e5, v.y, v.z, 1.0});
@@ -94,9 +94,9 @@ TerrainArrays Grid(int n, double spacing, double x0, double y0) {
 std::vector<Corpus> MakeCorpus() {
     std::vector<Corpus> c;
     std::mt19937_64 rng(20261216);
-    auto add = [&](const char* name, TerrainArrays t, double promien) {
-        auto st = Stations(rng, t, 60, promien);
-        c.push_back({name, std::move(t), std::move(st), promien});
+    auto add = [&](const char* name, TerrainArrays t, double radius) {
+        auto st = Stations(rng, t, 60, radius);
+        c.push_back({name, std::move(t), std::move(st), radius});
     };
     add("uniform", RandomTerrain(rng, 3000, 6000, 0, 0, 500, false), 50);
     add("clustered", RandomTerrain(rng, 3000, 6000, 0, 0, 500, true), 30);
@@ -149,8 +149,8 @@ TEST(PrismPairTest, SignFollowsTheTerrainAroundTheStation) {
 TEST(StationIndexTest, FindsTheSameTrianglesAndGivesTheSameBits) {
     for (const Corpus& c : MakeCorpus()) {
         SCOPED_TRACE(c.name);
-        TriangleIndex indeks(c.terrain, c.radius);
-        ASSERT_TRUE(indeks.Usable());
+        TriangleIndex index(c.terrain, c.radius);
+        ASSERT_TRUE(index.Usable());
         std::vector<int> used, scratch;
         int stationsWithTriangles = 0;
         for (const TDanePunktu& s : c.stations) {
@@ -165,12 +165,12 @@ TEST(StationIndexTest, FindsTheSameTrianglesAndGivesTheSameBits) {
                 }
                 if (in) expected.push_back(static_cast<int>(j));
             }
-            indeks.Used(s.x, s.y, used);
+            index.Used(s.x, s.y, used);
             ASSERT_EQ(used, expected) << "station " << s.nr;
             stationsWithTriangles += !expected.empty();
             for (double rot : {2.67, -1.0}) {
                 const double plain = StationCorrection(s, c.terrain, c.radius, rot);
-                const double fast = indeks.Correction(s, rot, scratch);
+                const double fast = index.Correction(s, rot, scratch);
                 EXPECT_TRUE(SameBits(plain, fast))
                     << "station " << s.nr << ": " << plain << " vs " << fast;
             }
