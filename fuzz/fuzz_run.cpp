@@ -20,7 +20,6 @@
 #include "FuzzSupport.h"
 #include "data/MeshImport.h"
 #include "data/Readers.h"
-#include "data/TextNumbers.h"
 #include "engine/Engine.h"
 
 using namespace kestrum;
@@ -48,9 +47,6 @@ class QuietHost : public RunHost {
     void Status(const std::string&) override {}
     void Progress(int percent) override {
         fuzz::Expect(percent >= 0 && percent <= 100, "run: gauge outside 0..100");
-    }
-    bool ToDouble(const std::string& text, double& value) override {
-        return ParseRealToken(text, value);
     }
     void Preview(const TListaMoja<TTripleDouble>& points,
                  const TListaMoja<Tmatrix3int>& triangles) override {
@@ -134,25 +130,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char* const kSources[] = {"teren.txt", "siatka.off", "siatka.ply", "siatka.vtk"};
     static const char* const kRadii[] = {"50", "500", "1e5", "1e300", "1e-300", "0.5", "7", "2000"};
     const unsigned source = options & 3;
+    const auto file = [](const char* name) {
+        return RunFile{(fuzz::Scratch() / name).string(), name};
+    };
     RunInputs in;
-    const std::string dir = fuzz::Scratch().string();
-    in.DirLabelPlikPunkty = in.DirLabelPlikPunktyTerenowe = dir;
-    in.DirLabelPlikTriangulacja = in.DirLabelPlikWynikowy = dir;
-    in.EditPlikPunkty = "pomiary.txt";
-    in.EditPlikWynikowy = "wynik.txt";
-    in.EditPlikPunktyTerenowe = kSources[0];
-    in.EditPlikTriangulacja = kSources[source];
-    in.CheckBoxTriangulacja = source != 0;
-    in.DodajDoGeodezji = (options & 4) != 0;
-    in.EditPromienPlaski = (options & 8) != 0 ? "5" : "0";
-    in.EditPromien = kRadii[(options >> 4) & 7];
-    in.EditRo = "2.67";
-    in.CheckBoxRysujTrojkaty = true;
+    in.stations = file("pomiary.txt");
+    in.result = file("wynik.txt");
+    in.terrain = file(kSources[0]);
+    in.mesh = file(kSources[source]);
+    in.meshFile = source != 0;
+    in.mergeStations = (options & 4) != 0;
+    in.flatRadius = (options & 8) != 0 ? "5" : "0";
+    in.radius = kRadii[(options >> 4) & 7];
+    in.density = "2.67";
+    in.preview = true;
     const bool twice = (options & 128) != 0;
 
-    const std::string stationPath = fuzz::WriteInput(in.EditPlikPunkty, stationText);
+    const std::string stationPath = fuzz::WriteInput(in.stations.shown, stationText);
     const std::string terrainPath = fuzz::WriteInput(kSources[source], terrainText);
-    const std::string resultPath = (fuzz::Scratch() / in.EditPlikWynikowy).string();
+    const std::string resultPath = in.result.path;
 
     // Inputs beyond the size limits are of no interest here: the readers' own targets
     // cover large files, and the mesher's running time is not what this target is about.

@@ -81,12 +81,13 @@ int main(int argc, char** argv) {
 
     form.MapAction->trigger();
     kestrum::MapWindow* mapa = form.OpenMap();
-    if (mapa == nullptr || form.Corrections.empty()) return 1;
+    if (mapa == nullptr || form.Run().Corrections.empty()) return 1;
     mapa->resize(1400, 1000);
     if (!QTest::qWaitForWindowExposed(mapa)) return 1;
     QTest::qWait(200);
-    const auto najwieksza = std::max_element(form.Corrections.begin(), form.Corrections.end());
-    const int stacja = static_cast<int>(najwieksza - form.Corrections.begin());
+    const auto najwieksza =
+        std::max_element(form.Run().Corrections.begin(), form.Run().Corrections.end());
+    const int stacja = static_cast<int>(najwieksza - form.Run().Corrections.begin());
     const auto& s = mapa->View->Map()->Data().stations[static_cast<std::size_t>(stacja)];
     QTest::mouseMove(mapa->View, mapa->View->LayoutNow().Pixel(s.x, s.y).toPoint());
     QTest::qWait(200);

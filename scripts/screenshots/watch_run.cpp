@@ -91,6 +91,6 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\ngauge changes seen: %d; result lines: %zu; photographs: %d\n", zmiany,
-                form.Corrections.size(), zdjecia + 1);
-    return okna.bledy || form.Corrections.empty() ? 1 : 0;
+                form.Run().Corrections.size(), zdjecia + 1);
+    return okna.bledy || form.Run().Corrections.empty() ? 1 : 0;
 }

@@ -114,14 +114,6 @@ class TerminalHost : public RunHost {
         percent_ = percent;
         if (tty_) Draw();
     }
-    bool ToDouble(const std::string& text, double& value) override {
-        std::string_view t(text);
-        while (!t.empty() && IsSeparator(t.front()))
-            t.remove_prefix(1);
-        while (!t.empty() && IsSeparator(t.back()))
-            t.remove_suffix(1);
-        return ParseRealToken(t, value);
-    }
     void Preview(const TListaMoja<TTripleDouble>&, const TListaMoja<Tmatrix3int>&) override {}
 
     void EndBar() {
@@ -163,13 +155,6 @@ void PrintStats(const Engine& run) {
                   run.ListaTrojkatow.Count(), s.correction, run.ListaPunktow.Count(), s.prisms,
                   s.threads, static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::cerr << buf;
-}
-
-// The run joins a folder and a name, and takes a full path as it is: a path given here is
-// the name under the current folder, and messages show it as it was typed.
-void Place(const std::string& path, std::string& dir, std::string& name) {
-    dir = ".";
-    name = path;
 }
 
 std::string Lower(std::string s) {
@@ -251,8 +236,10 @@ int main(int argc, char** argv) {
     std::optional<std::string> stations, terrain, mesh, out, saveMesh, map;
     int mapWidth = 1600, mapHeight = 1200;
     bool mapSize = false;
+    // Paths are opened as given and shown as typed; the numbers are converted by the run's
+    // default conversion, with "." as the decimal point.
     RunInputs in;
-    in.CheckBoxRysujTrojkaty = false;
+    in.preview = false;
     bool overwrite = false;
     bool stats = false;
     int threads = 0;
@@ -272,9 +259,9 @@ int main(int argc, char** argv) {
             std::cout << "kestrum-cli " << KESTRUM_VERSION << '\n';
             return 0;
         } else if (a == "--merge") {
-            in.DodajDoGeodezji = true;
+            in.mergeStations = true;
         } else if (a == "--no-merge") {
-            in.DodajDoGeodezji = false;
+            in.mergeStations = false;
         } else if (a == "--overwrite") {
             overwrite = true;
         } else if (a == "--stats") {
@@ -301,9 +288,9 @@ int main(int argc, char** argv) {
             if (a == "--out") out = v;
             if (a == "--save-mesh") saveMesh = v;
             if (a == "--map") map = v;
-            if (a == "--density") in.EditRo = v;
-            if (a == "--radius") in.EditPromien = v;
-            if (a == "--flat-radius") in.EditPromienPlaski = v;
+            if (a == "--density") in.density = v;
+            if (a == "--radius") in.radius = v;
+            if (a == "--flat-radius") in.flatRadius = v;
         } else {
             return UsageError("unknown argument '" + std::string(a) + "'");
         }
@@ -365,13 +352,13 @@ int main(int argc, char** argv) {
     if (map) return UsageError("this kestrum-cli was built without Qt: --map is not available");
 #endif
 
-    Place(*stations, in.DirLabelPlikPunkty, in.EditPlikPunkty);
-    Place(*out, in.DirLabelPlikWynikowy, in.EditPlikWynikowy);
+    in.stations = {*stations, *stations};
+    in.result = {*out, *out};
     if (terrain) {
-        Place(*terrain, in.DirLabelPlikPunktyTerenowe, in.EditPlikPunktyTerenowe);
+        in.terrain = {*terrain, *terrain};
     } else {
-        in.CheckBoxTriangulacja = true;
-        Place(*mesh, in.DirLabelPlikTriangulacja, in.EditPlikTriangulacja);
+        in.meshFile = true;
+        in.mesh = {*mesh, *mesh};
     }
 
     TerminalHost host(overwrite);

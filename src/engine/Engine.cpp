@@ -1,28 +1,16 @@
 #include "engine/Engine.h"
 
-#include <tbb/global_control.h>
-#include <tbb/info.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
-
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cfenv>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <exception>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -30,7 +18,10 @@
 #include "data/Densify.h"
 #include "data/MeshImport.h"
 #include "data/Readers.h"
+#include "data/TextNumbers.h"
+#include "engine/ResultFile.h"
 #include "engine/StationLoop.h"
+#include "engine/StationPool.h"
 #include "mesh/Delaunay.h"
 
 namespace kestrum {
@@ -43,160 +34,6 @@ bool FileExists(const std::string& path) {
     return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 
-// Right-aligns text in a field of width blanks; wider text is kept whole.
-void Field(std::string& out, const char* first, const char* last, int width) {
-    const int len = static_cast<int>(last - first);
-    if (len < width) out.append(static_cast<std::size_t>(width - len), ' ');
-    out.append(first, last);
-}
-
-void FixedField(std::string& out, double value, int decimals, int width) {
-    char buf[400];
-    // +0.0 turns a negative zero into zero, so no "-0.00" appears.
-    auto res =
-        std::to_chars(buf, buf + sizeof buf, value + 0.0, std::chars_format::fixed, decimals);
-    if (res.ec != std::errc()) throw std::runtime_error("cannot format a result value");
-    Field(out, buf, res.ptr, width);
-}
-
-class ResultFile {
-  public:
-    explicit ResultFile(const std::string& path) : path_(path) {
-        f_ = std::fopen(path.c_str(), "wb");
-        if (f_ == nullptr) Fail("cannot create");
-    }
-    ~ResultFile() { Close(false); }
-    ResultFile(const ResultFile&) = delete;
-    ResultFile& operator=(const ResultFile&) = delete;
-
-    // Writes the line and puts it on disk before the next station starts.
-    void WriteLine(const std::string& line) {
-        if (std::fwrite(line.data(), 1, line.size(), f_) != line.size() || std::fflush(f_) != 0) {
-            Fail("cannot write");
-        }
-    }
-    void Close(bool check = true) {
-        if (f_ == nullptr) return;
-        const int rc = std::fclose(f_);
-        f_ = nullptr;
-        if (rc != 0 && check) Fail("cannot close");
-    }
-
-  private:
-    [[noreturn]] void Fail(const char* what) {
-        const int e = errno;
-        throw std::runtime_error(std::string(what) + " the result file " + path_ + ": " +
-                                 std::strerror(e));
-    }
-    std::string path_;
-    std::FILE* f_ = nullptr;
-};
-
-// Computes the stations on worker threads, each station once, in ascending order of
-// start; Wait(n) hands out the results in station order.
-class StationPool {
-  public:
-    // A station's correction and the number of triangles summed for it.
-    struct Result {
-        double value = 0;
-        int triangles = 0;
-    };
-    using Job = std::function<Result(int, std::vector<int>&)>;
-
-    StationPool(int threads, int count, Job job)
-        : count_(count), job_(std::move(job)), slots_(static_cast<std::size_t>(count)) {
-        const int n = threads > 0 ? threads : tbb::info::default_concurrency();
-        threads_ = n;
-        // The waiting thread does not compute, so every worker slot goes to TBB's workers.
-        control_ = std::make_unique<tbb::global_control>(
-            tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(n) + 1);
-        arena_ = std::make_unique<tbb::task_arena>(n, 0);
-        arena_->execute([&] {
-            group_.run([this, n] {
-                tbb::parallel_for(
-                    0, n, 1,
-                    [this](int) {
-                        std::vector<int> scratch;
-                        for (;;) {
-                            const int i = next_.fetch_add(1);
-                            if (i >= count_ || stop_.load()) return;
-                            Slot& s = slots_[static_cast<std::size_t>(i)];
-                            try {
-                                s.value = job_(i, scratch);
-                                Finish(s, kDone);
-                            } catch (...) {
-                                s.error = std::current_exception();
-                                Finish(s, kFailed);
-                            }
-                        }
-                    },
-                    tbb::simple_partitioner());
-            });
-        });
-    }
-    ~StationPool() { Stop(); }
-    int Threads() const { return threads_; }
-    StationPool(const StationPool&) = delete;
-    StationPool& operator=(const StationPool&) = delete;
-
-    Result Wait(int n, RunHost& host) {
-        Slot& s = slots_[static_cast<std::size_t>(n)];
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!cv_.wait_for(lock, std::chrono::milliseconds(40),
-                             [&] { return s.state.load() != kPending; })) {
-            lock.unlock();
-            host.Idle();
-            lock.lock();
-        }
-        lock.unlock();
-        if (s.state.load() == kFailed) {
-            Stop();
-            std::rethrow_exception(s.error);
-        }
-        return s.value;
-    }
-
-    // Lets the workers finish their current station and waits for them.
-    void Stop() {
-        if (stopped_) return;
-        stopped_ = true;
-        stop_.store(true);
-        arena_->execute([&] { group_.wait(); });
-    }
-
-  private:
-    enum State { kPending = 0, kDone = 1, kFailed = 2 };
-    struct Slot {
-        std::atomic<int> state{kPending};
-        Result value;
-        std::exception_ptr error;
-    };
-    void Finish(Slot& s, State st) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            s.state.store(st);
-        }
-        cv_.notify_all();
-    }
-
-    const int count_;
-    int threads_ = 1;
-    Job job_;
-    std::vector<Slot> slots_;
-    std::atomic<int> next_{0};
-    std::atomic<bool> stop_{false};
-    bool stopped_ = false;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::unique_ptr<tbb::global_control> control_;
-    std::unique_ptr<tbb::task_arena> arena_;
-    tbb::task_group group_;
-};
-
-}  // namespace
-
-namespace {
-
 // Runs work on a thread of its own and keeps the window alive until it is done; what it
 // returns or raises comes back here. For the long single steps of a run: reading a large
 // file, triangulating, laying out the terrain for the station loop.
@@ -208,10 +45,68 @@ auto WithWindowAlive(RunHost& host, F&& work) -> decltype(work()) {
     return done.get();
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+class Stopwatch {
+  public:
+    // Seconds since the last call (or since it was made).
+    double Lap() {
+        const auto now = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(now - t0_).count();
+        t0_ = now;
+        return s;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point t0_ = std::chrono::steady_clock::now();
+};
+
+std::string ShortestText(double v) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
 }
+
+// "1 stacja", "3 stacje", "12 stacji".
+std::string Stations(std::size_t n) {
+    const std::size_t last = n % 10, lastTwo = n % 100;
+    const char* word = n == 1                                                       ? "stacja"
+                       : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "stacje"
+                                                                                    : "stacji";
+    return std::to_string(n) + ' ' + word;
+}
+
 }  // namespace
+
+RunInputs RunInputs::ForFiles(const std::string& stations, const std::string& terrainOrMesh,
+                              bool meshFile, const std::string& result) {
+    RunInputs in;
+    in.stations = {stations, stations};
+    (meshFile ? in.mesh : in.terrain) = {terrainOrMesh, terrainOrMesh};
+    in.result = {result, result};
+    in.meshFile = meshFile;
+    in.preview = false;
+    return in;
+}
+
+RunInputs& RunInputs::WithNumbers(double density_, double radius_, double flatRadius_) {
+    density = ShortestText(density_);
+    radius = ShortestText(radius_);
+    flatRadius = ShortestText(flatRadius_);
+    return *this;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (!name.empty() && std::filesystem::path(name).is_absolute()) return name;
+    return dir + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+}
+
+bool RunHost::ToDouble(const std::string& text, double& value) {
+    std::string_view t(text);
+    while (!t.empty() && IsSeparator(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && IsSeparator(t.back()))
+        t.remove_suffix(1);
+    return ParseRealToken(t, value);
+}
 
 int GaugePercent(int n, int count) {
     const long long product = (static_cast<long long>(n) + 1) * 100;
@@ -219,38 +114,20 @@ int GaugePercent(int n, int count) {
     return static_cast<int>(std::nearbyint(static_cast<double>(product) / count));
 }
 
-std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot) {
-    // A station far beyond any terrain keeps a finite correction even when its z + st
-    // overflowed; no inf or nan may reach the file.
-    const char* bad = !std::isfinite(xp)      ? "x"
-                      : !std::isfinite(yp)    ? "y"
-                      : !std::isfinite(zp)    ? "measuring point height z + st"
-                      : !std::isfinite(dgtot) ? "correction"
-                                              : nullptr;
-    if (bad != nullptr) {
-        throw std::range_error("The " + std::string(bad) + " of station " + std::to_string(nr) +
-                               " is not a finite number");
+std::string NoTrianglesWarning(const Engine& run, int shown) {
+    const std::vector<int>& without = run.StationsWithoutTriangles;
+    if (without.empty()) return {};
+    std::string out = "Uwaga: " + Stations(without.size()) + " z " +
+                      std::to_string(run.ListaPunktow.Count()) +
+                      " bez trójkąta w promieniu sczytywania (poprawka 0): ";
+    const std::size_t named =
+        std::min(without.size(), static_cast<std::size_t>(std::max(shown, 1)));
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) out += ", ";
+        out += std::to_string(run.ListaPunktow[without[i]].nr);
     }
-    std::string out;
-    out.reserve(64);
-    char buf[16];
-    auto res = std::to_chars(buf, buf + sizeof buf, nr);
-    Field(out, buf, res.ptr, 8);
-    out += '\t';
-    FixedField(out, xp, 2, 10);
-    out += '\t';
-    FixedField(out, yp, 2, 10);
-    out += '\t';
-    FixedField(out, zp, 2, 10);
-    out += '\t';
-    FixedField(out, dgtot, 6, 10);
-    out += "\r\n";
+    if (named < without.size()) out += " i " + std::to_string(without.size() - named) + " innych";
     return out;
-}
-
-std::string Engine::JoinPath(const std::string& dir, const std::string& name) {
-    if (!name.empty() && std::filesystem::path(name).is_absolute()) return name;
-    return dir + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
 Engine::FileStamp Engine::Stamp(const std::string& path) {
@@ -271,11 +148,11 @@ Engine::FileStamp Engine::Stamp(const std::string& path) {
 
 Engine::TerrainKey Engine::KeyFor(const RunInputs& in) const {
     TerrainKey k;
-    k.mesh = in.CheckBoxTriangulacja;
+    k.mesh = in.meshFile;
     k.file = k.mesh ? PlikTriangulacja : PlikPunktyTerenowe;
     k.stamp = Stamp(k.file);
     // Merging and flattening shape only a terrain built from points.
-    k.merged = !k.mesh && in.DodajDoGeodezji;
+    k.merged = !k.mesh && in.mergeStations;
     if (k.merged) {
         k.stations = PlikPunkty;
         k.stationsStamp = Stamp(PlikPunkty);
@@ -284,30 +161,11 @@ Engine::TerrainKey Engine::KeyFor(const RunInputs& in) const {
     return k;
 }
 
-namespace {
-// "1 stacja", "3 stacje", "12 stacji".
-std::string Stacje(std::size_t n) {
-    const std::size_t d = n % 10, s = n % 100;
-    const char* slowo = n == 1                                     ? "stacja"
-                        : (d >= 2 && d <= 4 && (s < 12 || s > 14)) ? "stacje"
-                                                                   : "stacji";
-    return std::to_string(n) + ' ' + slowo;
-}
-}  // namespace
-
-std::string NoTrianglesWarning(const Engine& run, int pokaz) {
-    const std::vector<int>& bez = run.StationsWithoutTriangles;
-    if (bez.empty()) return {};
-    std::string out = "Uwaga: " + Stacje(bez.size()) + " z " +
-                      std::to_string(run.ListaPunktow.Count()) +
-                      " bez trójkąta w promieniu sczytywania (poprawka 0): ";
-    const std::size_t ile = std::min(bez.size(), static_cast<std::size_t>(std::max(pokaz, 1)));
-    for (std::size_t i = 0; i < ile; ++i) {
-        if (i > 0) out += ", ";
-        out += std::to_string(run.ListaPunktow[bez[i]].nr);
-    }
-    if (ile < bez.size()) out += " i " + std::to_string(bez.size() - ile) + " innych";
-    return out;
+void Engine::Clear() {
+    ListaTrojkatow.Clear();
+    ListaPunktow.Clear();
+    ListaPunktowTeren.Clear();
+    CzyTriangulacja = false;
 }
 
 bool Engine::Triangulacja(RunHost& host) {
@@ -317,15 +175,15 @@ bool Engine::Triangulacja(RunHost& host) {
     // The mesher's arithmetic is watched as the prism formulas are: with coordinates so
     // large that the circles overflow it would leave a wrong, often empty, triangulation
     // without a word.
-    constexpr int kBledyFp = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
-    const auto [ok, bledy] = WithWindowAlive(host, [&] {
-        std::feclearexcept(kBledyFp);
-        const bool ok = TheMesh.Mesh();
-        return std::pair<bool, int>(ok, std::fetestexcept(kBledyFp));
+    constexpr int kFpErrors = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+    const auto [ok, errors] = WithWindowAlive(host, [&] {
+        std::feclearexcept(kFpErrors);
+        const bool meshed = TheMesh.Mesh();
+        return std::pair<bool, int>(meshed, std::fetestexcept(kFpErrors));
     });
-    if (bledy != 0) {
+    if (errors != 0) {
         CzyTriangulacja = false;
-        throw std::range_error((bledy & FE_OVERFLOW) != 0
+        throw std::range_error((errors & FE_OVERFLOW) != 0
                                    ? "Floating-point overflow in the triangulation: terrain "
                                      "coordinates too large"
                                    : "Invalid floating-point operation in the triangulation");
@@ -349,213 +207,217 @@ void Engine::DodajPunktyZPomiaru() {
 RunOutcome Engine::Licz(const RunInputs& in, RunHost& host) {
     Corrections.clear();
     StationsWithoutTriangles.clear();
+    TakePaths(in);
+    if (!InputsExist(in, host) || !ResultIsNoInput(in, host)) return RunOutcome::Stopped;
+    if (!MayOverwrite(host)) return RunOutcome::Declined;
+    double rot = 0;
+    if (!TakeNumbers(in, host, rot)) return RunOutcome::Stopped;
+    Stats = RunStats{};
+    if (!ReadStations(host) || !PrepareTerrain(in, host)) return RunOutcome::Stopped;
+    // The triangles are shown before anything is computed.
+    if (in.preview) host.Preview(ListaPunktowTeren, ListaTrojkatow);
+    // The program is closing: leave the result file as it is.
+    if (host.StopRequested()) return RunOutcome::Cancelled;
+    return ComputeStations(rot, host);
+}
 
-    // 1. Paths, all four on every run.
-    PlikPunktyTerenowe = JoinPath(in.DirLabelPlikPunktyTerenowe, in.EditPlikPunktyTerenowe);
-    PlikTriangulacja = JoinPath(in.DirLabelPlikTriangulacja, in.EditPlikTriangulacja);
-    PlikPunkty = JoinPath(in.DirLabelPlikPunkty, in.EditPlikPunkty);
-    PlikWynikowy = JoinPath(in.DirLabelPlikWynikowy, in.EditPlikWynikowy);
+// All four paths, on every run.
+void Engine::TakePaths(const RunInputs& in) {
+    PlikPunktyTerenowe = in.terrain.path;
+    PlikTriangulacja = in.mesh.path;
+    PlikPunkty = in.stations.path;
+    PlikWynikowy = in.result.path;
+}
 
-    // 2. Input files must exist, also when the terrain in memory will be reused.
-    auto missing = [&](const std::string& shownName) {
-        host.Message(std::string(texts::NotFound) + shownName, "");
-        return RunOutcome::Stopped;
-    };
-    if (!FileExists(PlikPunkty)) return missing(in.EditPlikPunkty);
-    if (!in.CheckBoxTriangulacja && !FileExists(PlikPunktyTerenowe)) {
-        return missing(in.EditPlikPunktyTerenowe);
-    }
-    if (in.CheckBoxTriangulacja && !FileExists(PlikTriangulacja)) {
-        return missing(in.EditPlikTriangulacja);
-    }
+// The input files must exist, also when the terrain in memory will be reused.
+bool Engine::InputsExist(const RunInputs& in, RunHost& host) const {
+    const RunFile* missing = !FileExists(PlikPunkty)                           ? &in.stations
+                             : !in.meshFile && !FileExists(PlikPunktyTerenowe) ? &in.terrain
+                             : in.meshFile && !FileExists(PlikTriangulacja)    ? &in.mesh
+                                                                               : nullptr;
+    if (missing == nullptr) return true;
+    host.Message(std::string(texts::NotFound) + missing->shown, "");
+    return false;
+}
 
-    // An input is never the result, by whatever path, link or hard link it is named: the
-    // result file is emptied before the stations are written.
+// An input is never the result, by whatever path, link or hard link it is named: the result
+// file is emptied before the stations are written.
+bool Engine::ResultIsNoInput(const RunInputs& in, RunHost& host) const {
     std::error_code ec;
-    if (std::filesystem::exists(PlikWynikowy, ec)) {
-        for (const std::string* wejscie : {&PlikPunkty, &PlikPunktyTerenowe, &PlikTriangulacja}) {
-            std::error_code eq;
-            if (std::filesystem::equivalent(PlikWynikowy, *wejscie, eq) && !eq) {
-                host.Message(std::string(texts::ResultIsInput) + in.EditPlikWynikowy, "");
-                return RunOutcome::Stopped;
-            }
+    if (!std::filesystem::exists(PlikWynikowy, ec)) return true;
+    for (const std::string* input : {&PlikPunkty, &PlikPunktyTerenowe, &PlikTriangulacja}) {
+        std::error_code eq;
+        if (std::filesystem::equivalent(PlikWynikowy, *input, eq) && !eq) {
+            host.Message(std::string(texts::ResultIsInput) + in.result.shown, "");
+            return false;
         }
     }
+    return true;
+}
 
-    // 3. Ask before an existing result is overwritten; it is not touched until the loop.
-    if (std::filesystem::exists(PlikWynikowy, ec) && !host.AskYesNo(texts::Overwrite)) {
-        return RunOutcome::Declined;
-    }
+// Asks before an existing result is overwritten; it is not touched until the station loop.
+bool Engine::MayOverwrite(RunHost& host) const {
+    std::error_code ec;
+    return !std::filesystem::exists(PlikWynikowy, ec) || host.AskYesNo(texts::Overwrite);
+}
 
-    // 4. Numbers typed into the window; each is kept as soon as it converts.
-    double rot = 0;
-    if (!host.ToDouble(in.EditRo, rot)) {
-        host.Message(texts::DensityConversion, "");
-        return RunOutcome::Stopped;
-    }
-    if (!host.ToDouble(in.EditPromien, Promien)) {
-        host.Message(texts::RadiusConversion, "");
-        return RunOutcome::Stopped;
-    }
-    if (!host.ToDouble(in.EditPromienPlaski, PromienPlaski)) {
-        host.Message(texts::FlatRadiusConversion, "");
-        return RunOutcome::Stopped;
-    }
+// The numbers, each kept as soon as it converts, then the radii: a reading radius of zero or
+// less would sum nothing and write zeros, a negative flattening radius is no radius at all,
+// and the flattening radius must stay inside the reading radius.
+bool Engine::TakeNumbers(const RunInputs& in, RunHost& host, double& rot) {
+    const char* problem = !host.ToDouble(in.density, rot)      ? texts::DensityConversion
+                          : !host.ToDouble(in.radius, Promien) ? texts::RadiusConversion
+                          : !host.ToDouble(in.flatRadius, PromienPlaski)
+                              ? texts::FlatRadiusConversion
+                          : Promien <= 0             ? texts::RadiusNotPositive
+                          : PromienPlaski < 0        ? texts::FlatRadiusNegative
+                          : PromienPlaski >= Promien ? texts::RadiiOrder
+                                                     : nullptr;
+    if (problem == nullptr) return true;
+    host.Message(problem, "");
+    return false;
+}
 
-    // 5. Radii: a reading radius of zero or less would sum nothing and write zeros; a
-    // negative flattening radius is no radius at all.
-    if (Promien <= 0) {
-        host.Message(texts::RadiusNotPositive, "");
-        return RunOutcome::Stopped;
-    }
-    if (PromienPlaski < 0) {
-        host.Message(texts::FlatRadiusNegative, "");
-        return RunOutcome::Stopped;
-    }
-    // The flattening radius must stay inside the reading radius.
-    if (PromienPlaski >= Promien) {
-        host.Message(texts::RadiiOrder, "");
-        return RunOutcome::Stopped;
-    }
-
-    // What shapes the terrain, taken before anything is read, so that a file written while
-    // it is being read makes the next run read it again.
-    const TerrainKey klucz = KeyFor(in);
-
-    // 6. Stations, on every run.
-    Stats = RunStats{};
-    auto t0 = std::chrono::steady_clock::now();
+// The stations, read anew on every run.
+bool Engine::ReadStations(RunHost& host) {
+    Stopwatch clock;
     ReadError err;
     if (!WczytajPlikPomiarowy(PlikPunkty, ListaPunktow, &err)) {
         ListaPunktow.Clear();
         host.Message(texts::StationFileError, err.Describe());
-        return RunOutcome::Stopped;
+        return false;
     }
+    Stats.reading = clock.Lap();
+    return true;
+}
 
-    // 7. Terrain: reuse, mesh file, or terrain points densified and triangulated. The
-    // terrain in memory is reused only while nothing that shaped it has changed: the files
-    // (name, size, times), the source, the merge switch and the flattening radius.
-    Stats.reused = CzyTriangulacja && klucz == terrainKey_;
-    if (!Stats.reused) {
-        CzyTriangulacja = false;
-        if (!in.CheckBoxTriangulacja) {
-            if (!WithWindowAlive(host, [&] {
-                    return WczytajPlikTerenowy(PlikPunktyTerenowe, ListaPunktowTeren, &err);
-                })) {
-                ListaPunktowTeren.Clear();
-                host.Message(texts::TerrainFileError, err.Describe());
-                return RunOutcome::Stopped;
-            }
-            IlpPktTeren = ListaPunktowTeren.Count();
-            Stats.reading = SecondsSince(t0);
-            t0 = std::chrono::steady_clock::now();
-            if (in.DodajDoGeodezji) {
-                if (PromienPlaski > 0) DodajPunktyDodatkowe(host);
-                DodajPunktyZPomiaru();
-            }
-            Stats.densifying = SecondsSince(t0);
-            t0 = std::chrono::steady_clock::now();
-            const bool ok = Triangulacja(host);
-            Stats.triangulating = SecondsSince(t0);
-            if (!ok) {
-                ListaTrojkatow.Clear();
-                host.Message(texts::TerrainFileError,
-                             "fewer than three terrain points (" +
-                                 std::to_string(ListaPunktowTeren.Count()) + ")");
-                return RunOutcome::Stopped;
-            }
-            terrainKey_ = klucz;
-        } else {
-            CzyTriangulacja = false;
-            if (!WithWindowAlive(host, [&] {
-                    return WczytajTriangulacje(PlikTriangulacja, ListaPunktowTeren, ListaTrojkatow,
-                                               IlpPktTeren, IlpTrojkaty, &err);
-                })) {
-                ListaPunktowTeren.Clear();
-                ListaTrojkatow.Clear();
-                host.Message(texts::MeshFileRejected, err.Describe());
-                return RunOutcome::Stopped;
-            }
-            CzyTriangulacja = true;
-            terrainKey_ = klucz;
-            Stats.reading = SecondsSince(t0);
-        }
+// The terrain in memory is reused only while nothing that shaped it has changed: the files
+// (name, size, times), the source, the merge switch and the flattening radius. The key is
+// taken before anything is read, so that a file written while it is being read is read
+// again by the next run.
+bool Engine::PrepareTerrain(const RunInputs& in, RunHost& host) {
+    const TerrainKey key = KeyFor(in);
+    Stats.reused = CzyTriangulacja && key == terrainKey_;
+    if (Stats.reused) return true;
+    CzyTriangulacja = false;
+    const bool ok = in.meshFile ? ReadMesh(host) : ReadTerrainPoints(host, in.mergeStations);
+    if (ok) terrainKey_ = key;
+    return ok;
+}
+
+// Terrain points: read, merged with the stations and flattened around them when asked,
+// and triangulated.
+bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
+    Stopwatch clock;
+    ReadError err;
+    if (!WithWindowAlive(host, [&] {
+            return WczytajPlikTerenowy(PlikPunktyTerenowe, ListaPunktowTeren, &err);
+        })) {
+        ListaPunktowTeren.Clear();
+        host.Message(texts::TerrainFileError, err.Describe());
+        return false;
     }
+    IlpPktTeren = ListaPunktowTeren.Count();
+    Stats.reading += clock.Lap();
+    if (merge) {
+        if (PromienPlaski > 0) DodajPunktyDodatkowe(host);
+        DodajPunktyZPomiaru();
+    }
+    Stats.densifying = clock.Lap();
+    const bool ok = Triangulacja(host);
+    Stats.triangulating = clock.Lap();
+    if (!ok) {
+        ListaTrojkatow.Clear();
+        host.Message(texts::TerrainFileError, "fewer than three terrain points (" +
+                                                  std::to_string(ListaPunktowTeren.Count()) + ")");
+    }
+    return ok;
+}
 
-    // 8. Preview, before anything is computed.
-    if (in.CheckBoxRysujTrojkaty) host.Preview(ListaPunktowTeren, ListaTrojkatow);
+bool Engine::ReadMesh(RunHost& host) {
+    Stopwatch clock;
+    ReadError err;
+    if (!WithWindowAlive(host, [&] {
+            return WczytajTriangulacje(PlikTriangulacja, ListaPunktowTeren, ListaTrojkatow,
+                                       IlpPktTeren, IlpTrojkaty, &err);
+        })) {
+        ListaPunktowTeren.Clear();
+        ListaTrojkatow.Clear();
+        host.Message(texts::MeshFileRejected, err.Describe());
+        return false;
+    }
+    CzyTriangulacja = true;
+    Stats.reading += clock.Lap();
+    return true;
+}
 
-    // The program is closing: leave the result file as it is.
-    if (host.StopRequested()) return RunOutcome::Cancelled;
-
-    // 9.-12. The station loop, one flushed line per station.
+// The station loop, one flushed line per station. Stations are computed on every core,
+// taken in file order; this thread writes each line as soon as it and all before it are
+// done, and keeps the window alive meanwhile. The plain loop is the reference.
+RunOutcome Engine::ComputeStations(double rot, RunHost& host) {
     host.Status(texts::ComputingCorrection);
-    t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<const TerrainArrays> kopia;
-    std::unique_ptr<const TriangleIndex> indeksTeren;
+    Stopwatch clock;
+    std::unique_ptr<const TerrainArrays> terrain;
+    std::unique_ptr<const TriangleIndex> index;
     WithWindowAlive(host, [&] {
-        kopia =
+        terrain =
             std::make_unique<const TerrainArrays>(CopyTerrain(ListaPunktowTeren, ListaTrojkatow));
-        indeksTeren = std::make_unique<const TriangleIndex>(*kopia, Promien);
+        index = std::make_unique<const TriangleIndex>(*terrain, Promien);
     });
-    const TerrainArrays& teren = *kopia;
-    const TriangleIndex& indeks = *indeksTeren;
-    ResultFile wynik(PlikWynikowy);
+    ResultFile result(PlikWynikowy);
     const int count = ListaPunktow.Count();
-    auto write = [&](int n, double dgtot, long long trojkaty) {
+    auto write = [&](int n, double dgtot, long long triangles) {
         const TDanePunktu& s = ListaPunktow[n];
-        wynik.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
+        result.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
         Corrections.push_back(dgtot);
-        if (trojkaty == 0) StationsWithoutTriangles.push_back(n);
+        if (triangles == 0) StationsWithoutTriangles.push_back(n);
     };
 
-    if (PlainLoop || !indeks.Usable() || count == 0) {
+    if (PlainLoop || !index->Usable() || count == 0) {
         for (int n = 0; n < count; ++n) {
             host.Progress(GaugePercent(n, count));
             if (host.StopRequested()) {
-                wynik.Close();
+                result.Close();
                 return RunOutcome::Cancelled;
             }
-            long long uzyte = 0;
-            const double dgtot = StationCorrection(ListaPunktow[n], teren, Promien, rot, &uzyte);
-            Stats.prisms += uzyte;
-            write(n, dgtot, uzyte);
+            long long used = 0;
+            const double dgtot = StationCorrection(ListaPunktow[n], *terrain, Promien, rot, &used);
+            Stats.prisms += 2 * used;
+            write(n, dgtot, used);
         }
-        wynik.Close();
-        Stats.prisms *= 2;
-        Stats.correction = SecondsSince(t0);
+        result.Close();
+        Stats.correction = clock.Lap();
         return RunOutcome::Completed;
     }
 
-    // Stations are computed on every core, taken in file order; this thread writes each
-    // line as soon as it and all before it are done, and keeps the window alive meanwhile.
-    std::vector<TDanePunktu> stacje;
-    stacje.reserve(static_cast<std::size_t>(count));
+    std::vector<TDanePunktu> stations;
+    stations.reserve(static_cast<std::size_t>(count));
     for (int n = 0; n < count; ++n)
-        stacje.push_back(ListaPunktow[n]);
-    std::atomic<long long> uzyte{0};
+        stations.push_back(ListaPunktow[n]);
+    std::atomic<long long> used{0};
     StationPool pool(Threads, count, [&](int n, std::vector<int>& scratch) {
         StationPool::Result r;
-        r.value = indeks.Correction(stacje[static_cast<std::size_t>(n)], rot, scratch);
+        r.value = index->Correction(stations[static_cast<std::size_t>(n)], rot, scratch);
         r.triangles = static_cast<int>(scratch.size());
-        uzyte.fetch_add(static_cast<long long>(scratch.size()), std::memory_order_relaxed);
+        used.fetch_add(static_cast<long long>(scratch.size()), std::memory_order_relaxed);
         return r;
     });
     Stats.threads = pool.Threads();
+    const auto idle = [&host] { host.Idle(); };
     for (int n = 0; n < count; ++n) {
-        const StationPool::Result r = pool.Wait(n, host);  // raises the station's error, if any
+        const StationPool::Result r = pool.Wait(n, idle);  // raises the station's error, if any
         host.Progress(GaugePercent(n, count));
         if (host.StopRequested()) {
             pool.Stop();
-            wynik.Close();
+            result.Close();
             return RunOutcome::Cancelled;
         }
         write(n, r.value, r.triangles);
     }
     pool.Stop();
-    wynik.Close();
-    Stats.prisms = 2 * uzyte.load();
-    Stats.correction = SecondsSince(t0);
+    result.Close();
+    Stats.prisms = 2 * used.load();
+    Stats.correction = clock.Lap();
     return RunOutcome::Completed;
 }
 

@@ -20,18 +20,18 @@ namespace {
 
 const QString kTahoma = QStringLiteral("Tahoma");
 const QString kCourier = QStringLiteral("Courier New");
-const QString kWybierz = QStringLiteral("Wybierz plik z dysku");
+const QString kPickHint = QStringLiteral("Wybierz plik z dysku");
 
-QLineEdit* NowyEdit(QWidget* parent, const char* name, const QString& text, int left, int top,
-                    int width, int height) {
+QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text, int left, int top,
+                   int width, int height) {
     auto* e = new QLineEdit(parent);
     Place(e, name, left, top, width, height);
     e->setText(text);
     return e;
 }
 
-QCheckBox* NowyCheckBox(QWidget* parent, const char* name, const QString& caption, bool checked,
-                        int left, int top, int width, int height) {
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption, bool checked,
+                       int left, int top, int width, int height) {
     auto* c = new QCheckBox(caption, parent);
     Place(c, name, left, top, width, height);
     c->setChecked(checked);
@@ -57,6 +57,18 @@ bool TOpenDialog::Execute(DialogHost& dialogs, QWidget* parent) {
 TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ListaTrojkatow(engine_.ListaTrojkatow),
+      ListaPunktow(engine_.ListaPunktow),
+      ListaPunktowTeren(engine_.ListaPunktowTeren),
+      PlikTriangulacja(engine_.PlikTriangulacja),
+      PlikPunkty(engine_.PlikPunkty),
+      PlikWynikowy(engine_.PlikWynikowy),
+      PlikPunktyTerenowe(engine_.PlikPunktyTerenowe),
+      IlpPktTeren(engine_.IlpPktTeren),
+      IlpTrojkaty(engine_.IlpTrojkaty),
+      Promien(engine_.Promien),
+      PromienPlaski(engine_.PromienPlaski),
+      CzyTriangulacja(engine_.CzyTriangulacja),
       dialogs_(dialogs) {
     if (dialogs_ == nullptr) {
         ownDialogs_ = std::make_unique<QtDialogs>();
@@ -68,17 +80,17 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     setFont(PixelFont(kTahoma, 11));
     setFixedSize(645, 516);
 
-    const QFont opis = PixelFont(kTahoma, 12);
-    const QFont katalog = PixelFont(kTahoma, 11);
-    const QFont gruba = PixelFont(kTahoma, 13, true);
+    const QFont labelFont = PixelFont(kTahoma, 12);
+    const QFont folderFont = PixelFont(kTahoma, 11);
+    const QFont boldFont = PixelFont(kTahoma, 13, true);
 
     SpeedButton_Triangulacja =
-        new TSpeedButton(this, "SpeedButton_Triangulacja", "T", kWybierz, 449, 150, 23, 22);
+        new TSpeedButton(this, "SpeedButton_Triangulacja", "T", kPickHint, 449, 150, 23, 22);
     SpeedButton_Triangulacja->setEnabled(false);
     SpeedButton_Punkty =
-        new TSpeedButton(this, "SpeedButton_Punkty", "P", kWybierz, 449, 196, 23, 22);
+        new TSpeedButton(this, "SpeedButton_Punkty", "P", kPickHint, 449, 196, 23, 22);
     SpeedButton_Wynikowy =
-        new TSpeedButton(this, "SpeedButton_Wynikowy", "W", kWybierz, 449, 246, 23, 22);
+        new TSpeedButton(this, "SpeedButton_Wynikowy", "W", kPickHint, 449, 246, 23, 22);
 
     PostepObliczen = new QProgressBar(this);
     Place(PostepObliczen, "PostepObliczen", 113, 395, 441, 21);
@@ -91,53 +103,53 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
 
     OpisTriangulacja = new TStaticText(this, "OpisTriangulacja",
                                        QStringLiteral("Plik z triangulacją:  "), 67, 154, 107, 18);
-    OpisTriangulacja->setFont(opis);
+    OpisTriangulacja->setFont(labelFont);
     OpisTriangulacja->setEnabled(false);
     OpisPlikPunkty = new TStaticText(
         this, "OpisPlikPunkty", QStringLiteral("Plik z punktami pomiarowymi:"), 64, 200, 163, 18);
-    OpisPlikPunkty->setFont(opis);
+    OpisPlikPunkty->setFont(labelFont);
     OpisRo = new TStaticText(this, "OpisRo", QStringLiteral("Gęstość do poprawki [g/ccm]:"), 66,
                              288, 169, 18);
-    OpisRo->setFont(opis);
+    OpisRo->setFont(labelFont);
 
     BitBtn_Zamknij = new TBitBtn(this, "BitBtn_Zamknij", TBitBtn::Kind::Close,
                                  QStringLiteral("&Zamknij"), 368, 438, 75, 25);
 
     DirLabelPlikTriangulacja =
         new TStaticText(this, "DirLabelPlikTriangulacja", QString(), 246, 133, 100, 17);
-    DirLabelPlikTriangulacja->setFont(katalog);
+    DirLabelPlikTriangulacja->setFont(folderFont);
     DirLabelPlikTriangulacja->setEnabled(false);
     DirLabelPlikWynikowy =
         new TStaticText(this, "DirLabelPlikWynikowy", QString(), 246, 229, 106, 17);
-    DirLabelPlikWynikowy->setFont(katalog);
+    DirLabelPlikWynikowy->setFont(folderFont);
 
-    EditRo = NowyEdit(this, "EditRo", QStringLiteral("2"), 245, 286, 46, 22);
-    EditRo->setFont(opis);
-    EditPlikPunkty = NowyEdit(this, "EditPlikPunkty", QStringLiteral("Pomiary"), 245, 196, 198, 22);
-    EditPlikPunkty->setFont(opis);
+    EditRo = NewEdit(this, "EditRo", QStringLiteral("2"), 245, 286, 46, 22);
+    EditRo->setFont(labelFont);
+    EditPlikPunkty = NewEdit(this, "EditPlikPunkty", QStringLiteral("Pomiary"), 245, 196, 198, 22);
+    EditPlikPunkty->setFont(labelFont);
     EditPlikPunkty->setPlaceholderText(QStringLiteral("nr x y z statyw"));
-    EditPlikTriangulacja = NowyEdit(this, "EditPlikTriangulacja",
-                                    QStringLiteral("Triangulacja.txt"), 245, 150, 198, 22);
-    EditPlikTriangulacja->setFont(opis);
+    EditPlikTriangulacja = NewEdit(this, "EditPlikTriangulacja", QStringLiteral("Triangulacja.txt"),
+                                   245, 150, 198, 22);
+    EditPlikTriangulacja->setFont(labelFont);
     EditPlikTriangulacja->setEnabled(false);
 
     DirLabelPlikPunkty = new TStaticText(this, "DirLabelPlikPunkty", QString(), 247, 179, 75, 17);
-    DirLabelPlikPunkty->setFont(katalog);
+    DirLabelPlikPunkty->setFont(folderFont);
     OpisPlikWynikowy = new TStaticText(this, "OpisPlikWynikowy", QStringLiteral("Plik wynikowy:"),
                                        66, 251, 83, 18);
-    OpisPlikWynikowy->setFont(opis);
+    OpisPlikWynikowy->setFont(labelFont);
     EditPlikWynikowy =
-        NowyEdit(this, "EditPlikWynikowy", QStringLiteral("Kestrum_Wynik.txt"), 245, 247, 198, 22);
-    EditPlikWynikowy->setFont(opis);
+        NewEdit(this, "EditPlikWynikowy", QStringLiteral("Kestrum_Wynik.txt"), 245, 247, 198, 22);
+    EditPlikWynikowy->setFont(labelFont);
 
     BitBtnOK =
         new TBitBtn(this, "BitBtnOK", TBitBtn::Kind::OK, QStringLiteral("Licz"), 216, 438, 75, 25);
 
     OpisPromienia = new TStaticText(
         this, "OpisPromienia", QStringLiteral("Promień sczytywania poprawki:"), 67, 330, 173, 18);
-    OpisPromienia->setFont(opis);
-    EditPromien = NowyEdit(this, "EditPromien", QStringLiteral("50"), 246, 326, 68, 22);
-    EditPromien->setFont(opis);
+    OpisPromienia->setFont(labelFont);
+    EditPromien = NewEdit(this, "EditPromien", QStringLiteral("50"), 246, 326, 68, 22);
+    EditPromien->setFont(labelFont);
 
     StaticText3 = new TStaticText(
         this, "StaticText3",
@@ -150,55 +162,55 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     OpisPunktyTerenowe =
         new TStaticText(this, "OpisPunktyTerenowe",
                         QStringLiteral("Plik z punktami wysokościowymi:"), 62, 103, 181, 18);
-    OpisPunktyTerenowe->setFont(opis);
+    OpisPunktyTerenowe->setFont(labelFont);
     DirLabelPlikPunktyTerenowe =
         new TStaticText(this, "DirLabelPlikPunktyTerenowe", QString(), 245, 81, 138, 17);
-    DirLabelPlikPunktyTerenowe->setFont(katalog);
+    DirLabelPlikPunktyTerenowe->setFont(folderFont);
     EditPlikPunktyTerenowe =
-        NowyEdit(this, "EditPlikPunktyTerenowe", QStringLiteral("Wysokosci.txt"), 245, 99, 198, 22);
-    EditPlikPunktyTerenowe->setFont(opis);
+        NewEdit(this, "EditPlikPunktyTerenowe", QStringLiteral("Wysokosci.txt"), 245, 99, 198, 22);
+    EditPlikPunktyTerenowe->setFont(labelFont);
     EditPlikPunktyTerenowe->setToolTip(QStringLiteral("x  y  z"));
 
-    CheckBoxTriangulacja = NowyCheckBox(this, "CheckBoxTriangulacja",
-                                        QStringLiteral("Triangulacja"), false, 497, 153, 97, 17);
-    CheckBoxRysujTrojkaty = NowyCheckBox(this, "CheckBoxRysujTrojkaty",
-                                         QStringLiteral("Pokaż Trojkaty"), true, 497, 102, 97, 17);
+    CheckBoxTriangulacja = NewCheckBox(this, "CheckBoxTriangulacja", QStringLiteral("Triangulacja"),
+                                       false, 497, 153, 97, 17);
+    CheckBoxRysujTrojkaty = NewCheckBox(this, "CheckBoxRysujTrojkaty",
+                                        QStringLiteral("Pokaż Trojkaty"), true, 497, 102, 97, 17);
 
     Memo1 = new TMemo(
         this, "Memo1",
         {QStringLiteral("Program do obliczania poprawki topograficznej metodą triangulacji"),
          QStringLiteral("Wersja " KESTRUM_VERSION)},
         66, 8, 497, 61);
-    Memo1->setFont(gruba);
+    Memo1->setFont(boldFont);
 
     KoniecObliczen = new TStaticText(this, "KoniecObliczen", QString::fromUtf8(texts::Finished),
                                      259, 369, 148, 20);
-    KoniecObliczen->setFont(gruba);
+    KoniecObliczen->setFont(boldFont);
     KoniecObliczen->hide();
 
-    DodajDoGeodezji = NowyCheckBox(this, "DodajDoGeodezji", QStringLiteral("Dodaj do geodezji"),
-                                   true, 497, 199, 112, 17);
+    DodajDoGeodezji = NewCheckBox(this, "DodajDoGeodezji", QStringLiteral("Dodaj do geodezji"),
+                                  true, 497, 199, 112, 17);
     OpisPomin = new TStaticText(this, "OpisPomin", QStringLiteral("Pomiń wypłaszczenia:"), 345, 331,
                                 119, 18);
-    OpisPomin->setFont(opis);
-    EditPromienPlaski = NowyEdit(this, "EditPromienPlaski", QStringLiteral("0"), 470, 327, 71, 21);
+    OpisPomin->setFont(labelFont);
+    EditPromienPlaski = NewEdit(this, "EditPromienPlaski", QStringLiteral("0"), 470, 327, 71, 21);
 
     // Focus order; static texts and speed buttons never take the focus.
-    QWidget* kolejnosc[] = {Memo1,
-                            EditPlikPunktyTerenowe,
-                            CheckBoxRysujTrojkaty,
-                            EditPlikTriangulacja,
-                            CheckBoxTriangulacja,
-                            EditPlikPunkty,
-                            EditPlikWynikowy,
-                            EditRo,
-                            EditPromien,
-                            BitBtnOK,
-                            BitBtn_Zamknij,
-                            DodajDoGeodezji,
-                            EditPromienPlaski};
-    for (std::size_t i = 0; i + 1 < std::size(kolejnosc); ++i) {
-        setTabOrder(kolejnosc[i], kolejnosc[i + 1]);
+    QWidget* tabOrder[] = {Memo1,
+                           EditPlikPunktyTerenowe,
+                           CheckBoxRysujTrojkaty,
+                           EditPlikTriangulacja,
+                           CheckBoxTriangulacja,
+                           EditPlikPunkty,
+                           EditPlikWynikowy,
+                           EditRo,
+                           EditPromien,
+                           BitBtnOK,
+                           BitBtn_Zamknij,
+                           DodajDoGeodezji,
+                           EditPromienPlaski};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) {
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
     }
 
     connect(SpeedButtonPunktyTerenowe, &QToolButton::clicked, this,
@@ -217,12 +229,12 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     connect(EditPlikTriangulacja, &QLineEdit::textChanged, this,
             &TForm1::EditPlikTriangulacjaChange);
     // A full path typed into a file field moves its folder into the label above it.
-    const std::pair<QLineEdit*, TStaticText*> pola[] = {
+    const std::pair<QLineEdit*, TStaticText*> fields[] = {
         {EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe},
         {EditPlikTriangulacja, DirLabelPlikTriangulacja},
         {EditPlikPunkty, DirLabelPlikPunkty},
         {EditPlikWynikowy, DirLabelPlikWynikowy}};
-    for (const auto& [edit, label] : pola) {
+    for (const auto& [edit, label] : fields) {
         connect(edit, &QLineEdit::editingFinished, this,
                 [edit = edit, label = label] { SplitTypedPath(edit, label); });
     }
@@ -252,24 +264,18 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    const QString katalog = QDir::toNativeSeparators(QDir::currentPath());
-    DirLabelPlikPunktyTerenowe->setText(katalog);
-    DirLabelPlikTriangulacja->setText(katalog);
-    DirLabelPlikPunkty->setText(katalog);
-    DirLabelPlikWynikowy->setText(katalog);
-    OpenDialog.InitialDir = katalog;
-    CzyTriangulacja = false;
-    ListaTrojkatow.Clear();
-    ListaPunktowTeren.Clear();
-    ListaPunktow.Clear();
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    DirLabelPlikPunktyTerenowe->setText(folder);
+    DirLabelPlikTriangulacja->setText(folder);
+    DirLabelPlikPunkty->setText(folder);
+    DirLabelPlikWynikowy->setText(folder);
+    OpenDialog.InitialDir = folder;
+    engine_.Clear();
 }
 
 void TForm1::FormClose() {
-    ListaTrojkatow.Clear();
-    ListaPunktow.Clear();
-    ListaPunktowTeren.Clear();
-    // The window object may outlive the close; nothing in memory is valid for a run now.
-    CzyTriangulacja = false;
+    // Also forgets the terrain: the window object may outlive the close.
+    engine_.Clear();
     MapAction->setEnabled(false);
 }
 
@@ -285,45 +291,47 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 std::vector<std::pair<QWidget*, bool>> TForm1::LockSettings() {
-    QWidget* ustawienia[] = {EditPlikPunktyTerenowe,
-                             EditPlikTriangulacja,
-                             EditPlikPunkty,
-                             EditPlikWynikowy,
-                             EditRo,
-                             EditPromien,
-                             EditPromienPlaski,
-                             CheckBoxTriangulacja,
-                             CheckBoxRysujTrojkaty,
-                             DodajDoGeodezji,
-                             SpeedButtonPunktyTerenowe,
-                             SpeedButton_Triangulacja,
-                             SpeedButton_Punkty,
-                             SpeedButton_Wynikowy,
-                             BitBtnOK};
-    std::vector<std::pair<QWidget*, bool>> stany;
-    for (QWidget* w : ustawienia) {
-        stany.emplace_back(w, w->isEnabled());
+    QWidget* settings[] = {EditPlikPunktyTerenowe,
+                           EditPlikTriangulacja,
+                           EditPlikPunkty,
+                           EditPlikWynikowy,
+                           EditRo,
+                           EditPromien,
+                           EditPromienPlaski,
+                           CheckBoxTriangulacja,
+                           CheckBoxRysujTrojkaty,
+                           DodajDoGeodezji,
+                           SpeedButtonPunktyTerenowe,
+                           SpeedButton_Triangulacja,
+                           SpeedButton_Punkty,
+                           SpeedButton_Wynikowy,
+                           BitBtnOK};
+    std::vector<std::pair<QWidget*, bool>> states;
+    for (QWidget* w : settings) {
+        states.emplace_back(w, w->isEnabled());
         w->setEnabled(false);
     }
-    return stany;
+    return states;
 }
 
 RunInputs TForm1::Settings() const {
+    // Folder label, separator and name, as the pickers set them; the edit's text is what
+    // the run's messages show.
+    const auto file = [](const TStaticText* folder, const QLineEdit* name) {
+        const std::string typed = name->text().toStdString();
+        return RunFile{JoinPath(folder->text().toStdString(), typed), typed};
+    };
     RunInputs in;
-    in.DirLabelPlikPunktyTerenowe = DirLabelPlikPunktyTerenowe->text().toStdString();
-    in.EditPlikPunktyTerenowe = EditPlikPunktyTerenowe->text().toStdString();
-    in.DirLabelPlikTriangulacja = DirLabelPlikTriangulacja->text().toStdString();
-    in.EditPlikTriangulacja = EditPlikTriangulacja->text().toStdString();
-    in.DirLabelPlikPunkty = DirLabelPlikPunkty->text().toStdString();
-    in.EditPlikPunkty = EditPlikPunkty->text().toStdString();
-    in.DirLabelPlikWynikowy = DirLabelPlikWynikowy->text().toStdString();
-    in.EditPlikWynikowy = EditPlikWynikowy->text().toStdString();
-    in.EditRo = EditRo->text().toStdString();
-    in.EditPromien = EditPromien->text().toStdString();
-    in.EditPromienPlaski = EditPromienPlaski->text().toStdString();
-    in.CheckBoxTriangulacja = CheckBoxTriangulacja->isChecked();
-    in.DodajDoGeodezji = DodajDoGeodezji->isChecked();
-    in.CheckBoxRysujTrojkaty = CheckBoxRysujTrojkaty->isChecked();
+    in.terrain = file(DirLabelPlikPunktyTerenowe, EditPlikPunktyTerenowe);
+    in.mesh = file(DirLabelPlikTriangulacja, EditPlikTriangulacja);
+    in.stations = file(DirLabelPlikPunkty, EditPlikPunkty);
+    in.result = file(DirLabelPlikWynikowy, EditPlikWynikowy);
+    in.density = EditRo->text().toStdString();
+    in.radius = EditPromien->text().toStdString();
+    in.flatRadius = EditPromienPlaski->text().toStdString();
+    in.meshFile = CheckBoxTriangulacja->isChecked();
+    in.mergeStations = DodajDoGeodezji->isChecked();
+    in.preview = CheckBoxRysujTrojkaty->isChecked();
     return in;
 }
 
@@ -352,7 +360,7 @@ void TForm1::keyPressEvent(QKeyEvent* e) {
 }
 
 void TForm1::ShowWarning() {
-    warning_ = QString::fromStdString(NoTrianglesWarning(*this));
+    warning_ = QString::fromStdString(NoTrianglesWarning(engine_));
     PostepObliczen->setToolTip(warning_);
     if (warning_.isEmpty()) {
         PostepObliczen->setFormat(QStringLiteral("%p%"));
@@ -360,9 +368,9 @@ void TForm1::ShowWarning() {
         return;
     }
     // On the gauge, where the eye goes when a run ends; no box to click away every run.
-    const int ile = static_cast<int>(StationsWithoutTriangles.size());
+    const int count = static_cast<int>(engine_.StationsWithoutTriangles.size());
     PostepObliczen->setFormat(QStringLiteral("%p% – stacje bez trójkątów w promieniu: %1 z %2")
-                                  .arg(ile)
+                                  .arg(count)
                                   .arg(ListaPunktow.Count()));
     QPalette p = PostepObliczen->palette();
     p.setColor(QPalette::Highlight, QColor(214, 120, 0));
@@ -374,43 +382,35 @@ void TForm1::ShowWarning() {
 void TForm1::BitBtnOKClick() {
     if (running_) return;
     PostepObliczen->setValue(0);
-    StationsWithoutTriangles.clear();
+    engine_.StationsWithoutTriangles.clear();
     ShowWarning();
-    const std::pair<QLineEdit*, TStaticText*> pola[] = {
-        {EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe},
-        {EditPlikTriangulacja, DirLabelPlikTriangulacja},
-        {EditPlikPunkty, DirLabelPlikPunkty},
-        {EditPlikWynikowy, DirLabelPlikWynikowy}};
-    for (const auto& [edit, label] : pola)
-        SplitTypedPath(edit, label);
-    const RunInputs in = Settings();
 
     // The run handles events once per station; nothing the user does meanwhile may change
     // what it reads or the lists it works on.
     running_ = true;
     MapAction->setEnabled(false);
-    QWidget* fokus = focusWidget();
-    const auto stany = LockSettings();
-    bool zakonczony = false;
-    QString blad;
+    QWidget* focused = focusWidget();
+    const auto states = LockSettings();
+    bool returned = false;
+    QString error;
     try {
-        Licz(in, *this);
-        zakonczony = true;
+        Licz();
+        returned = true;
     } catch (const std::exception& e) {
-        blad = QString::fromUtf8(e.what());
+        error = QString::fromUtf8(e.what());
     }
-    for (const auto& [w, wlaczony] : stany)
-        w->setEnabled(wlaczony);
-    if (fokus != nullptr && fokus->isEnabled()) fokus->setFocus(Qt::OtherFocusReason);
+    for (const auto& [w, enabled] : states)
+        w->setEnabled(enabled);
+    if (focused != nullptr && focused->isEnabled()) focused->setFocus(Qt::OtherFocusReason);
     running_ = false;
     RefreshMap();
     ShowWarning();
 
-    if (zakonczony) {
+    if (returned) {
         KoniecObliczen->setText(QString::fromUtf8(texts::Finished));
         QCoreApplication::processEvents();
     } else {
-        dialogs_->ErrorBox(this, blad);
+        dialogs_->ErrorBox(this, error);
     }
     if (closeRequested_) {
         closeRequested_ = false;
@@ -419,20 +419,20 @@ void TForm1::BitBtnOKClick() {
 }
 
 void TForm1::CheckBoxTriangulacjaClick() {
-    CzyTriangulacja = false;
-    const bool siatka = CheckBoxTriangulacja->isChecked();
+    engine_.ForgetTerrain();
+    const bool meshFile = CheckBoxTriangulacja->isChecked();
     for (QWidget* w :
          {static_cast<QWidget*>(OpisTriangulacja), static_cast<QWidget*>(EditPlikTriangulacja),
           static_cast<QWidget*>(DirLabelPlikTriangulacja),
           static_cast<QWidget*>(SpeedButton_Triangulacja)}) {
-        w->setEnabled(siatka);
+        w->setEnabled(meshFile);
     }
     for (QWidget* w :
          {static_cast<QWidget*>(SpeedButtonPunktyTerenowe),
           static_cast<QWidget*>(DirLabelPlikPunktyTerenowe),
           static_cast<QWidget*>(EditPlikPunktyTerenowe), static_cast<QWidget*>(OpisPunktyTerenowe),
           static_cast<QWidget*>(DodajDoGeodezji)}) {
-        w->setEnabled(!siatka);
+        w->setEnabled(!meshFile);
     }
 }
 
@@ -441,10 +441,10 @@ void TForm1::Pick(QLineEdit* edit, TStaticText* dirLabel, const QString& filter,
     OpenDialog.Filter = filter;
     OpenDialog.FilterIndex = index;
     if (!OpenDialog.Execute(*dialogs_, this)) return;
-    const QFileInfo wybrany(OpenDialog.FileName);
-    dirLabel->setText(QDir::toNativeSeparators(wybrany.path()));
+    const QFileInfo chosen(OpenDialog.FileName);
+    dirLabel->setText(QDir::toNativeSeparators(chosen.path()));
     // The same name again leaves the text, and so the reuse flag, as it is.
-    edit->setText(wybrany.fileName());
+    edit->setText(chosen.fileName());
 }
 
 void TForm1::SpeedButtonPunktyTerenoweClick() {
@@ -464,13 +464,13 @@ void TForm1::SpeedButton_WynikowyClick() {
 }
 
 void TForm1::EditPlikPunktyChange() {
-    CzyTriangulacja = false;
+    engine_.ForgetTerrain();
 }
 void TForm1::EditPlikPunktyTerenoweChange() {
-    CzyTriangulacja = false;
+    engine_.ForgetTerrain();
 }
 void TForm1::EditPlikTriangulacjaChange() {
-    CzyTriangulacja = false;
+    engine_.ForgetTerrain();
 }
 
 void TForm1::Memo1Click() {
@@ -481,12 +481,12 @@ void TForm1::Memo1Enter() {
 }
 
 void TForm1::RefreshMap() {
-    const bool sa = !Corrections.empty() && ListaPunktow.Count() > 0;
-    MapAction->setEnabled(sa);
+    const bool shown = !engine_.Corrections.empty() && ListaPunktow.Count() > 0;
+    MapAction->setEnabled(shown);
     if (map_.isNull()) return;
     // An open map follows the runs; a run without corrections leaves nothing to show.
-    if (sa) {
-        map_->Display(MapDataOf(*this, EditPlikPunkty->text()));
+    if (shown) {
+        map_->Display(MapDataOf(engine_, EditPlikPunkty->text()));
     } else {
         map_->close();
     }
@@ -497,12 +497,12 @@ MapWindow* TForm1::OpenMap() const {
 }
 
 void TForm1::ShowMap() {
-    if (Corrections.empty() || ListaPunktow.Count() == 0) return;
+    if (engine_.Corrections.empty() || ListaPunktow.Count() == 0) return;
     if (map_.isNull()) {
         map_ = new MapWindow(this);
         map_->setAttribute(Qt::WA_DeleteOnClose);
         map_->setWindowIcon(windowIcon());
-        map_->Display(MapDataOf(*this, EditPlikPunkty->text()));
+        map_->Display(MapDataOf(engine_, EditPlikPunkty->text()));
     }
     map_->show();
     map_->raise();
@@ -513,19 +513,53 @@ void TForm1::RysujTrojkaty() {
     RysujTrojkaty(ListaPunktowTeren, ListaTrojkatow);
 }
 
-void TForm1::RysujTrojkaty(const TListaMoja<TTripleDouble>& punkty,
-                           const TListaMoja<Tmatrix3int>& trojkaty) {
-    auto okno = std::make_unique<TFormRysowanieTrojkatow>(this);
-    okno->Rysuj(punkty, trojkaty);
-    if (CheckBoxRysujTrojkaty->isChecked()) dialogs_->ShowModal(*okno);
+void TForm1::RysujTrojkaty(const TListaMoja<TTripleDouble>& points,
+                           const TListaMoja<Tmatrix3int>& triangles) {
+    auto preview = std::make_unique<TFormRysowanieTrojkatow>(this);
+    preview->Rysuj(points, triangles);
+    if (CheckBoxRysujTrojkaty->isChecked()) dialogs_->ShowModal(*preview);
 }
 
-void TForm1::Message(const std::string& text, const std::string& detail) {
-    dialogs_->MessageBox(this, QString::fromStdString(text), QString::fromStdString(detail));
-}
+// What the run asks of the window: its dialogs, its status line and gauge, its locale, its
+// preview, and whether it is closing.
+class TForm1::Host : public RunHost {
+  public:
+    explicit Host(TForm1& form) : form_(form) {}
+    void Message(const std::string& text, const std::string& detail) override {
+        form_.dialogs_->MessageBox(&form_, QString::fromStdString(text),
+                                   QString::fromStdString(detail));
+    }
+    bool AskYesNo(const std::string& text) override {
+        return form_.dialogs_->YesNo(&form_, QString::fromStdString(text));
+    }
+    void Status(const std::string& text) override { form_.Status(text); }
+    void Progress(int percent) override { form_.Progress(percent); }
+    bool ToDouble(const std::string& text, double& value) override {
+        return form_.ToDouble(text, value);
+    }
+    void Preview(const TListaMoja<TTripleDouble>& points,
+                 const TListaMoja<Tmatrix3int>& triangles) override {
+        // The window was closed while the terrain was being prepared: the run is about to
+        // stop.
+        if (!form_.closeRequested_) form_.RysujTrojkaty(points, triangles);
+    }
+    bool StopRequested() override { return form_.closeRequested_; }
+    void Idle() override { QCoreApplication::processEvents(); }
 
-bool TForm1::AskYesNo(const std::string& text) {
-    return dialogs_->YesNo(this, QString::fromStdString(text));
+  private:
+    TForm1& form_;
+};
+
+void TForm1::Licz() {
+    const std::pair<QLineEdit*, TStaticText*> fields[] = {
+        {EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe},
+        {EditPlikTriangulacja, DirLabelPlikTriangulacja},
+        {EditPlikPunkty, DirLabelPlikPunkty},
+        {EditPlikWynikowy, DirLabelPlikWynikowy}};
+    for (const auto& [edit, label] : fields)
+        SplitTypedPath(edit, label);
+    Host host(*this);
+    engine_.Licz(Settings(), host);
 }
 
 void TForm1::Status(const std::string& text) {
@@ -539,38 +573,27 @@ void TForm1::Progress(int percent) {
     QCoreApplication::processEvents();
 }
 
-void TForm1::Idle() {
-    QCoreApplication::processEvents();
-}
-
-bool TForm1::ToDouble(const std::string& text, double& value) {
+bool TForm1::ToDouble(const std::string& text, double& value) const {
     const QLocale locale;
-    const QString tekst = QString::fromStdString(text);
+    const QString typed = QString::fromStdString(text);
     bool ok = false;
-    double v = locale.toDouble(tekst, &ok);
+    double v = locale.toDouble(typed, &ok);
     if (!ok) {
         // A number the locale refuses is read once more with the other decimal mark, so
         // that 2.67 typed under a comma locale (or 2,67 under a point one) means 2.67.
-        QString zamieniony = tekst;
-        for (QChar& c : zamieniony) {
+        QString swapped = typed;
+        for (QChar& c : swapped) {
             if (c == QLatin1Char('.')) {
                 c = QLatin1Char(',');
             } else if (c == QLatin1Char(',')) {
                 c = QLatin1Char('.');
             }
         }
-        v = locale.toDouble(zamieniony, &ok);
+        v = locale.toDouble(swapped, &ok);
     }
     if (!ok || !std::isfinite(v)) return false;
     value = v;
     return true;
-}
-
-void TForm1::Preview(const TListaMoja<TTripleDouble>& points,
-                     const TListaMoja<Tmatrix3int>& triangles) {
-    // The window was closed while the terrain was being prepared: the run is about to stop.
-    if (closeRequested_) return;
-    RysujTrojkaty(points, triangles);
 }
 
 }  // namespace kestrum

@@ -31,8 +31,13 @@ struct TOpenDialog {
     bool Execute(DialogHost& dialogs, QWidget* parent);
 };
 
-class TForm1 : public QWidget, public Engine, public RunHost {
+// The window owns an engine and drives it through a host of its own; the run's state keeps
+// the names of the window's fields.
+class TForm1 : public QWidget {
     Q_OBJECT
+    // First, so that the fields below can refer to its state.
+    Engine engine_;
+
   public:
     // dialogs: where messages and dialogs go; null for the real ones. Not owned.
     explicit TForm1(DialogHost* dialogs = nullptr, QWidget* parent = nullptr);
@@ -80,6 +85,29 @@ class TForm1 : public QWidget, public Engine, public RunHost {
     static const QString DataFilter;
     static const QString MeshFilter;
 
+    // The run's state, kept by the engine. The reuse flag is read here; the handlers that
+    // clear it ask the engine to forget the terrain.
+    TListaMoja<Tmatrix3int>& ListaTrojkatow;
+    TListaMoja<TDanePunktu>& ListaPunktow;
+    TListaMoja<TTripleDouble>& ListaPunktowTeren;
+    const std::string& PlikTriangulacja;
+    const std::string& PlikPunkty;
+    const std::string& PlikWynikowy;
+    const std::string& PlikPunktyTerenowe;
+    const int& IlpPktTeren;
+    const int& IlpTrojkaty;
+    const double& Promien;
+    const double& PromienPlaski;
+    const bool& CzyTriangulacja;
+
+    // The engine, for what the window does not show (threads, the last run's corrections
+    // and statistics).
+    Engine& Run() { return engine_; }
+    const Engine& Run() const { return engine_; }
+
+    // The correction run with the window's settings; raises what the run raises.
+    void Licz();
+
     // Handlers.
     void FormCreate();
     void FormClose();
@@ -97,29 +125,22 @@ class TForm1 : public QWidget, public Engine, public RunHost {
 
     // Draws the terrain in a preview window and waits until the user has closed it.
     void RysujTrojkaty();
-    void RysujTrojkaty(const TListaMoja<TTripleDouble>& punkty,
-                       const TListaMoja<Tmatrix3int>& trojkaty);
+    void RysujTrojkaty(const TListaMoja<TTripleDouble>& points,
+                       const TListaMoja<Tmatrix3int>& triangles);
 
     // Opens (or brings forward) the map of the last run's corrections.
     void ShowMap();
     // The open map window; null when there is none.
     MapWindow* OpenMap() const;
 
-    // The settings as the run reads them.
+    // The settings as the run reads them: each row's folder and name joined into its path.
     RunInputs Settings() const;
     // True from the run button's press until its run has returned.
     bool Running() const { return running_; }
 
-    // What the run asks of the window.
-    void Message(const std::string& text, const std::string& detail) override;
-    bool AskYesNo(const std::string& text) override;
-    void Status(const std::string& text) override;
-    void Progress(int percent) override;
-    bool ToDouble(const std::string& text, double& value) override;
-    void Preview(const TListaMoja<TTripleDouble>& points,
-                 const TListaMoja<Tmatrix3int>& triangles) override;
-    bool StopRequested() override { return closeRequested_; }
-    void Idle() override;
+    // A number typed into the window, in the window's locale; when the locale refuses it,
+    // read once more with the other decimal mark.
+    bool ToDouble(const std::string& text, double& value) const;
 
     // Stations of the last run without a triangle within the reading radius, as the window
     // shows them after the run (on the gauge, in its tool tip); empty for none.
@@ -130,11 +151,17 @@ class TForm1 : public QWidget, public Engine, public RunHost {
     static void SplitTypedPath(QLineEdit* edit, TStaticText* dirLabel);
 
   protected:
+    // What the run shows: the status line and the gauge (each lets the window repaint).
+    virtual void Status(const std::string& text);
+    virtual void Progress(int percent);
+
     void closeEvent(QCloseEvent* e) override;
     // Enter starts the run, as in a dialog whose OK button is the default one.
     void keyPressEvent(QKeyEvent* e) override;
 
   private:
+    class Host;  // what the run asks of the window
+
     void Pick(QLineEdit* edit, TStaticText* dirLabel, const QString& filter, int index);
     // Disables what could change a run's inputs; returns the states to put back.
     std::vector<std::pair<QWidget*, bool>> LockSettings();

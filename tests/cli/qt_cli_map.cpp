@@ -33,19 +33,12 @@ int Linie(const QString& sciezka) {
 }
 
 // The run of the batch command, in this process, with the command's defaults.
-class Gospodarz : public kestrum::RunHost {
+class QuietHost : public kestrum::RunHost {
   public:
     void Message(const std::string& text, const std::string&) override {
         qWarning("%s", text.c_str());
     }
     bool AskYesNo(const std::string&) override { return false; }
-    void Status(const std::string&) override {}
-    void Progress(int) override {}
-    bool ToDouble(const std::string& text, double& value) override {
-        return kestrum::ParseRealToken(text, value);
-    }
-    void Preview(const kestrum::TListaMoja<kestrum::TTripleDouble>&,
-                 const kestrum::TListaMoja<kestrum::Tmatrix3int>&) override {}
 };
 
 }  // namespace
@@ -70,18 +63,13 @@ class TestCliMap : public QObject {
         QCOMPARE(obraz.size(), QSize(800, 600));
 
         // The same survey run and drawn here gives the very same picture.
-        kestrum::RunInputs in;
-        in.CheckBoxRysujTrojkaty = false;
-        in.CheckBoxTriangulacja = true;
-        in.DirLabelPlikPunkty = kPrzyklad.toStdString();
-        in.EditPlikPunkty = "stations.txt";
-        in.DirLabelPlikTriangulacja = kPrzyklad.toStdString();
-        in.EditPlikTriangulacja = "terrain_grid.off";
-        in.DirLabelPlikWynikowy = dir.path().toStdString();
-        in.EditPlikWynikowy = "tutaj.txt";
+        const kestrum::RunInputs in =
+            kestrum::RunInputs::ForFiles((kPrzyklad + "/stations.txt").toStdString(),
+                                         (kPrzyklad + "/terrain_grid.off").toStdString(), true,
+                                         dir.filePath("tutaj.txt").toStdString());
         kestrum::Engine run;
-        Gospodarz gospodarz;
-        QCOMPARE(run.Licz(in, gospodarz), kestrum::RunOutcome::Completed);
+        QuietHost host;
+        QCOMPARE(run.Licz(in, host), kestrum::RunOutcome::Completed);
         const kestrum::CorrectionMap mapa(kestrum::MapDataOf(run, QStringLiteral("stations.txt")));
         QCOMPARE(mapa.Image(QSize(800, 600)), obraz);
     }

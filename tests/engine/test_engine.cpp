@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "common/RecordingHost.h"
+#include "common/SurveyFolder.h"
 #include "common/TempDir.h"
 #include "data/Readers.h"
 #include "engine/Engine.h"
+#include "engine/ResultFile.h"
 #include "engine/StationLoop.h"
 
 namespace kestrum {
@@ -45,22 +47,11 @@ const char* kStations =
     "2 1050 2050 105 1\n"
     "3 1150.3 2130.7 120 1.0\n";
 
-struct Survey {
-    TempDir dir;
-    RunInputs in;
+struct Survey : testing::SurveyFolder {
     Survey(const std::string& terrain = GridTerrain(), const std::string& stations = kStations) {
         dir.Write("Wysokosci.txt", terrain);
         dir.Write("Pomiary", stations);
-        const std::string d = dir.Path().string();
-        in.DirLabelPlikPunktyTerenowe = in.DirLabelPlikTriangulacja = d;
-        in.DirLabelPlikPunkty = in.DirLabelPlikWynikowy = d;
-        in.EditPlikPunktyTerenowe = "Wysokosci.txt";
-        in.EditPlikTriangulacja = "Triangulacja.txt";
-        in.EditPlikPunkty = "Pomiary";
-        in.EditPlikWynikowy = "Kestrum_Wynik.txt";
-        in.CheckBoxRysujTrojkaty = false;
     }
-    std::string Result() const { return dir.File("Kestrum_Wynik.txt"); }
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -129,7 +120,7 @@ TEST(EngineTest, DensityScalesAndSignsTheCorrection) {
     std::vector<std::string> results;
     for (const char* ro : {"2", "0", "-2", "4"}) {
         Survey s;
-        s.in.EditRo = ro;
+        s.in.density = ro;
         RecordingHost host;
         Engine run;
         ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed) << ro;
@@ -163,9 +154,9 @@ TEST(EngineTest, PlateauMatchesTheClosedFormOfASquareSlab) {
         for (int i = -8; i <= 8; ++i)
             t << 5 * i << ' ' << 5 * j << ' ' << H << '\n';
     Survey s(t.str(), "7 0.3 0.2 0 1.2\n");
-    s.in.DodajDoGeodezji = false;
-    s.in.EditRo = "2.67";
-    s.in.EditPromien = "1000";
+    s.in.mergeStations = false;
+    s.in.density = "2.67";
+    s.in.radius = "1000";
     RecordingHost host;
     Engine run;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
@@ -217,34 +208,34 @@ bool StopsBeforeTheQuestion(const StopCase& c) {
 
 TEST(EngineTest, EveryEarlyStopShowsItsTextAndLeavesTheResultAlone) {
     const std::vector<StopCase> cases = {
-        {"station file missing", [](Survey& s) { s.in.EditPlikPunkty = "Brak"; }, true,
+        {"station file missing", [](Survey& s) { s.in.stations = s.File("Brak"); }, true,
          "Nie znaleziono pliku:Brak"},
-        {"terrain file missing", [](Survey& s) { s.in.EditPlikPunktyTerenowe = "T.txt"; }, true,
+        {"terrain file missing", [](Survey& s) { s.in.terrain = s.File("T.txt"); }, true,
          "Nie znaleziono pliku:T.txt"},
-        {"mesh file missing", [](Survey& s) { s.in.CheckBoxTriangulacja = true; }, true,
+        {"mesh file missing", [](Survey& s) { s.in.meshFile = true; }, true,
          "Nie znaleziono pliku:Triangulacja.txt"},
         {"a folder is not a file",
          [](Survey& s) {
              std::filesystem::create_directory(s.dir.Path() / "Folder");
-             s.in.EditPlikPunkty = "Folder";
+             s.in.stations = s.File("Folder");
          },
          true, "Nie znaleziono pliku:Folder"},
         {"overwrite refused", [](Survey&) {}, false, ""},
-        {"density", [](Survey& s) { s.in.EditRo = "2,67"; }, true,
+        {"density", [](Survey& s) { s.in.density = "2,67"; }, true,
          "Błąd konwersji gęstości podanej w oknie na liczbę"},
-        {"radius", [](Survey& s) { s.in.EditPromien = "pięćdziesiąt"; }, true,
+        {"radius", [](Survey& s) { s.in.radius = "pięćdziesiąt"; }, true,
          "Błąd konwersji promienia podanego w oknie na liczbę"},
-        {"flat radius", [](Survey& s) { s.in.EditPromienPlaski = ""; }, true,
+        {"flat radius", [](Survey& s) { s.in.flatRadius = ""; }, true,
          "Błąd konwersji promienia do wypłaszczenia podanego w oknie na liczbę"},
-        {"flat radius equal to radius", [](Survey& s) { s.in.EditPromienPlaski = "50"; }, true,
+        {"flat radius equal to radius", [](Survey& s) { s.in.flatRadius = "50"; }, true,
          "Promierń pominięcia większy od promienia sczytywania"},
-        {"radius zero", [](Survey& s) { s.in.EditPromien = "0"; }, true,
+        {"radius zero", [](Survey& s) { s.in.radius = "0"; }, true,
          "Promień sczytywania poprawki musi być większy od zera"},
-        {"radius negative", [](Survey& s) { s.in.EditPromien = "-50"; }, true,
+        {"radius negative", [](Survey& s) { s.in.radius = "-50"; }, true,
          "Promień sczytywania poprawki musi być większy od zera"},
-        {"flat radius negative", [](Survey& s) { s.in.EditPromienPlaski = "-1"; }, true,
+        {"flat radius negative", [](Survey& s) { s.in.flatRadius = "-1"; }, true,
          "Promień do wypłaszczenia nie może być ujemny"},
-        {"result is the station file", [](Survey& s) { s.in.EditPlikWynikowy = "Pomiary"; }, true,
+        {"result is the station file", [](Survey& s) { s.in.result = s.File("Pomiary"); }, true,
          "Plik wynikowy jest jednym z plików wejściowych:Pomiary"},
         {"station file malformed", [](Survey& s) { s.dir.Write("Pomiary", "1 2 3 4\n"); }, true,
          "Błąd w pliku pomiarowym"},
@@ -253,12 +244,12 @@ TEST(EngineTest, EveryEarlyStopShowsItsTextAndLeavesTheResultAlone) {
         {"two terrain points",
          [](Survey& s) {
              s.dir.Write("Wysokosci.txt", "0 0 1\n10 0 2\n");
-             s.in.DodajDoGeodezji = false;
+             s.in.mergeStations = false;
          },
          true, "Błąd w pliku terenowym"},
         {"mesh file rejected",
          [](Survey& s) {
-             s.in.CheckBoxTriangulacja = true;
+             s.in.meshFile = true;
              s.dir.Write("Triangulacja.txt", "OFX\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
          },
          true, "Błąd w pliku z trójkatami"},
@@ -290,9 +281,13 @@ TEST(EngineTest, EveryEarlyStopShowsItsTextAndLeavesTheResultAlone) {
                     EXPECT_EQ(host.questions[0],
                               "Plik wynikowy o tej nazwie istnieje\n\r         Czy nadpisać?");
                 }
-                EXPECT_EQ(ReadBytes(s.Result()), "earlier result\r\n");
+                EXPECT_EQ(ReadBytes(s.dir.File("Kestrum_Wynik.txt")), "earlier result\r\n");
             } else {
-                EXPECT_FALSE(std::filesystem::exists(s.Result()));
+                EXPECT_FALSE(std::filesystem::exists(s.dir.File("Kestrum_Wynik.txt")));
+            }
+            // Whichever file the result names, the station file is as it was written.
+            if (std::string(c.name) != "station file malformed") {
+                EXPECT_EQ(ReadBytes(s.dir.File("Pomiary")), kStations);
             }
         }
     }
@@ -318,14 +313,14 @@ TEST(EngineTest, SecondRunReusesTheTerrainUntilTheFlagIsCleared) {
     const int triangles = run.ListaTrojkatow.Count();
 
     // Changes of the density and the reading radius keep the terrain.
-    s.in.EditRo = "2.5";
-    s.in.EditPromien = "40";
+    s.in.density = "2.5";
+    s.in.radius = "40";
     RecordingHost second;
     ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
     EXPECT_EQ(second.statuses, (std::vector<std::string>{"Liczę poprawkę"}));
     EXPECT_EQ(run.ListaTrojkatow.Count(), triangles);
-    s.in.EditRo = "2";
-    s.in.EditPromien = "50";
+    s.in.density = "2";
+    s.in.radius = "50";
     RecordingHost back;
     ASSERT_EQ(run.Licz(s.in, back), RunOutcome::Completed);
     EXPECT_TRUE(run.Stats.reused);
@@ -365,14 +360,14 @@ TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
         {"nothing", [](Survey&) {}, false},
         {"density and radius",
          [](Survey& s) {
-             s.in.EditRo = "3";
-             s.in.EditPromien = "60";
+             s.in.density = "3";
+             s.in.radius = "60";
          },
          false},
-        {"preview switch", [](Survey& s) { s.in.CheckBoxRysujTrojkaty = true; }, false},
-        {"result file name", [](Survey& s) { s.in.EditPlikWynikowy = "Inny.txt"; }, false},
-        {"flattening radius", [](Survey& s) { s.in.EditPromienPlaski = "4"; }, true},
-        {"merge switch", [](Survey& s) { s.in.DodajDoGeodezji = false; }, true},
+        {"preview switch", [](Survey& s) { s.in.preview = true; }, false},
+        {"result file name", [](Survey& s) { s.in.result = s.File("Inny.txt"); }, false},
+        {"flattening radius", [](Survey& s) { s.in.flatRadius = "4"; }, true},
+        {"merge switch", [](Survey& s) { s.in.mergeStations = false; }, true},
         {"terrain file rewritten",
          [](Survey& s) { s.dir.Write("Wysokosci.txt", GridTerrain(0.2)); }, true},
         {"terrain file rewritten, size and time put back",
@@ -387,14 +382,14 @@ TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
         {"terrain file of another name",
          [](Survey& s) {
              s.dir.Write("Inne.txt", GridTerrain());
-             s.in.EditPlikPunktyTerenowe = "Inne.txt";
+             s.in.terrain = s.File("Inne.txt");
          },
          true},
         {"mesh switch",
          [&](Survey& s) {
              s.dir.Write("Siatka.off", mesh);
-             s.in.CheckBoxTriangulacja = true;
-             s.in.EditPlikTriangulacja = "Siatka.off";
+             s.in.meshFile = true;
+             s.in.mesh = s.File("Siatka.off");
          },
          true},
     };
@@ -409,23 +404,23 @@ TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
         ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
         EXPECT_EQ(!run.Stats.reused, c.rebuilt);
         // Whatever the decision, the result is the one a fresh run gives.
-        const std::string kept = ReadBytes(s.dir.File(s.in.EditPlikWynikowy));
+        const std::string kept = ReadBytes(s.in.result.path);
         Engine fresh;
         RecordingHost third;
         ASSERT_EQ(fresh.Licz(s.in, third), RunOutcome::Completed);
-        EXPECT_EQ(ReadBytes(s.dir.File(s.in.EditPlikWynikowy)), kept);
+        EXPECT_EQ(ReadBytes(s.in.result.path), kept);
     }
 
     // In mesh mode the merge switch and the flattening radius shape nothing.
     Survey s;
     s.dir.Write("Siatka.off", mesh);
-    s.in.CheckBoxTriangulacja = true;
-    s.in.EditPlikTriangulacja = "Siatka.off";
+    s.in.meshFile = true;
+    s.in.mesh = s.File("Siatka.off");
     Engine run;
     RecordingHost first;
     ASSERT_EQ(run.Licz(s.in, first), RunOutcome::Completed);
-    s.in.DodajDoGeodezji = false;
-    s.in.EditPromienPlaski = "5";
+    s.in.mergeStations = false;
+    s.in.flatRadius = "5";
     RecordingHost second;
     ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
     EXPECT_TRUE(run.Stats.reused);
@@ -448,7 +443,7 @@ TEST(EngineTest, EmptyStationFileEmptiesTheResult) {
 TEST(EngineTest, PreviewIsShownOnlyWhenAsked) {
     for (bool show : {false, true}) {
         Survey s;
-        s.in.CheckBoxRysujTrojkaty = show;
+        s.in.preview = show;
         RecordingHost host;
         Engine run;
         ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
@@ -487,8 +482,7 @@ TEST(EngineTest, BadVertexIndexRaisesAndKeepsTheLinesWritten) {
 TEST(EngineTest, WriteErrorRaises) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     Survey s;
-    s.in.DirLabelPlikWynikowy = "/dev";
-    s.in.EditPlikWynikowy = "full";
+    s.in.result = {"/dev/full", "full"};
     RecordingHost host;
     Engine run;
     try {

@@ -142,22 +142,21 @@ struct Survey {
     // A survey that another process has laid out in `existing`.
     Survey(const fs::path& existing, InputFile source) : root(existing) { Point(source); }
     void Point(InputFile source) {
-        const std::string d = root.string();
-        in.DirLabelPlikPunkty = in.DirLabelPlikPunktyTerenowe = d;
-        in.DirLabelPlikTriangulacja = in.DirLabelPlikWynikowy = d;
-        in.EditPlikPunkty = NameOf(InputFile::Stations);
-        in.EditPlikPunktyTerenowe = NameOf(InputFile::Terrain);
-        in.EditPlikWynikowy = "Wynik.txt";
-        in.DodajDoGeodezji = false;
-        in.CheckBoxRysujTrojkaty = false;
+        in.stations = File(NameOf(InputFile::Stations));
+        in.terrain = File(NameOf(InputFile::Terrain));
+        in.result = File("Wynik.txt");
+        in.mergeStations = false;
+        in.preview = false;
         UseTerrainFrom(source);
     }
     void UseTerrainFrom(InputFile source) {
-        in.CheckBoxTriangulacja = source != InputFile::Terrain && source != InputFile::Stations;
-        in.EditPlikTriangulacja = in.CheckBoxTriangulacja ? NameOf(source) : "Triangulacja.txt";
+        in.meshFile = source != InputFile::Terrain && source != InputFile::Stations;
+        in.mesh = File(in.meshFile ? NameOf(source) : "Triangulacja.txt");
     }
+    // A file of the survey's folder, shown by its name.
+    RunFile File(const std::string& name) const { return {(root / name).string(), name}; }
     std::string Path(InputFile p) const { return (root / NameOf(p)).string(); }
-    std::string Result() const { return (root / in.EditPlikWynikowy).string(); }
+    std::string Result() const { return in.result.path; }
 };
 
 // How a run ended, for comparing and for messages of failed expectations.
@@ -280,7 +279,7 @@ std::vector<BadInput> BadInputs() {
     using K = Ending::Kind;
     const std::string pomiarowy = texts::StationFileError, terenowy = texts::TerrainFileError,
                       trojkaty = texts::MeshFileRejected;
-    const auto huge = [](Survey& s) { s.in.EditPromien = "1e300"; };
+    const auto huge = [](Survey& s) { s.in.radius = "1e300"; };
     return {
         // Binary garbage.
         {"station garbage", InputFile::Stations, [] { return kGarbage; }, K::Stopped, pomiarowy,
@@ -354,9 +353,9 @@ std::vector<BadInput> BadInputs() {
         {"flattening rings 1e200 out", InputFile::Terrain, [] { return GridPoints(); }, K::Raised,
          "Floating-point overflow in the triangulation", "",
          [](Survey& s) {
-             s.in.DodajDoGeodezji = true;
-             s.in.EditPromienPlaski = "1e200";
-             s.in.EditPromien = "1e300";
+             s.in.mergeStations = true;
+             s.in.flatRadius = "1e200";
+             s.in.radius = "1e300";
          }},
         {"PLY vertex 1e200 far outside the radius", InputFile::Ply,
          [] { return Replace(GridPly(), "150 150 ", "1e200 1e200 "); }, K::Completed, "", "",
@@ -635,13 +634,7 @@ TEST(RobustnessTest, FileThatOpensButCannotBeRead) {
     for (InputFile p : {InputFile::Stations, InputFile::Terrain}) {
         SCOPED_TRACE(NameOf(p));
         Survey s;
-        if (p == InputFile::Stations) {
-            s.in.DirLabelPlikPunkty = "/proc/self";
-            s.in.EditPlikPunkty = "mem";
-        } else {
-            s.in.DirLabelPlikPunktyTerenowe = "/proc/self";
-            s.in.EditPlikPunktyTerenowe = "mem";
-        }
+        (p == InputFile::Stations ? s.in.stations : s.in.terrain) = {"/proc/self/mem", "mem"};
         const Ending e = RunSurvey(s);
         ASSERT_EQ(e.kind, Ending::Stopped) << e.Describe();
         EXPECT_EQ(e.text,
@@ -770,10 +763,10 @@ std::vector<Stop> Stops() {
              fs::remove(s.Path(InputFile::Terrain));
              fs::create_directory(s.Path(InputFile::Terrain));
          }},
-        {"density", [](Survey& s) { s.in.EditRo = "2,5"; }},
-        {"radius", [](Survey& s) { s.in.EditPromien = "nan"; }},
-        {"flat radius", [](Survey& s) { s.in.EditPromienPlaski = "x"; }},
-        {"flat radius beyond radius", [](Survey& s) { s.in.EditPromienPlaski = "60"; }},
+        {"density", [](Survey& s) { s.in.density = "2,5"; }},
+        {"radius", [](Survey& s) { s.in.radius = "nan"; }},
+        {"flat radius", [](Survey& s) { s.in.flatRadius = "x"; }},
+        {"flat radius beyond radius", [](Survey& s) { s.in.flatRadius = "60"; }},
         {"station number error", write(InputFile::Stations, "1.5 1 2 3 4\n")},
         {"station line short", write(InputFile::Stations, "1 1 2 3\n")},
         {"station garbage", write(InputFile::Stations, kGarbage)},
@@ -787,8 +780,8 @@ std::vector<Stop> Stops() {
         {"mesh of unknown format",
          [](Survey& s) {
              s.dir.Write("Siatka.obj", "o terrain\n" + GridPoints());
-             s.in.CheckBoxTriangulacja = true;
-             s.in.EditPlikTriangulacja = "Siatka.obj";
+             s.in.meshFile = true;
+             s.in.mesh = s.File("Siatka.obj");
          }},
         {"OFF number error raised", mesh(InputFile::Off, Replace(GridOff(), "10 0 ", "1O 0 "))},
         {"PLY count error raised",
@@ -797,8 +790,7 @@ std::vector<Stop> Stops() {
          mesh(InputFile::Vtk, Replace(GridVtk(), "POLYGONS 450 1800", "POLYGONS 450\t1800"))},
         {"station file unreadable",
          [](Survey& s) {
-             s.in.DirLabelPlikPunkty = "/proc/self";
-             s.in.EditPlikPunkty = "mem";
+             s.in.stations = {"/proc/self/mem", "mem"};
          }},
     };
 }
@@ -855,8 +847,7 @@ TEST(RobustnessTest, FullDiskRaisesAndTheNextRunInTheSameSessionWorks) {
         const std::string expected = Baseline(source);
         Engine run;
         RunInputs full = s.in;
-        full.DirLabelPlikWynikowy = "/dev";
-        full.EditPlikWynikowy = "full";
+        full.result = {"/dev/full", "full"};
         RecordingHost host;
         const Ending e = RunOnce(run, full, host, host, "/dev/null");
         ASSERT_EQ(e.kind, Ending::Raised) << e.Describe();
@@ -975,7 +966,7 @@ std::string RunAlone(Sam kind, const Survey& s, InputFile p) {
             const fs::path open = s.root / "otwarty";
             Engine run;
             RunInputs in = s.in;
-            in.DirLabelPlikWynikowy = locked.string();
+            in.result = {(locked / "Wynik.txt").string(), "Wynik.txt"};
             RecordingHost host;
             const Ending e = RunOnce(run, in, host, host, (locked / "Wynik.txt").string());
             if (e.kind != Ending::Raised ||
@@ -984,7 +975,7 @@ std::string RunAlone(Sam kind, const Survey& s, InputFile p) {
                 return "unexpected ending: " + e.Describe();
             }
             if (fs::exists(locked / "Wynik.txt")) return "a result appeared in the locked folder";
-            in.DirLabelPlikWynikowy = open.string();
+            in.result = {(open / "Wynik.txt").string(), "Wynik.txt"};
             RecordingHost host2;
             const Ending again = RunOnce(run, in, host2, host2, (open / "Wynik.txt").string());
             if (again.kind != Ending::Completed) return "second run: " + again.Describe();
@@ -1035,14 +1026,14 @@ TEST(RobustnessTest, TwentyRunsInOneSessionMatchAFreshStartAndDoNotGrow) {
                     std::to_string(170 - 11.3 * k) + " 60 1.1\n";
     }
     s.dir.Write("Pomiary.txt", stations);
-    s.in.EditPromien = "40";
-    s.in.DodajDoGeodezji = true;
-    s.in.EditPromienPlaski = "3";
+    s.in.radius = "40";
+    s.in.mergeStations = true;
+    s.in.flatRadius = "3";
 
     auto inputs = [&](InputFile source) {
         RunInputs in = s.in;
-        in.CheckBoxTriangulacja = source == InputFile::Off;
-        in.EditPlikTriangulacja = source == InputFile::Off ? "Siatka.off" : "Triangulacja.txt";
+        in.meshFile = source == InputFile::Off;
+        in.mesh = s.File(source == InputFile::Off ? "Siatka.off" : "Triangulacja.txt");
         return in;
     };
     auto fresh = [&](InputFile source) {

@@ -214,24 +214,18 @@ TEST(StationLoopTest, ResultFilesAreByteIdenticalOnTheSampleSurveys) {
         TempDir out;
         std::vector<std::string> results;
         for (int mode = 0; mode < 3; ++mode) {
-            RunInputs in;
-            in.DirLabelPlikPunkty = in.DirLabelPlikPunktyTerenowe = in.DirLabelPlikTriangulacja =
-                dir.string();
-            in.EditPlikPunkty = "stations.txt";
-            in.EditPlikPunktyTerenowe = in.EditPlikTriangulacja = r.terrain;
-            in.CheckBoxTriangulacja = r.mesh;
-            in.CheckBoxRysujTrojkaty = false;
-            in.DirLabelPlikWynikowy = out.Path().string();
-            in.EditPlikWynikowy = "wynik" + std::to_string(mode) + ".txt";
-            in.EditRo = "2.67";
-            in.EditPromien = r.radius;
-            in.EditPromienPlaski = r.flat;
+            RunInputs in =
+                RunInputs::ForFiles((dir / "stations.txt").string(), (dir / r.terrain).string(),
+                                    r.mesh, out.File("wynik" + std::to_string(mode) + ".txt"));
+            in.density = "2.67";
+            in.radius = r.radius;
+            in.flatRadius = r.flat;
             Engine run;
             run.PlainLoop = mode == 0;
             run.Threads = mode == 1 ? 1 : 2;
             RecordingHost host;
             ASSERT_EQ(run.Licz(in, host), RunOutcome::Completed);
-            results.push_back(ReadBytes(out.File(in.EditPlikWynikowy)));
+            results.push_back(ReadBytes(in.result.path));
             EXPECT_EQ(host.progress.size(), static_cast<std::size_t>(run.ListaPunktow.Count()));
         }
         EXPECT_FALSE(results[0].empty());
@@ -251,13 +245,8 @@ TEST(StationLoopTest, ParallelLoopKeepsLinesBeforeAFailureAndStopsOnRequest) {
         stations += std::to_string(n) + " 145 145 5 1\n";
     dir.Write("t.txt", terrain);
     dir.Write("s.txt", stations);
-    RunInputs in;
-    in.DirLabelPlikPunkty = in.DirLabelPlikPunktyTerenowe = in.DirLabelPlikWynikowy =
-        dir.Path().string();
-    in.EditPlikPunkty = "s.txt";
-    in.EditPlikPunktyTerenowe = "t.txt";
-    in.EditPlikWynikowy = "w.txt";
-    in.CheckBoxRysujTrojkaty = false;
+    RunInputs in =
+        RunInputs::ForFiles(dir.File("s.txt"), dir.File("t.txt"), false, dir.File("w.txt"));
     Engine run;
     run.Threads = 2;
     RecordingHost host;

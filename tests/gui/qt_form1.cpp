@@ -222,14 +222,14 @@ class TestForm1 : public QObject {
             QVERIFY(form.CheckBoxRysujTrojkaty->isEnabled());
         };
 
-        form.CzyTriangulacja = true;
+        form.Run().CzyTriangulacja = true;
         QTest::mouseClick(form.CheckBoxTriangulacja, Qt::LeftButton);
         QVERIFY(form.CheckBoxTriangulacja->isChecked());
         QVERIFY(!form.CzyTriangulacja);
         sprawdz(true);
         QVERIFY2(form.DodajDoGeodezji->isChecked(), "disabled, but keeps its check");
 
-        form.CzyTriangulacja = true;
+        form.Run().CzyTriangulacja = true;
         QTest::mouseClick(form.CheckBoxTriangulacja, Qt::LeftButton);
         QVERIFY(!form.CheckBoxTriangulacja->isChecked());
         QVERIFY(!form.CzyTriangulacja);
@@ -260,7 +260,7 @@ class TestForm1 : public QObject {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.CheckBoxTriangulacja->setChecked(meshMode);
-        form.CzyTriangulacja = true;
+        form.Run().CzyTriangulacja = true;
         QWidget* w = form.findChild<QWidget*>(control);
         QVERIFY(w != nullptr && w->isEnabled());
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -330,7 +330,7 @@ class TestForm1 : public QObject {
         QCOMPARE(l->text(), katalog);
 
         // A file elsewhere: its directory, without the separator, and its bare name.
-        form.CzyTriangulacja = true;
+        form.Run().CzyTriangulacja = true;
         dialogs.openAnswers = {"/srv/pomiary 2024/wyniki/plik.z.kropkami.txt"};
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(l->text(), QStringLiteral("/srv/pomiary 2024/wyniki"));
@@ -340,7 +340,7 @@ class TestForm1 : public QObject {
 
         // The dialog starts where it started before, with the edit's new name.
         dialogs.openAnswers = {"/inny/plik.z.kropkami.txt"};
-        form.CzyTriangulacja = true;
+        form.Run().CzyTriangulacja = true;
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(dialogs.opens.back().initialDir, QDir::toNativeSeparators(QDir::currentPath()));
         QCOMPARE(dialogs.opens.back().proposedName, QStringLiteral("plik.z.kropkami.txt"));
@@ -422,7 +422,7 @@ class TestForm1 : public QObject {
         form.ListaPunktow.Add(kestrum::TDanePunktu{1, 0, 0, 0, 1});
         form.ListaPunktowTeren.Add(kestrum::TTripleDouble{0, 0, 0});
         form.ListaTrojkatow.Add(kestrum::Tmatrix3int{0, 0, 0});
-        form.CzyTriangulacja = true;
+        form.Run().CzyTriangulacja = true;
         QTest::mouseClick(form.BitBtn_Zamknij, Qt::LeftButton);
         QVERIFY(!form.isVisible());
         QCOMPARE(form.ListaPunktow.Count(), 0);

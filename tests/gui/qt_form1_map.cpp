@@ -80,7 +80,7 @@ class TestForm1Map : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
-        QCOMPARE(form.Corrections.size(), std::size_t(3));
+        QCOMPARE(form.Run().Corrections.size(), std::size_t(3));
         QVERIFY(form.MapAction->isEnabled());
 
         QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
@@ -92,7 +92,7 @@ class TestForm1Map : public QObject {
         const auto& dane = mapa->View->Map()->Data();
         QCOMPARE(dane.stations.size(), std::size_t(3));
         QCOMPARE(dane.stations[1].nr, 12);
-        QCOMPARE(dane.corrections, form.Corrections);
+        QCOMPARE(dane.corrections, form.Run().Corrections);
         QCOMPARE(dane.radius, 50.0);
         QCOMPARE(dane.terrain.size(), std::size_t(form.ListaPunktowTeren.Count()));
         QCOMPARE(dane.triangles.size(), std::size_t(form.ListaTrojkatow.Count()));
@@ -114,15 +114,15 @@ class TestForm1Map : public QObject {
         form.MapAction->trigger();
         QPointer<kestrum::MapWindow> mapa = form.OpenMap();
         QVERIFY(mapa);
-        const std::vector<double> pierwsze = form.Corrections;
+        const std::vector<double> pierwsze = form.Run().Corrections;
 
         // A second run with a smaller radius: the open map shows its corrections.
         form.EditPromien->setText(QStringLiteral("30"));
         form.BitBtnOK->click();
         QCOMPARE(form.OpenMap(), mapa.data());
         QCOMPARE(mapa->View->Map()->Data().radius, 30.0);
-        QCOMPARE(mapa->View->Map()->Data().corrections, form.Corrections);
-        QVERIFY(form.Corrections != pierwsze);
+        QCOMPARE(mapa->View->Map()->Data().corrections, form.Run().Corrections);
+        QVERIFY(form.Run().Corrections != pierwsze);
 
         // A run that stops before any station leaves nothing to map: the map closes.
         form.EditPlikPunkty->setText(QStringLiteral("brak"));

@@ -143,8 +143,8 @@ class TestForm1Run : public QObject {
         QTest::mouseClick(form.SpeedButton_Wynikowy, Qt::LeftButton);
         QCOMPARE(form.EditPlikWynikowy->text(), QStringLiteral("wynik.txt"));
         const RunInputs in = form.Settings();
-        QCOMPARE(QString::fromStdString(in.DirLabelPlikPunkty), p.dir.path());
-        QCOMPARE(in.EditPlikPunkty, std::string("Pomiary"));
+        QCOMPARE(QString::fromStdString(in.stations.path), p.Sciezka("Pomiary"));
+        QCOMPARE(in.stations.shown, std::string("Pomiary"));
 
         const QList<QWidget*> ustawienia = Settings(form);
         const QList<bool> przed = Wlaczone(ustawienia);

@@ -1,0 +1,88 @@
+#include "engine/ResultFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace kestrum {
+
+namespace {
+
+// Right-aligns text in a field of width blanks; wider text is kept whole.
+void Field(std::string& out, const char* first, const char* last, int width) {
+    const int len = static_cast<int>(last - first);
+    if (len < width) out.append(static_cast<std::size_t>(width - len), ' ');
+    out.append(first, last);
+}
+
+void FixedField(std::string& out, double value, int decimals, int width) {
+    char buf[400];
+    // +0.0 turns a negative zero into zero, so no "-0.00" appears.
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, value + 0.0, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) throw std::runtime_error("cannot format a result value");
+    Field(out, buf, res.ptr, width);
+}
+
+}  // namespace
+
+std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot) {
+    // A station far beyond any terrain keeps a finite correction even when its z + st
+    // overflowed; no inf or nan may reach the file.
+    const char* bad = !std::isfinite(xp)      ? "x"
+                      : !std::isfinite(yp)    ? "y"
+                      : !std::isfinite(zp)    ? "measuring point height z + st"
+                      : !std::isfinite(dgtot) ? "correction"
+                                              : nullptr;
+    if (bad != nullptr) {
+        throw std::range_error("The " + std::string(bad) + " of station " + std::to_string(nr) +
+                               " is not a finite number");
+    }
+    std::string out;
+    out.reserve(64);
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, nr);
+    Field(out, buf, res.ptr, 8);
+    out += '\t';
+    FixedField(out, xp, 2, 10);
+    out += '\t';
+    FixedField(out, yp, 2, 10);
+    out += '\t';
+    FixedField(out, zp, 2, 10);
+    out += '\t';
+    FixedField(out, dgtot, 6, 10);
+    out += "\r\n";
+    return out;
+}
+
+ResultFile::ResultFile(const std::string& path) : path_(path) {
+    f_ = std::fopen(path.c_str(), "wb");
+    if (f_ == nullptr) Fail("cannot create");
+}
+
+ResultFile::~ResultFile() {
+    if (f_ != nullptr) std::fclose(f_);
+}
+
+void ResultFile::WriteLine(const std::string& line) {
+    if (std::fwrite(line.data(), 1, line.size(), f_) != line.size() || std::fflush(f_) != 0) {
+        Fail("cannot write");
+    }
+}
+
+void ResultFile::Close() {
+    if (f_ == nullptr) return;
+    const int rc = std::fclose(f_);
+    f_ = nullptr;
+    if (rc != 0) Fail("cannot close");
+}
+
+void ResultFile::Fail(const char* what) {
+    const int e = errno;
+    throw std::runtime_error(std::string(what) + " the result file " + path_ + ": " +
+                             std::strerror(e));
+}
+
+}  // namespace kestrum

@@ -1,0 +1,31 @@
+// The result file: one line per station, written and flushed as soon as it is known.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kestrum {
+
+// One line of the result file, CR LF included; "." as decimal point in every locale.
+// Raises when a value is not finite: no inf or nan may reach the file.
+std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot);
+
+// Created (or emptied) when constructed; every line is on disk before WriteLine returns.
+// A failure raises with the path and the system's reason; the lines before it stay.
+class ResultFile {
+  public:
+    explicit ResultFile(const std::string& path);
+    ~ResultFile();
+    ResultFile(const ResultFile&) = delete;
+    ResultFile& operator=(const ResultFile&) = delete;
+
+    void WriteLine(const std::string& line);
+    void Close();
+
+  private:
+    [[noreturn]] void Fail(const char* what);
+    std::string path_;
+    std::FILE* f_ = nullptr;
+};
+
+}  // namespace kestrum
