@@ -17,19 +17,19 @@ class MapView : public QWidget {
   public:
     explicit MapView(QWidget* parent = nullptr);
 
-    void SetData(MapData dane);
+    void SetData(MapData data);
     const CorrectionMap* Map() const { return map_ ? &*map_ : nullptr; }
     // The map's layout at the widget's present size.
     CorrectionMap::Layout LayoutNow() const;
     // The station under the cursor, -1 for none.
-    int Pointed() const { return wskazana_; }
+    int Pointed() const { return pointed_; }
     // The reading-radius circle around that station in widget pixels; empty for none.
     QRectF Circle() const;
     // "Stacja 116: 0,308961 mGal", with what is special about it; empty for none.
-    QString Description(int stacja) const;
+    QString Description(int station) const;
 
   signals:
-    void PointedChanged(int stacja);
+    void PointedChanged(int station);
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -37,11 +37,11 @@ class MapView : public QWidget {
     void leaveEvent(QEvent* e) override;
 
   private:
-    void Point(int stacja);
+    void Point(int station);
 
     std::optional<CorrectionMap> map_;
-    QImage obraz_;  // the map at the last painted size
-    int wskazana_ = -1;
+    QImage image_;  // the map at the last painted size
+    int pointed_ = -1;
 };
 
 class MapWindow : public QWidget {
@@ -52,13 +52,13 @@ class MapWindow : public QWidget {
     MapView* View;
     QLabel* StatusLine;  // what the cursor points at, or a hint
 
-    void Display(MapData dane);
+    void Display(MapData data);
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
 
   private:
-    void Describe(int stacja);
+    void Describe(int station);
 };
 
 }  // namespace kestrum

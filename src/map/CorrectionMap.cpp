@@ -18,32 +18,32 @@ using namespace mapdrawing;
 
 namespace {
 
-struct Przystanek {
+struct Stop {
     double t;
     int r, g, b;
 };
 
 // Yellow to dark red: small corrections recede, large ones stand out.
-constexpr std::array<Przystanek, 8> kSekwencyjna{{{0.0, 255, 243, 176},
-                                                  {0.15, 254, 217, 118},
-                                                  {0.3, 254, 178, 76},
-                                                  {0.45, 253, 141, 60},
-                                                  {0.6, 252, 78, 42},
-                                                  {0.75, 227, 26, 28},
-                                                  {0.88, 189, 0, 38},
-                                                  {1.0, 128, 0, 38}}};
+constexpr std::array<Stop, 8> kSequential{{{0.0, 255, 243, 176},
+                                           {0.15, 254, 217, 118},
+                                           {0.3, 254, 178, 76},
+                                           {0.45, 253, 141, 60},
+                                           {0.6, 252, 78, 42},
+                                           {0.75, 227, 26, 28},
+                                           {0.88, 189, 0, 38},
+                                           {1.0, 128, 0, 38}}};
 // Blue through white to red, white at zero.
-constexpr std::array<Przystanek, 9> kRozbiezna{{{0.0, 33, 102, 172},
-                                                {0.125, 67, 147, 195},
-                                                {0.25, 146, 197, 222},
-                                                {0.375, 209, 229, 240},
-                                                {0.5, 247, 247, 247},
-                                                {0.625, 253, 219, 199},
-                                                {0.75, 244, 165, 130},
-                                                {0.875, 214, 96, 77},
-                                                {1.0, 178, 24, 43}}};
+constexpr std::array<Stop, 9> kDiverging{{{0.0, 33, 102, 172},
+                                          {0.125, 67, 147, 195},
+                                          {0.25, 146, 197, 222},
+                                          {0.375, 209, 229, 240},
+                                          {0.5, 247, 247, 247},
+                                          {0.625, 253, 219, 199},
+                                          {0.75, 244, 165, 130},
+                                          {0.875, 214, 96, 77},
+                                          {1.0, 178, 24, 43}}};
 // Muted height tints, lowland green to pale rock; the dots must stay the loudest colour.
-constexpr std::array<Przystanek, 6> kTeren{{{0.0, 183, 209, 170},
+constexpr std::array<Stop, 6> kHeightTints{{{0.0, 183, 209, 170},
                                             {0.22, 214, 226, 180},
                                             {0.45, 238, 232, 194},
                                             {0.7, 228, 208, 172},
@@ -51,28 +51,28 @@ constexpr std::array<Przystanek, 6> kTeren{{{0.0, 183, 209, 170},
                                             {1.0, 240, 237, 232}}};
 
 template <std::size_t N>
-QColor Rampa(const std::array<Przystanek, N>& r, double t) {
+QColor Ramp(const std::array<Stop, N>& r, double t) {
     if (!(t > 0)) t = 0;  // NaN too
     if (t > 1) t = 1;
     std::size_t i = 1;
     while (i + 1 < N && r[i].t < t)
         ++i;
-    const Przystanek& a = r[i - 1];
-    const Przystanek& b = r[i];
-    const double u = b.t > a.t ? (t - a.t) / (b.t - a.t) : 0;
-    auto mix = [u](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * u)); };
+    const Stop& a = r[i - 1];
+    const Stop& b = r[i];
+    const double w = b.t > a.t ? (t - a.t) / (b.t - a.t) : 0;
+    auto mix = [w](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * w)); };
     return QColor(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b));
 }
 
-double DlugoscPaska(const CorrectionMap::Layout& u) {
-    return u.legendBelow ? u.colourBar.width() : u.colourBar.height();
+double ColourBarLength(const CorrectionMap::Layout& layout) {
+    return layout.legendBelow ? layout.colourBar.width() : layout.colourBar.height();
 }
 
 }  // namespace
 
-MapData MapDataOf(const Engine& run, const QString& nazwa) {
+MapData MapDataOf(const Engine& run, const QString& name) {
     MapData d;
-    d.name = nazwa;
+    d.name = name;
     d.radius = run.Promien;
     const int nv = run.ListaPunktowTeren.Count();
     d.terrain.reserve(static_cast<std::size_t>(nv));
@@ -100,15 +100,15 @@ MapData MapDataOf(const Engine& run, const QString& nazwa) {
     return d;
 }
 
-CorrectionMap::CorrectionMap(MapData dane) : dane_(std::move(dane)) {
+CorrectionMap::CorrectionMap(MapData data) : data_(std::move(data)) {
     // Extent over terrain and stations; non-finite points are not drawn and do not count.
-    bool jest = false;
-    auto obejmij = [&](double x, double y) {
+    bool any = false;
+    auto widen = [&](double x, double y) {
         if (!std::isfinite(x) || !std::isfinite(y)) return;
-        if (!jest) {
+        if (!any) {
             xmin_ = xmax_ = x;
             ymin_ = ymax_ = y;
-            jest = true;
+            any = true;
             return;
         }
         xmin_ = std::min(xmin_, x);
@@ -116,61 +116,55 @@ CorrectionMap::CorrectionMap(MapData dane) : dane_(std::move(dane)) {
         ymin_ = std::min(ymin_, y);
         ymax_ = std::max(ymax_, y);
     };
-    bool jestZ = false;
-    for (const TTripleDouble& v : dane_.terrain) {
-        obejmij(v.x, v.y);
+    bool anyZ = false;
+    for (const TTripleDouble& v : data_.terrain) {
+        widen(v.x, v.y);
         if (!std::isfinite(v.z)) continue;
-        zmin_ = jestZ ? std::min(zmin_, v.z) : v.z;
-        zmax_ = jestZ ? std::max(zmax_, v.z) : v.z;
-        jestZ = true;
+        zmin_ = anyZ ? std::min(zmin_, v.z) : v.z;
+        zmax_ = anyZ ? std::max(zmax_, v.z) : v.z;
+        anyZ = true;
     }
-    for (const TDanePunktu& s : dane_.stations)
-        obejmij(s.x, s.y);
+    for (const TDanePunktu& s : data_.stations)
+        widen(s.x, s.y);
 
-    warstwice_ = ContourIntervalOf(zmin_, zmax_);
+    contourInterval_ = ContourIntervalOf(zmin_, zmax_);
 
-    bezTrojkatow_.assign(dane_.stations.size(), false);
-    for (std::size_t i = 0; i < bezTrojkatow_.size() && i < dane_.withoutTriangles.size(); ++i)
-        bezTrojkatow_[i] = dane_.withoutTriangles[i];
+    withoutTriangles_.assign(data_.stations.size(), false);
+    for (std::size_t i = 0; i < withoutTriangles_.size() && i < data_.withoutTriangles.size(); ++i)
+        withoutTriangles_[i] = data_.withoutTriangles[i];
 
     // Robust, and blind to stations without triangles: see ScaleOf.
-    const std::size_t n = std::min(dane_.corrections.size(), dane_.stations.size());
-    CorrectionScale skala = ScaleOf({dane_.corrections.data(), n}, bezTrojkatow_);
-    skala.outliers.resize(dane_.stations.size(), false);
-    odstajace_ = std::move(skala.outliers);
-    dol_ = skala.low;
-    gora_ = skala.high;
-    dwustronna_ = skala.diverging;
-    minPoprawka_ = skala.min;
-    maxPoprawka_ = skala.max;
+    const std::size_t n = std::min(data_.corrections.size(), data_.stations.size());
+    scale_ = ScaleOf({data_.corrections.data(), n}, withoutTriangles_);
+    scale_.outliers.resize(data_.stations.size(), false);
 }
 
 bool CorrectionMap::HasCorrection(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < dane_.corrections.size() &&
-           static_cast<std::size_t>(i) < dane_.stations.size() &&
-           std::isfinite(dane_.corrections[static_cast<std::size_t>(i)]);
+    return i >= 0 && static_cast<std::size_t>(i) < data_.corrections.size() &&
+           static_cast<std::size_t>(i) < data_.stations.size() &&
+           std::isfinite(data_.corrections[static_cast<std::size_t>(i)]);
 }
 
 bool CorrectionMap::IsOutlier(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < odstajace_.size() &&
-           odstajace_[static_cast<std::size_t>(i)];
+    return i >= 0 && static_cast<std::size_t>(i) < scale_.outliers.size() &&
+           scale_.outliers[static_cast<std::size_t>(i)];
 }
 
 int CorrectionMap::OutlierCount() const {
-    return static_cast<int>(std::count(odstajace_.begin(), odstajace_.end(), true));
+    return static_cast<int>(std::count(scale_.outliers.begin(), scale_.outliers.end(), true));
 }
 
 QColor CorrectionMap::CorrectionColour(double v) const {
-    if (dwustronna_) {
-        const double t = v < 0 ? 0.5 * (1 - v / dol_) : 0.5 + 0.5 * v / gora_;
-        return Rampa(kRozbiezna, t);
+    if (scale_.diverging) {
+        const double t = v < 0 ? 0.5 * (1 - v / scale_.low) : 0.5 + 0.5 * v / scale_.high;
+        return Ramp(kDiverging, t);
     }
-    return Rampa(kSekwencyjna, (v - dol_) / (gora_ - dol_));
+    return Ramp(kSequential, (v - scale_.low) / (scale_.high - scale_.low));
 }
 
 QColor CorrectionMap::HeightColour(double z) const {
-    if (!(zmax_ > zmin_)) return Rampa(kTeren, 0.5);
-    return Rampa(kTeren, (z - zmin_) / (zmax_ - zmin_));
+    if (!(zmax_ > zmin_)) return Ramp(kHeightTints, 0.5);
+    return Ramp(kHeightTints, (z - zmin_) / (zmax_ - zmin_));
 }
 
 QColor CorrectionMap::Paper() {
@@ -184,87 +178,88 @@ QColor CorrectionMap::RingColour() {
 }
 
 bool CorrectionMap::WithoutTriangles(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < bezTrojkatow_.size() &&
-           bezTrojkatow_[static_cast<std::size_t>(i)];
+    return i >= 0 && static_cast<std::size_t>(i) < withoutTriangles_.size() &&
+           withoutTriangles_[static_cast<std::size_t>(i)];
 }
 
 int CorrectionMap::WithoutTrianglesCount() const {
-    return static_cast<int>(std::count(bezTrojkatow_.begin(), bezTrojkatow_.end(), true));
+    return static_cast<int>(std::count(withoutTriangles_.begin(), withoutTriangles_.end(), true));
 }
 
-int CorrectionMap::Decimals(double krok) {
-    return DecimalsOf(krok);
+int CorrectionMap::Decimals(double step) {
+    return DecimalsOf(step);
 }
 
-std::vector<double> CorrectionMap::Ticks(double od, double doo, int ile) {
-    return RoundTicks(od, doo, ile);
+std::vector<double> CorrectionMap::Ticks(double from, double to, int count) {
+    return RoundTicks(from, to, count);
 }
 
-std::vector<CorrectionMap::Text> CorrectionMap::Texts(const Layout& u) const {
-    std::vector<Text> wynik;
-    if (u.frame.isEmpty()) return wynik;
-    for (const Napis& n : Tytul(u.textHeight, u.picture.width() - 2 * u.textHeight).napisy)
-        wynik.push_back({n.text, n.Prostokat().translated(u.titleAt)});
-    for (const TBlok& b : Legenda(u, DlugoscPaska(u))) {
-        for (const Napis& n : b.napisy)
-            wynik.push_back({n.text, n.Prostokat().translated(b.rog + b.poczatek)});
+std::vector<CorrectionMap::Text> CorrectionMap::Texts(const Layout& layout) const {
+    std::vector<Text> texts;
+    if (layout.frame.isEmpty()) return texts;
+    for (const TextLine& n :
+         Title(layout.textHeight, layout.picture.width() - 2 * layout.textHeight).lines)
+        texts.push_back({n.text, n.Box().translated(layout.titleAt)});
+    for (const LegendBlock& b : Legend(layout, ColourBarLength(layout))) {
+        for (const TextLine& n : b.lines)
+            texts.push_back({n.text, n.Box().translated(b.corner + b.origin)});
     }
-    return wynik;
+    return texts;
 }
 
-void CorrectionMap::Rysuj(QPainter& p, QSizeF rozmiar) const {
+void CorrectionMap::Draw(QPainter& p, QSizeF size) const {
     p.save();
-    p.fillRect(QRectF(QPointF(0, 0), rozmiar), Paper());
-    const Layout u = LayoutAt(rozmiar);
-    if (u.frame.isEmpty()) {
+    p.fillRect(QRectF(QPointF(0, 0), size), Paper());
+    const Layout layout = LayoutAt(size);
+    if (layout.frame.isEmpty()) {
         p.restore();
         return;
     }
-    for (const Napis& n : Tytul(u.textHeight, rozmiar.width() - 2 * u.textHeight).napisy)
-        n.Rysuj(p, u.titleAt);
-    p.fillRect(u.frame, MapBackground());
+    for (const TextLine& n : Title(layout.textHeight, size.width() - 2 * layout.textHeight).lines)
+        n.Draw(p, layout.titleAt);
+    p.fillRect(layout.frame, MapBackground());
     p.save();
-    p.setClipRect(u.frame);
-    RysujTeren(p, u);
-    RysujStacje(p, u);
+    p.setClipRect(layout.frame);
+    DrawTerrain(p, layout);
+    DrawStations(p, layout);
     p.restore();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(QColor(80, 80, 80), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(u.frame);
-    RysujWspolrzedne(p, u);
-    for (const TBlok& b : Legenda(u, DlugoscPaska(u))) {
-        const QPointF o = b.rog + b.poczatek;
-        if (b.rysuj) b.rysuj(p, o);
-        for (const Napis& n : b.napisy)
-            n.Rysuj(p, o);
+    p.drawRect(layout.frame);
+    DrawCoordinates(p, layout);
+    for (const LegendBlock& b : Legend(layout, ColourBarLength(layout))) {
+        const QPointF o = b.corner + b.origin;
+        if (b.draw) b.draw(p, o);
+        for (const TextLine& n : b.lines)
+            n.Draw(p, o);
     }
     p.restore();
 }
 
-QImage CorrectionMap::Image(QSize rozmiar) const {
-    if (rozmiar.isEmpty()) return QImage();
-    QImage obraz(rozmiar, QImage::Format_RGB32);
-    if (obraz.isNull()) return obraz;
-    QPainter p(&obraz);
-    Rysuj(p, QSizeF(rozmiar));
+QImage CorrectionMap::Image(QSize size) const {
+    if (size.isEmpty()) return QImage();
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    QPainter p(&image);
+    Draw(p, QSizeF(size));
     p.end();
-    return obraz;
+    return image;
 }
 
-int CorrectionMap::StationAt(const Layout& uklad, QPointF piksel, double zapas) const {
-    int najblizsza = -1;
-    double najlepsza = (uklad.dotRadius + zapas) * (uklad.dotRadius + zapas);
-    for (std::size_t i = 0; i < dane_.stations.size(); ++i) {
-        const QPointF c = uklad.Pixel(dane_.stations[i].x, dane_.stations[i].y);
-        const double dx = c.x() - piksel.x(), dy = c.y() - piksel.y();
+int CorrectionMap::StationAt(const Layout& layout, QPointF pixel, double slack) const {
+    int nearest = -1;
+    double best = (layout.dotRadius + slack) * (layout.dotRadius + slack);
+    for (std::size_t i = 0; i < data_.stations.size(); ++i) {
+        const QPointF c = layout.Pixel(data_.stations[i].x, data_.stations[i].y);
+        const double dx = c.x() - pixel.x(), dy = c.y() - pixel.y();
         const double d = dx * dx + dy * dy;
-        if (d <= najlepsza) {
-            najlepsza = d;
-            najblizsza = static_cast<int>(i);
+        if (d <= best) {
+            best = d;
+            nearest = static_cast<int>(i);
         }
     }
-    return najblizsza;
+    return nearest;
 }
 
 }  // namespace kestrum

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "data/Typy.h"
+#include "map/MapStatistics.h"
 
 class QPainter;
 
@@ -36,13 +37,13 @@ struct MapData {
 
 // The lists of the last run. A triangle with a corner outside the terrain list is left out,
 // and so is a station index outside the station list.
-MapData MapDataOf(const Engine& run, const QString& nazwa = QString());
+MapData MapDataOf(const Engine& run, const QString& name = QString());
 
 class CorrectionMap {
   public:
-    explicit CorrectionMap(MapData dane);
+    explicit CorrectionMap(MapData data);
 
-    const MapData& Data() const { return dane_; }
+    const MapData& Data() const { return data_; }
 
     // Where things go on a picture of a given size.
     struct Layout {
@@ -60,38 +61,38 @@ class CorrectionMap {
         bool legendBelow = false;
         double legendRoom = 0;
         QPointF Pixel(double x, double y) const;
-        QPointF World(QPointF piksel) const;  // x, y in metres
+        QPointF World(QPointF pixel) const;  // x, y in metres
     };
-    Layout LayoutAt(QSizeF rozmiar) const;
+    Layout LayoutAt(QSizeF size) const;
 
     // The stations whose corrections lie beyond Tukey's far fences (3 x IQR past the
     // quartiles): they are drawn in the end colour of the scale with a ring.
-    bool IsOutlier(int stacja) const;
-    bool HasCorrection(int stacja) const;
+    bool IsOutlier(int station) const;
+    bool HasCorrection(int station) const;
     int OutlierCount() const;
     // Stations without a triangle within the reading radius: drawn as a crossed square,
     // neither outliers nor counted in the colour scale.
-    bool WithoutTriangles(int stacja) const;
+    bool WithoutTriangles(int station) const;
     int WithoutTrianglesCount() const;
 
     // Colour scale: the range of the corrections that are not outliers. Sequential when
     // all corrections have one sign, else diverging with white at zero.
-    double ScaleLow() const { return dol_; }
-    double ScaleHigh() const { return gora_; }
-    bool Diverging() const { return dwustronna_; }
+    double ScaleLow() const { return scale_.low; }
+    double ScaleHigh() const { return scale_.high; }
+    bool Diverging() const { return scale_.diverging; }
     QColor CorrectionColour(double v) const;  // clipped to the scale
     // Height tint of the terrain (no hillshade), clipped to the terrain's heights.
     QColor HeightColour(double z) const;
     double HeightMin() const { return zmin_; }
     double HeightMax() const { return zmax_; }
-    double ContourInterval() const { return warstwice_; }  // contour interval, m; 0 for none
+    double ContourInterval() const { return contourInterval_; }  // contour interval, m; 0 for none
 
     static QColor Paper();          // paper around the map
     static QColor MapBackground();  // inside the frame where there is no terrain
     static QColor RingColour();
 
-    void Rysuj(QPainter& p, QSizeF rozmiar) const;
-    QImage Image(QSize rozmiar) const;
+    void Draw(QPainter& p, QSizeF size) const;
+    QImage Image(QSize size) const;
 
     // A text of the figure and the box it covers, px.
     struct Text {
@@ -99,7 +100,7 @@ class CorrectionMap {
         QRectF box;
     };
     // The title's and the legend's texts as they are drawn at that layout.
-    std::vector<Text> Texts(const Layout& u) const;
+    std::vector<Text> Texts(const Layout& layout) const;
 
     // A station's number on the map, clear of every other number. An outlier whose number
     // has no room beside its ring gets it further out, joined to the ring by a line
@@ -111,42 +112,38 @@ class CorrectionMap {
         bool outlier = false;
         QLineF leader;  // null when the number sits beside the dot
     };
-    std::vector<Label> Labels(const Layout& u) const;
+    std::vector<Label> Labels(const Layout& layout) const;
 
-    // Nearest station whose dot (grown by `zapas` pixels) holds the pixel; -1 for none.
-    int StationAt(const Layout& uklad, QPointF piksel, double zapas = 3) const;
+    // Nearest station whose dot (grown by `slack` pixels) holds the pixel; -1 for none.
+    int StationAt(const Layout& layout, QPointF pixel, double slack = 3) const;
 
-    // Round tick values inside [od, doo], about `ile` of them, steps 1, 2 or 5 x 10^k.
-    static std::vector<double> Ticks(double od, double doo, int ile);
+    // Round tick values inside [from, to], about `count` of them, steps 1, 2 or 5 x 10^k.
+    static std::vector<double> Ticks(double from, double to, int count);
     // Decimals that show every tick of that step.
-    static int Decimals(double krok);
+    static int Decimals(double step);
 
   private:
-    struct TBlok;  // a piece of the legend: its texts, its drawing and its size
-    struct TTytul;
+    struct LegendBlock;  // a piece of the legend: its texts, its drawing and its size
+    struct TitleBlock;
 
-    TTytul Tytul(double czcionka, double szerokosc) const;
-    std::vector<TBlok> Bloki(double czcionka, bool poziomo, double dlugoscPaska, double skala,
-                             double kropka) const;
-    // Placed where the layout puts them, px; `dlugoscPaska` is the colour bar's length.
-    std::vector<TBlok> Legenda(const Layout& u, double dlugoscPaska) const;
-    // Flows the blocks down in columns (or across in rows) no longer than `miejsce`; a block
+    TitleBlock Title(double f, double width) const;
+    std::vector<LegendBlock> LegendBlocks(double f, bool horizontal, double barLength, double scale,
+                                          double dotRadius) const;
+    // Placed where the layout puts them, px; `barLength` is the colour bar's length.
+    std::vector<LegendBlock> Legend(const Layout& layout, double barLength) const;
+    // Flows the blocks down in columns (or across in rows) no longer than `room`; a block
     // longer than that on its own is left out. Returns the size they take.
-    static QSizeF Rozmiesc(std::vector<TBlok>& bloki, bool poziomo, double miejsce,
-                           double czcionka);
+    static QSizeF Flow(std::vector<LegendBlock>& blocks, bool horizontal, double room, double f);
 
-    void RysujTeren(QPainter& p, const Layout& u) const;
-    void RysujStacje(QPainter& p, const Layout& u) const;
-    void RysujWspolrzedne(QPainter& p, const Layout& u) const;
+    void DrawTerrain(QPainter& p, const Layout& layout) const;
+    void DrawStations(QPainter& p, const Layout& layout) const;
+    void DrawCoordinates(QPainter& p, const Layout& layout) const;
 
-    MapData dane_;
-    std::vector<bool> odstajace_;
-    std::vector<bool> bezTrojkatow_;  // as long as the station list
-    double dol_ = 0, gora_ = 1;
-    bool dwustronna_ = false;
-    double minPoprawka_ = 0, maxPoprawka_ = 0;  // over every finite correction summed
+    MapData data_;
+    CorrectionScale scale_;               // its outliers as many as the stations
+    std::vector<bool> withoutTriangles_;  // as long as the station list
     double zmin_ = 0, zmax_ = 0;
-    double warstwice_ = 0;
+    double contourInterval_ = 0;
     double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0;
 };
 

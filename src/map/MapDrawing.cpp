@@ -8,31 +8,31 @@
 
 namespace kestrum::mapdrawing {
 
-QFont Czcionka(double px, bool gruba) {
+QFont MapFont(double px, bool bold) {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
-    f.setBold(gruba);
+    f.setBold(bold);
     return f;
 }
 
-const QLocale& Polski() {
+const QLocale& PolishLocale() {
     static const QLocale l(QLocale::Polish, QLocale::Poland);
     return l;
 }
 
-QString Liczba(double v, int miejsca) {
+QString FormatNumber(double v, int decimals) {
     if (v == 0) v = 0;  // no "-0"
-    return Polski().toString(v, 'f', miejsca);
+    return PolishLocale().toString(v, 'f', decimals);
 }
 
-void Kropka(QPainter& p, QPointF c, double r, const QColor& kolor) {
+void Dot(QPainter& p, QPointF c, double r, const QColor& colour) {
     p.setPen(QPen(QColor(40, 40, 40), std::max(1.0, r * 0.18)));
-    p.setBrush(kolor);
+    p.setBrush(colour);
     p.drawEllipse(c, r, r);
 }
 
-void Pierscien(QPainter& p, QPointF c, double r) {
+void Ring(QPainter& p, QPointF c, double r) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::white, r * 0.75));
     p.drawEllipse(c, r * 1.9, r * 1.9);
@@ -40,7 +40,7 @@ void Pierscien(QPainter& p, QPointF c, double r) {
     p.drawEllipse(c, r * 1.9, r * 1.9);
 }
 
-void KwadratBezTrojkatow(QPainter& p, QPointF c, double r) {
+void CrossedSquare(QPainter& p, QPointF c, double r) {
     const QRectF k(c.x() - r, c.y() - r, 2 * r, 2 * r);
     QPainterPath s;
     s.addRect(k);
@@ -55,10 +55,10 @@ void KwadratBezTrojkatow(QPainter& p, QPointF c, double r) {
                          Qt::MiterJoin));
 }
 
-QColor KolorNumeru(bool outlier, bool bezTrojkatow) {
-    return outlier        ? CorrectionMap::RingColour().darker(140)
-           : bezTrojkatow ? QColor(20, 20, 20)
-                          : QColor(40, 40, 40);
+QColor NumberColour(bool outlier, bool withoutTriangles) {
+    return outlier            ? CorrectionMap::RingColour().darker(140)
+           : withoutTriangles ? QColor(20, 20, 20)
+                              : QColor(40, 40, 40);
 }
 
 }  // namespace kestrum::mapdrawing

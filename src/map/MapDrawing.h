@@ -23,53 +23,53 @@ namespace kestrum {
 
 namespace mapdrawing {
 
-QFont Czcionka(double px, bool gruba = false);
-const QLocale& Polski();
-QString Liczba(double v, int miejsca);
+QFont MapFont(double px, bool bold = false);
+const QLocale& PolishLocale();
+QString FormatNumber(double v, int decimals);
 
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A line of text from the start of its baseline, in its font and colour.
-struct Napis {
+struct TextLine {
     QString text;
-    QPointF baza;
-    QFont textHeight;
-    QColor kolor;
+    QPointF baseline;
+    QFont font;
+    QColor colour;
 
-    QRectF Prostokat() const {
-        const QFontMetricsF fm(textHeight);
-        const QRectF wiersz(baza.x(), baza.y() - fm.ascent(), fm.horizontalAdvance(text),
-                            fm.ascent() + fm.descent());
-        return wiersz.united(fm.boundingRect(text).translated(baza));
+    QRectF Box() const {
+        const QFontMetricsF fm(font);
+        const QRectF box(baseline.x(), baseline.y() - fm.ascent(), fm.horizontalAdvance(text),
+                         fm.ascent() + fm.descent());
+        return box.united(fm.boundingRect(text).translated(baseline));
     }
-    void Rysuj(QPainter& p, QPointF o) const {
-        p.setFont(textHeight);
-        p.setPen(kolor);
-        p.drawText(baza + o, text);
+    void Draw(QPainter& p, QPointF o) const {
+        p.setFont(font);
+        p.setPen(colour);
+        p.drawText(baseline + o, text);
     }
 };
 
-void Kropka(QPainter& p, QPointF c, double r, const QColor& kolor);
-void Pierscien(QPainter& p, QPointF c, double r);
+void Dot(QPainter& p, QPointF c, double r, const QColor& colour);
+void Ring(QPainter& p, QPointF c, double r);
 // A station without a triangle within the reading radius: a hollow crossed square, so that
 // its 0 reads as "nothing summed here" and not as a value of the colour scale.
-void KwadratBezTrojkatow(QPainter& p, QPointF c, double r);
-QColor KolorNumeru(bool outlier, bool bezTrojkatow);
+void CrossedSquare(QPainter& p, QPointF c, double r);
+QColor NumberColour(bool outlier, bool withoutTriangles);
 
 }  // namespace mapdrawing
 
-struct CorrectionMap::TBlok {
-    QPointF rog;       // top left; from the legend's corner until placed
-    QPointF poczatek;  // where the block's own coordinates start, from its corner
-    QSizeF rozmiar;
-    std::vector<mapdrawing::Napis> napisy;
-    std::function<void(QPainter&, QPointF)> rysuj;  // given where its coordinates start
+struct CorrectionMap::LegendBlock {
+    QPointF corner;  // top left; from the legend's corner until placed
+    QPointF origin;  // where the block's own coordinates start, from its corner
+    QSizeF size;
+    std::vector<mapdrawing::TextLine> lines;
+    std::function<void(QPainter&, QPointF)> draw;  // given where its coordinates start
     QRectF colourBar;  // the colour bar in the block's coordinates; empty in other blocks
 };
 
-struct CorrectionMap::TTytul {
-    std::vector<mapdrawing::Napis> napisy;  // from the title's top left
-    double szerokosc = 0, wysokosc = 0;
+struct CorrectionMap::TitleBlock {
+    std::vector<mapdrawing::TextLine> lines;  // from the title's top left
+    double width = 0, height = 0;
 };
 
 }  // namespace kestrum

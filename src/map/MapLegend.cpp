@@ -20,217 +20,238 @@ using namespace mapdrawing;
 namespace {
 
 // The baseline that centres a line of that font on `y`.
-double Srodkiem(const QFontMetricsF& fm, double y) {
+double BaselineCentredOn(const QFontMetricsF& fm, double y) {
     return y + (fm.ascent() - fm.descent()) / 2;
 }
 
 }  // namespace
 
-std::vector<CorrectionMap::TBlok> CorrectionMap::Bloki(double f, bool poziomo, double dlugosc,
-                                                       double scale, double dotRadius) const {
-    std::vector<TBlok> bloki;
-    const QFont gruba = Czcionka(f * 0.85, true);
-    const QFont opis = Czcionka(f * 0.75);
-    const QFontMetricsF mg(gruba), mo(opis);
-    const QColor czarny(40, 40, 40), szary(100, 100, 100);
+std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bool horizontal,
+                                                                    double barLength, double scale,
+                                                                    double dotRadius) const {
+    std::vector<LegendBlock> blocks;
+    const QFont headingFont = MapFont(f * 0.85, true);
+    const QFont textFont = MapFont(f * 0.75);
+    const QFontMetricsF fmHeading(headingFont), fmText(textFont);
+    const QColor black(40, 40, 40), grey(100, 100, 100);
     // The block's size is what its drawing and texts cover; its corner is their top left.
-    auto zamknij = [&bloki](TBlok b, QRectF granice) {
-        for (const Napis& n : b.napisy)
-            granice = granice.united(n.Prostokat());
-        b.poczatek = -granice.topLeft();
-        b.rozmiar = granice.size();
-        bloki.push_back(std::move(b));
+    auto finish = [&blocks](LegendBlock b, QRectF bounds) {
+        for (const TextLine& n : b.lines)
+            bounds = bounds.united(n.Box());
+        b.origin = -bounds.topLeft();
+        b.size = bounds.size();
+        blocks.push_back(std::move(b));
     };
 
-    if (!dane_.corrections.empty() && !dane_.stations.empty()) {
+    if (!data_.corrections.empty() && !data_.stations.empty()) {
         // The colour bar: upright beside the map, lying under it.
-        TBlok b;
-        b.napisy.push_back(
-            {QStringLiteral("Poprawka [mGal]"), {0, mg.ascent()}, gruba, QColor(30, 30, 30)});
-        bool ponad = false, ponizej = false;
-        for (std::size_t i = 0; i < odstajace_.size(); ++i) {
-            if (odstajace_[i]) (dane_.corrections[i] > gora_ ? ponad : ponizej) = true;
+        LegendBlock b;
+        b.lines.push_back({QStringLiteral("Poprawka [mGal]"),
+                           {0, fmHeading.ascent()},
+                           headingFont,
+                           QColor(30, 30, 30)});
+        bool above = false, below = false;
+        for (std::size_t i = 0; i < scale_.outliers.size(); ++i) {
+            if (scale_.outliers[i]) (data_.corrections[i] > scale_.high ? above : below) = true;
         }
         // Triangles past the ends when outliers lie beyond them, with their extreme value.
-        const int dokl = std::max(3, Decimals((gora_ - dol_) / 100));
-        const QString doTekst = QStringLiteral("do %1").arg(Liczba(maxPoprawka_, dokl));
-        const QString odTekst = QStringLiteral("od %1").arg(Liczba(minPoprawka_, dokl));
-        const QColor kolorOdst = KolorNumeru(true, false);
-        const double grubosc = std::max(f * 1.1, 8.0), tw = grubosc * 0.9;
-        const double y0 = mg.ascent() + mg.descent() + f * 0.5;
-        auto zderza = [&b](const Napis& n) {
-            const QRectF r = n.Prostokat();
-            return std::any_of(b.napisy.begin(), b.napisy.end(),
-                               [&r](const Napis& x) { return x.Prostokat().intersects(r); });
+        const int endDecimals = std::max(3, Decimals((scale_.high - scale_.low) / 100));
+        const QString toText = QStringLiteral("do %1").arg(FormatNumber(scale_.max, endDecimals));
+        const QString fromText = QStringLiteral("od %1").arg(FormatNumber(scale_.min, endDecimals));
+        const QColor outlierColour = NumberColour(true, false);
+        const double thickness = std::max(f * 1.1, 8.0), tw = thickness * 0.9;
+        const double y0 = fmHeading.ascent() + fmHeading.descent() + f * 0.5;
+        auto collides = [&b](const TextLine& n) {
+            const QRectF r = n.Box();
+            return std::any_of(b.lines.begin(), b.lines.end(),
+                               [&r](const TextLine& x) { return x.Box().intersects(r); });
         };
         QRectF colourBar;
-        QPolygonF nad, pod;
-        std::vector<QLineF> kreski;
-        if (!poziomo) {
-            colourBar = QRectF(0, y0 + (ponad ? tw : 0), grubosc, dlugosc);
+        QPolygonF upper, lower;
+        std::vector<QLineF> tickMarks;
+        if (!horizontal) {
+            colourBar = QRectF(0, y0 + (above ? tw : 0), thickness, barLength);
             const double tx = colourBar.right() + f * 0.55;
-            if (ponad) {
-                nad << colourBar.topLeft() << colourBar.topRight()
-                    << QPointF(colourBar.center().x(), colourBar.top() - tw);
-                b.napisy.push_back(
-                    {doTekst, {tx, Srodkiem(mo, colourBar.top() - tw / 2)}, opis, kolorOdst});
+            if (above) {
+                upper << colourBar.topLeft() << colourBar.topRight()
+                      << QPointF(colourBar.center().x(), colourBar.top() - tw);
+                b.lines.push_back({toText,
+                                   {tx, BaselineCentredOn(fmText, colourBar.top() - tw / 2)},
+                                   textFont,
+                                   outlierColour});
             }
-            if (ponizej) {
-                pod << colourBar.bottomLeft() << colourBar.bottomRight()
-                    << QPointF(colourBar.center().x(), colourBar.bottom() + tw);
-                b.napisy.push_back(
-                    {odTekst, {tx, Srodkiem(mo, colourBar.bottom() + tw / 2)}, opis, kolorOdst});
+            if (below) {
+                lower << colourBar.bottomLeft() << colourBar.bottomRight()
+                      << QPointF(colourBar.center().x(), colourBar.bottom() + tw);
+                b.lines.push_back({fromText,
+                                   {tx, BaselineCentredOn(fmText, colourBar.bottom() + tw / 2)},
+                                   textFont,
+                                   outlierColour});
             }
             // Round ticks; the scale's ends are data values and stay unlabelled.
-            const auto tiki =
-                Ticks(dol_, gora_, std::max(2, static_cast<int>(dlugosc / (f * 3.5))));
-            const int miejsca = tiki.size() > 1 ? Decimals(tiki[1] - tiki[0]) : 3;
-            for (double v : tiki) {
-                const double yy = colourBar.bottom() - (v - dol_) / (gora_ - dol_) * dlugosc;
-                const Napis n{Liczba(v, miejsca), {tx, Srodkiem(mo, yy)}, opis, czarny};
-                if (zderza(n)) continue;  // room for the outliers' values at the ends
-                b.napisy.push_back(n);
-                kreski.emplace_back(colourBar.right(), yy, colourBar.right() + f * 0.35, yy);
+            const auto ticks = Ticks(scale_.low, scale_.high,
+                                     std::max(2, static_cast<int>(barLength / (f * 3.5))));
+            const int decimals = ticks.size() > 1 ? Decimals(ticks[1] - ticks[0]) : 3;
+            for (double v : ticks) {
+                const double yy =
+                    colourBar.bottom() - (v - scale_.low) / (scale_.high - scale_.low) * barLength;
+                const TextLine n{FormatNumber(v, decimals),
+                                 {tx, BaselineCentredOn(fmText, yy)},
+                                 textFont,
+                                 black};
+                if (collides(n)) continue;  // room for the outliers' values at the ends
+                b.lines.push_back(n);
+                tickMarks.emplace_back(colourBar.right(), yy, colourBar.right() + f * 0.35, yy);
             }
         } else {
             double x = 0;
-            const double yc = y0 + grubosc / 2;
-            if (ponizej) {
-                b.napisy.push_back({odTekst, {0, Srodkiem(mo, yc)}, opis, kolorOdst});
-                x = mo.horizontalAdvance(odTekst) + f * 0.4;
-                pod << QPointF(x + tw, y0) << QPointF(x + tw, y0 + grubosc) << QPointF(x, yc);
+            const double yc = y0 + thickness / 2;
+            if (below) {
+                b.lines.push_back(
+                    {fromText, {0, BaselineCentredOn(fmText, yc)}, textFont, outlierColour});
+                x = fmText.horizontalAdvance(fromText) + f * 0.4;
+                lower << QPointF(x + tw, y0) << QPointF(x + tw, y0 + thickness) << QPointF(x, yc);
                 x += tw;
             }
-            colourBar = QRectF(x, y0, dlugosc, grubosc);
-            if (ponad) {
-                nad << colourBar.topRight() << colourBar.bottomRight()
-                    << QPointF(colourBar.right() + tw, yc);
-                b.napisy.push_back({doTekst,
-                                    {colourBar.right() + tw + f * 0.4, Srodkiem(mo, yc)},
-                                    opis,
-                                    kolorOdst});
+            colourBar = QRectF(x, y0, barLength, thickness);
+            if (above) {
+                upper << colourBar.topRight() << colourBar.bottomRight()
+                      << QPointF(colourBar.right() + tw, yc);
+                b.lines.push_back(
+                    {toText,
+                     {colourBar.right() + tw + f * 0.4, BaselineCentredOn(fmText, yc)},
+                     textFont,
+                     outlierColour});
             }
             // As many round ticks as their numbers leave room for side by side; at the last
             // try a number that would touch its neighbour is left out.
-            const std::size_t stale = b.napisy.size();
-            for (int ile = std::max(2, static_cast<int>(dlugosc / (f * 3))); ile >= 1; --ile) {
-                b.napisy.resize(stale);
-                kreski.clear();
-                const auto tiki = Ticks(dol_, gora_, ile);
-                const int miejsca = tiki.size() > 1 ? Decimals(tiki[1] - tiki[0]) : 3;
-                bool miesci = true;
-                double prawa = -kInf;
-                for (double v : tiki) {
-                    const double xx = colourBar.left() + (v - dol_) / (gora_ - dol_) * dlugosc;
-                    const QString t = Liczba(v, miejsca);
-                    const double sz = mo.horizontalAdvance(t);
-                    kreski.emplace_back(xx, colourBar.bottom(), xx, colourBar.bottom() + f * 0.3);
-                    if (xx - sz / 2 < prawa + f * 0.6) {
-                        miesci = false;
-                        if (ile > 1) break;
+            const std::size_t kept = b.lines.size();
+            for (int count = std::max(2, static_cast<int>(barLength / (f * 3))); count >= 1;
+                 --count) {
+                b.lines.resize(kept);
+                tickMarks.clear();
+                const auto ticks = Ticks(scale_.low, scale_.high, count);
+                const int decimals = ticks.size() > 1 ? Decimals(ticks[1] - ticks[0]) : 3;
+                bool fits = true;
+                double rightmost = -kInf;
+                for (double v : ticks) {
+                    const double xx = colourBar.left() +
+                                      (v - scale_.low) / (scale_.high - scale_.low) * barLength;
+                    const QString t = FormatNumber(v, decimals);
+                    const double textWidth = fmText.horizontalAdvance(t);
+                    tickMarks.emplace_back(xx, colourBar.bottom(), xx,
+                                           colourBar.bottom() + f * 0.3);
+                    if (xx - textWidth / 2 < rightmost + f * 0.6) {
+                        fits = false;
+                        if (count > 1) break;
                         continue;
                     }
-                    prawa = xx + sz / 2;
-                    b.napisy.push_back({t,
-                                        {xx - sz / 2, colourBar.bottom() + f * 0.35 + mo.ascent()},
-                                        opis,
-                                        czarny});
+                    rightmost = xx + textWidth / 2;
+                    b.lines.push_back(
+                        {t,
+                         {xx - textWidth / 2, colourBar.bottom() + f * 0.35 + fmText.ascent()},
+                         textFont,
+                         black});
                 }
-                if (miesci) break;
+                if (fits) break;
             }
         }
         b.colourBar = colourBar;
-        b.rysuj = [this, colourBar, nad, pod, kreski, poziomo](QPainter& p, QPointF o) {
+        b.draw = [this, colourBar, upper, lower, tickMarks, horizontal](QPainter& p, QPointF o) {
             const QRectF r = colourBar.translated(o);
             // One line per pixel, in the very colours of the dots.
             p.setRenderHint(QPainter::Antialiasing, false);
-            const int ile =
-                std::max(1, static_cast<int>(std::lround(poziomo ? r.width() : r.height())));
-            for (int i = 0; i < ile; ++i) {
-                const double t = (i + 0.5) / ile;
-                if (poziomo) {
-                    p.setPen(CorrectionColour(dol_ + t * (gora_ - dol_)));
+            const int count =
+                std::max(1, static_cast<int>(std::lround(horizontal ? r.width() : r.height())));
+            for (int i = 0; i < count; ++i) {
+                const double t = (i + 0.5) / count;
+                if (horizontal) {
+                    p.setPen(CorrectionColour(scale_.low + t * (scale_.high - scale_.low)));
                     p.drawLine(QPointF(r.left() + i, r.top()),
                                QPointF(r.left() + i, r.bottom() - 1));
                 } else {
-                    p.setPen(CorrectionColour(gora_ - t * (gora_ - dol_)));
+                    p.setPen(CorrectionColour(scale_.high - t * (scale_.high - scale_.low)));
                     p.drawLine(QPointF(r.left(), r.top() + i), QPointF(r.right() - 1, r.top() + i));
                 }
             }
             p.setRenderHint(QPainter::Antialiasing, true);
-            for (const auto& [trojkat, v] : {std::pair{nad, gora_}, std::pair{pod, dol_}}) {
-                if (trojkat.isEmpty()) continue;
+            for (const auto& [tip, v] :
+                 {std::pair{upper, scale_.high}, std::pair{lower, scale_.low}}) {
+                if (tip.isEmpty()) continue;
                 p.setPen(QPen(RingColour(), 2));
                 p.setBrush(CorrectionColour(v));
-                p.drawPolygon(trojkat.translated(o));
+                p.drawPolygon(tip.translated(o));
             }
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(QPen(QColor(60, 60, 60), 1));
             p.setBrush(Qt::NoBrush);
             p.drawRect(r.adjusted(0, 0, -1, -1));
             p.setPen(QColor(40, 40, 40));
-            for (const QLineF& k : kreski)
+            for (const QLineF& k : tickMarks)
                 p.drawLine(k.translated(o));
         };
-        QRectF granice = colourBar.united(nad.boundingRect()).united(pod.boundingRect());
-        for (const QLineF& k : kreski)
-            granice = granice.united(QRectF(k.p1(), k.p2()).normalized());
-        zamknij(std::move(b), granice);
+        QRectF bounds = colourBar.united(upper.boundingRect()).united(lower.boundingRect());
+        for (const QLineF& k : tickMarks)
+            bounds = bounds.united(QRectF(k.p1(), k.p2()).normalized());
+        finish(std::move(b), bounds);
     }
 
     // The symbols, one row each.
-    struct Wiersz {
+    struct Row {
         int symbol;
-        QString text, dopisek;
+        QString text, note;
     };
-    std::vector<Wiersz> wiersze;
+    std::vector<Row> rows;
     if (OutlierCount() > 0) {
-        wiersze.push_back({0, QStringLiteral("odstające poprawki: %1").arg(OutlierCount()),
-                           QStringLiteral("(poza 3 × IQR od kwartyli)")});
+        rows.push_back({0, QStringLiteral("odstające poprawki: %1").arg(OutlierCount()),
+                        QStringLiteral("(poza 3 × IQR od kwartyli)")});
     }
     if (WithoutTrianglesCount() > 0) {
-        wiersze.push_back(
+        rows.push_back(
             {1, QStringLiteral("brak trójkątów w promieniu: %1").arg(WithoutTrianglesCount()),
              QStringLiteral("(poprawka 0, nic nie zsumowano)")});
     }
-    bool brak = false;
-    for (int i = 0; i < static_cast<int>(dane_.stations.size()); ++i)
-        brak = brak || !HasCorrection(i);
-    if (brak) wiersze.push_back({2, QStringLiteral("bez poprawki"), QString()});
-    if (warstwice_ > 0) {
-        wiersze.push_back(
-            {3, QStringLiteral("warstwice co %1 m").arg(Polski().toString(warstwice_, 'g', 6)),
-             QString()});
+    bool missing = false;
+    for (int i = 0; i < static_cast<int>(data_.stations.size()); ++i)
+        missing = missing || !HasCorrection(i);
+    if (missing) rows.push_back({2, QStringLiteral("bez poprawki"), QString()});
+    if (contourInterval_ > 0) {
+        rows.push_back({3,
+                        QStringLiteral("warstwice co %1 m")
+                            .arg(PolishLocale().toString(contourInterval_, 'g', 6)),
+                        QString()});
     }
-    if (!wiersze.empty()) {
-        TBlok b;
+    if (!rows.empty()) {
+        LegendBlock b;
         const double sx = f * 1.1, tx = f * 2.4;
-        std::vector<std::pair<int, double>> symbole;
-        QRectF granice;
+        std::vector<std::pair<int, double>> symbols;
+        QRectF bounds;
         double y = 0;
-        for (const Wiersz& w : wiersze) {
-            const double yc = y + std::max(f * 0.75, mo.lineSpacing() / 2);
-            b.napisy.push_back({w.text, {tx, Srodkiem(mo, yc)}, opis, czarny});
-            if (!w.dopisek.isEmpty()) {
-                b.napisy.push_back(
-                    {w.dopisek, {tx, Srodkiem(mo, yc) + mo.lineSpacing()}, opis, szary});
+        for (const Row& w : rows) {
+            const double yc = y + std::max(f * 0.75, fmText.lineSpacing() / 2);
+            b.lines.push_back({w.text, {tx, BaselineCentredOn(fmText, yc)}, textFont, black});
+            if (!w.note.isEmpty()) {
+                b.lines.push_back({w.note,
+                                   {tx, BaselineCentredOn(fmText, yc) + fmText.lineSpacing()},
+                                   textFont,
+                                   grey});
             }
-            symbole.emplace_back(w.symbol, yc);
-            granice = granice.united(QRectF(sx - f * 1.1, yc - f * 1.1, f * 2.2, f * 2.2));
-            y += std::max(f * 1.5, (w.dopisek.isEmpty() ? 1 : 2) * mo.lineSpacing()) + f * 0.5;
+            symbols.emplace_back(w.symbol, yc);
+            bounds = bounds.united(QRectF(sx - f * 1.1, yc - f * 1.1, f * 2.2, f * 2.2));
+            y += std::max(f * 1.5, (w.note.isEmpty() ? 1 : 2) * fmText.lineSpacing()) + f * 0.5;
         }
         const double r = std::min(dotRadius, f * 0.45);
-        b.rysuj = [this, symbole, sx, r, f](QPainter& p, QPointF o) {
+        b.draw = [this, symbols, sx, r, f](QPainter& p, QPointF o) {
             p.setRenderHint(QPainter::Antialiasing, true);
-            for (const auto& [symbol, yc] : symbole) {
+            for (const auto& [symbol, yc] : symbols) {
                 const QPointF c = o + QPointF(sx, yc);
                 switch (symbol) {
                     case 0:
-                        Pierscien(p, c, r);
-                        Kropka(p, c, r, CorrectionColour(gora_));
+                        Ring(p, c, r);
+                        Dot(p, c, r, CorrectionColour(scale_.high));
                         break;
                     case 1:
-                        KwadratBezTrojkatow(p, c, r * 0.9);
+                        CrossedSquare(p, c, r * 0.9);
                         break;
                     case 2:
                         p.setPen(QPen(QColor(110, 110, 110), std::max(1.0, r * 0.25)));
@@ -244,52 +265,55 @@ std::vector<CorrectionMap::TBlok> CorrectionMap::Bloki(double f, bool poziomo, d
                 }
             }
         };
-        zamknij(std::move(b), granice);
+        finish(std::move(b), bounds);
     }
 
-    if (!dane_.triangles.empty()) {
+    if (!data_.triangles.empty()) {
         // Height tints as a small bar with the terrain's lowest and highest point.
-        TBlok b;
-        b.napisy.push_back({QStringLiteral("Wysokość terenu [m]"), {0, mo.ascent()}, opis, czarny});
-        const QRectF hb(0, mo.ascent() + mo.descent() + f * 0.3, f * 7, f * 0.7);
-        const QString a = Polski().toString(zmin_, 'f', 0), z = Polski().toString(zmax_, 'f', 0);
-        const double ty = hb.bottom() + f * 0.15 + mo.ascent();
-        b.napisy.push_back({a, {0, ty}, opis, czarny});
-        b.napisy.push_back({z, {hb.right() - mo.horizontalAdvance(z), ty}, opis, czarny});
-        b.rysuj = [this, hb](QPainter& p, QPointF o) {
+        LegendBlock b;
+        b.lines.push_back(
+            {QStringLiteral("Wysokość terenu [m]"), {0, fmText.ascent()}, textFont, black});
+        const QRectF hb(0, fmText.ascent() + fmText.descent() + f * 0.3, f * 7, f * 0.7);
+        const QString a = PolishLocale().toString(zmin_, 'f', 0),
+                      z = PolishLocale().toString(zmax_, 'f', 0);
+        const double ty = hb.bottom() + f * 0.15 + fmText.ascent();
+        b.lines.push_back({a, {0, ty}, textFont, black});
+        b.lines.push_back({z, {hb.right() - fmText.horizontalAdvance(z), ty}, textFont, black});
+        b.draw = [this, hb](QPainter& p, QPointF o) {
             const QRectF r = hb.translated(o);
             p.setRenderHint(QPainter::Antialiasing, false);
-            const int kol = std::max(1, static_cast<int>(r.width()));
-            for (int i = 0; i < kol; ++i) {
-                p.setPen(HeightColour(zmin_ + (zmax_ - zmin_) * (i + 0.5) / kol));
+            const int columns = std::max(1, static_cast<int>(r.width()));
+            for (int i = 0; i < columns; ++i) {
+                p.setPen(HeightColour(zmin_ + (zmax_ - zmin_) * (i + 0.5) / columns));
                 p.drawLine(QPointF(r.left() + i, r.top()), QPointF(r.left() + i, r.bottom() - 1));
             }
             p.setPen(QColor(90, 90, 90));
             p.setBrush(Qt::NoBrush);
             p.drawRect(r.adjusted(0, 0, -1, -1));
         };
-        zamknij(std::move(b), hb);
+        finish(std::move(b), hb);
     }
 
     // A round length of at most eight text heights, in four alternating blocks. Its width
     // is kept whatever the length, so that the legend measured before the map's scale is
     // known keeps its size.
-    const double dl = RoundLength(f * 8 / scale);
-    if (dl > 0 && std::isfinite(scale)) {
-        TBlok b;
-        const double px = dl * scale;
-        b.napisy.push_back({QStringLiteral("Skala"), {0, mo.ascent()}, opis, czarny});
-        const QRectF colourBar(0, mo.ascent() + mo.descent() + f * 0.3, px, f * 0.4);
-        const double ty = colourBar.bottom() + f * 0.15 + mo.ascent();
-        const QString pol = Polski().toString(dl / 2, 'g', 6);
-        const QString koniec = Polski().toString(dl, 'g', 6);
-        b.napisy.push_back({QStringLiteral("0"), {0, ty}, opis, czarny});
-        b.napisy.push_back({pol, {px / 2 - mo.horizontalAdvance(pol) / 2, ty}, opis, czarny});
-        b.napisy.push_back({koniec + QStringLiteral(" m"),
-                            {px - mo.horizontalAdvance(koniec) / 2, ty},
-                            opis,
-                            czarny});
-        b.rysuj = [colourBar](QPainter& p, QPointF o) {
+    const double len = RoundLength(f * 8 / scale);
+    if (len > 0 && std::isfinite(scale)) {
+        LegendBlock b;
+        const double px = len * scale;
+        b.lines.push_back({QStringLiteral("Skala"), {0, fmText.ascent()}, textFont, black});
+        const QRectF colourBar(0, fmText.ascent() + fmText.descent() + f * 0.3, px, f * 0.4);
+        const double ty = colourBar.bottom() + f * 0.15 + fmText.ascent();
+        const QString half = PolishLocale().toString(len / 2, 'g', 6);
+        const QString full = PolishLocale().toString(len, 'g', 6);
+        b.lines.push_back({QStringLiteral("0"), {0, ty}, textFont, black});
+        b.lines.push_back(
+            {half, {px / 2 - fmText.horizontalAdvance(half) / 2, ty}, textFont, black});
+        b.lines.push_back({full + QStringLiteral(" m"),
+                           {px - fmText.horizontalAdvance(full) / 2, ty},
+                           textFont,
+                           black});
+        b.draw = [colourBar](QPainter& p, QPointF o) {
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(QPen(QColor(40, 40, 40), 1));
             for (int k = 0; k < 4; ++k) {
@@ -299,44 +323,48 @@ std::vector<CorrectionMap::TBlok> CorrectionMap::Bloki(double f, bool poziomo, d
                                   colourBar.height()));
             }
         };
-        zamknij(std::move(b),
-                QRectF(0, colourBar.top(), f * 8 + mo.horizontalAdvance(QStringLiteral("00 000 m")),
-                       colourBar.height()));
+        finish(std::move(b), QRectF(0, colourBar.top(),
+                                    f * 8 + fmText.horizontalAdvance(QStringLiteral("00 000 m")),
+                                    colourBar.height()));
     }
-    return bloki;
+    return blocks;
 }
 
-QSizeF CorrectionMap::Rozmiesc(std::vector<TBlok>& bloki, bool poziomo, double miejsce, double f) {
-    auto wzdluz = [poziomo](const QSizeF& s) { return poziomo ? s.width() : s.height(); };
-    auto wpoprzek = [poziomo](const QSizeF& s) { return poziomo ? s.height() : s.width(); };
-    const double odstep = poziomo ? f * 2 : f * 1.3;    // between blocks of a column or row
-    const double miedzy = poziomo ? f * 1.2 : f * 1.5;  // between columns or rows
-    std::erase_if(bloki, [&](const TBlok& b) { return wzdluz(b.rozmiar) > miejsce; });
-    if (bloki.empty()) return {};
-    double a = 0, b0 = 0, pas = 0, dlugosc = 0;
-    for (TBlok& b : bloki) {
-        if (a > 0 && a + wzdluz(b.rozmiar) > miejsce) {
-            b0 += pas + miedzy;
+QSizeF CorrectionMap::Flow(std::vector<LegendBlock>& blocks, bool horizontal, double room,
+                           double f) {
+    auto lengthOf = [horizontal](const QSizeF& s) { return horizontal ? s.width() : s.height(); };
+    auto breadthOf = [horizontal](const QSizeF& s) { return horizontal ? s.height() : s.width(); };
+    const double gap = horizontal ? f * 2 : f * 1.3;        // between blocks of a column or row
+    const double between = horizontal ? f * 1.2 : f * 1.5;  // between columns or rows
+    std::erase_if(blocks, [&](const LegendBlock& b) { return lengthOf(b.size) > room; });
+    if (blocks.empty()) return {};
+    double a = 0, lane = 0, laneBreadth = 0, extent = 0;
+    for (LegendBlock& b : blocks) {
+        if (a > 0 && a + lengthOf(b.size) > room) {
+            lane += laneBreadth + between;
             a = 0;
-            pas = 0;
+            laneBreadth = 0;
         }
-        b.rog = poziomo ? QPointF(a, b0) : QPointF(b0, a);
-        dlugosc = std::max(dlugosc, a + wzdluz(b.rozmiar));
-        pas = std::max(pas, wpoprzek(b.rozmiar));
-        a += wzdluz(b.rozmiar) + odstep;
+        b.corner = horizontal ? QPointF(a, lane) : QPointF(lane, a);
+        extent = std::max(extent, a + lengthOf(b.size));
+        laneBreadth = std::max(laneBreadth, breadthOf(b.size));
+        a += lengthOf(b.size) + gap;
     }
-    return poziomo ? QSizeF(dlugosc, b0 + pas) : QSizeF(b0 + pas, dlugosc);
+    return horizontal ? QSizeF(extent, lane + laneBreadth) : QSizeF(lane + laneBreadth, extent);
 }
 
-std::vector<CorrectionMap::TBlok> CorrectionMap::Legenda(const Layout& u, double dlugosc) const {
-    std::vector<TBlok> bloki = Bloki(u.textHeight, u.legendBelow, dlugosc, u.scale, u.dotRadius);
-    Rozmiesc(bloki, u.legendBelow, u.legendRoom, u.textHeight);
-    const QRectF obraz(QPointF(0, 0), u.picture);
-    for (TBlok& b : bloki)
-        b.rog += u.legend.topLeft();
+std::vector<CorrectionMap::LegendBlock> CorrectionMap::Legend(const Layout& layout,
+                                                              double barLength) const {
+    std::vector<LegendBlock> blocks = LegendBlocks(layout.textHeight, layout.legendBelow, barLength,
+                                                   layout.scale, layout.dotRadius);
+    Flow(blocks, layout.legendBelow, layout.legendRoom, layout.textHeight);
+    const QRectF picture(QPointF(0, 0), layout.picture);
+    for (LegendBlock& b : blocks)
+        b.corner += layout.legend.topLeft();
     // Whatever the layout, nothing is drawn past the picture's edge.
-    std::erase_if(bloki, [&](const TBlok& b) { return !obraz.contains(QRectF(b.rog, b.rozmiar)); });
-    return bloki;
+    std::erase_if(
+        blocks, [&](const LegendBlock& b) { return !picture.contains(QRectF(b.corner, b.size)); });
+    return blocks;
 }
 
 }  // namespace kestrum

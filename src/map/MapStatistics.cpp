@@ -29,17 +29,17 @@ CorrectionScale ScaleOf(std::span<const double> corrections,
         return std::isfinite(corrections[i]) &&
                !(i < withoutTriangles.size() && withoutTriangles[i]);
     };
-    std::vector<double> wartosci;
+    std::vector<double> values;
     for (std::size_t i = 0; i < n; ++i) {
-        if (summed(i)) wartosci.push_back(corrections[i]);
+        if (summed(i)) values.push_back(corrections[i]);
     }
-    std::sort(wartosci.begin(), wartosci.end());
-    if (wartosci.empty()) return s;
-    s.min = wartosci.front();
-    s.max = wartosci.back();
+    std::sort(values.begin(), values.end());
+    if (values.empty()) return s;
+    s.min = values.front();
+    s.max = values.back();
     double lo = -kInf, hi = kInf;
-    if (wartosci.size() >= 5) {
-        const double q1 = Quantile(wartosci, 0.25), q3 = Quantile(wartosci, 0.75);
+    if (values.size() >= 5) {
+        const double q1 = Quantile(values, 0.25), q3 = Quantile(values, 0.75);
         lo = q1 - 3 * (q3 - q1);
         hi = q3 + 3 * (q3 - q1);
     }
@@ -57,7 +57,7 @@ CorrectionScale ScaleOf(std::span<const double> corrections,
     }
     if (!(s.high > s.low)) {
         // One value (or all equal): a narrow band around it, so it takes the middle colour.
-        const double v = std::isfinite(s.low) ? s.low : wartosci[wartosci.size() / 2];
+        const double v = std::isfinite(s.low) ? s.low : values[values.size() / 2];
         const double d = std::max(std::abs(v) * 0.1, 1e-3);
         s.low = v - d;
         s.high = v + d;
@@ -66,31 +66,31 @@ CorrectionScale ScaleOf(std::span<const double> corrections,
     return s;
 }
 
-int DecimalsOf(double krok) {
-    if (!(krok > 0) || !std::isfinite(krok)) return 0;
-    const int m = static_cast<int>(std::ceil(-std::log10(krok) - 1e-9));
+int DecimalsOf(double step) {
+    if (!(step > 0) || !std::isfinite(step)) return 0;
+    const int m = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
     return std::clamp(m, 0, 12);
 }
 
-std::vector<double> RoundTicks(double od, double doo, int ile) {
+std::vector<double> RoundTicks(double from, double to, int count) {
     std::vector<double> t;
-    if (!std::isfinite(od) || !std::isfinite(doo)) return t;
-    if (od > doo) std::swap(od, doo);
-    if (!(doo > od)) {
-        t.push_back(od);
+    if (!std::isfinite(from) || !std::isfinite(to)) return t;
+    if (from > to) std::swap(from, to);
+    if (!(to > from)) {
+        t.push_back(from);
         return t;
     }
-    ile = std::max(ile, 1);
-    double krok = (doo - od) / ile;
-    const double potega = std::pow(10.0, std::floor(std::log10(krok)));
-    double m = krok / potega;
+    count = std::max(count, 1);
+    double step = (to - from) / count;
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    double m = step / power;
     m = m < 1.5 ? 1 : m < 3.5 ? 2 : m < 7.5 ? 5 : 10;
-    krok = m * potega;
-    const double eps = krok * 1e-9;
-    const double pierwszy = std::ceil((od - eps) / krok);
-    for (double k = pierwszy;; ++k) {
-        double v = k * krok;
-        if (v > doo + eps) break;
+    step = m * power;
+    const double eps = step * 1e-9;
+    const double first = std::ceil((from - eps) / step);
+    for (double k = first;; ++k) {
+        double v = k * step;
+        if (v > to + eps) break;
         if (std::abs(v) < eps) v = 0;
         t.push_back(v);
         if (t.size() > 1000) break;
@@ -98,19 +98,19 @@ std::vector<double> RoundTicks(double od, double doo, int ile) {
     return t;
 }
 
-double RoundLength(double cel) {
-    if (!(cel > 0) || !std::isfinite(cel)) return 0;
-    const double potega = std::pow(10.0, std::floor(std::log10(cel)));
+double RoundLength(double target) {
+    if (!(target > 0) || !std::isfinite(target)) return 0;
+    const double power = std::pow(10.0, std::floor(std::log10(target)));
     for (double m : {5.0, 2.0, 1.0}) {
-        if (m * potega <= cel) return m * potega;
+        if (m * power <= target) return m * power;
     }
-    return potega;
+    return power;
 }
 
 double ContourIntervalOf(double zmin, double zmax) {
     if (!(zmax > zmin)) return 0;
-    const double krok = RoundLength((zmax - zmin) / 10);
-    return (zmax - zmin) / krok > 60 ? 0 : krok;
+    const double step = RoundLength((zmax - zmin) / 10);
+    return (zmax - zmin) / step > 60 ? 0 : step;
 }
 
 }  // namespace kestrum
