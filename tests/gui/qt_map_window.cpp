@@ -15,7 +15,7 @@ using kestrum::MapWindow;
 namespace {
 
 // A 300 m x 200 m slope and four stations well apart, reading radius 40 m.
-MapData Pomiar() {
+MapData Survey() {
     MapData d;
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 4; ++i)
@@ -35,19 +35,19 @@ MapData Pomiar() {
     return d;
 }
 
-QPointF Srodek(const MapView& w, int i) {
+QPointF Centre(const MapView& w, int i) {
     const auto& s = w.Map()->Data().stations[static_cast<std::size_t>(i)];
     return w.LayoutNow().Pixel(s.x, s.y);
 }
 
-void Najedz(QWidget* w, QPointF p) {
+void Hover(QWidget* w, QPointF p) {
     QTest::mouseMove(w, p.toPoint());
     QCoreApplication::processEvents();
 }
 
 }  // namespace
 
-class TestMapaOkno : public QObject {
+class TestMapWindow : public QObject {
     Q_OBJECT
 
   private slots:
@@ -69,92 +69,93 @@ class TestMapaOkno : public QObject {
 
     void hoveringAStationShowsItsReadingRadius() {
         MapWindow f;
-        f.Display(Pomiar());
+        f.Display(Survey());
         f.resize(900, 700);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         MapView* w = f.View;
-        const QString podpowiedz = f.StatusLine->text();
-        const QImage przed = w->grab().toImage();
+        const QString hint = f.StatusLine->text();
+        const QImage before = w->grab().toImage();
 
-        const QPointF c = Srodek(*w, 2);
-        Najedz(w, c + QPointF(1, 1));
+        const QPointF c = Centre(*w, 2);
+        Hover(w, c + QPointF(1, 1));
         QCOMPARE(w->Pointed(), 2);
-        const QRectF okrag = w->Circle();
+        const QRectF circle = w->Circle();
         const double r = 40 * w->LayoutNow().scale;
         QVERIFY(r > 30);
-        QVERIFY(std::abs(okrag.width() - 2 * r) < 1e-6 && std::abs(okrag.height() - 2 * r) < 1e-6);
-        QVERIFY(std::abs(okrag.center().x() - c.x()) < 1e-6);
-        QVERIFY(std::abs(okrag.center().y() - c.y()) < 1e-6);
+        QVERIFY(std::abs(circle.width() - 2 * r) < 1e-6 &&
+                std::abs(circle.height() - 2 * r) < 1e-6);
+        QVERIFY(std::abs(circle.center().x() - c.x()) < 1e-6);
+        QVERIFY(std::abs(circle.center().y() - c.y()) < 1e-6);
         QVERIFY2(f.StatusLine->text().startsWith(QStringLiteral("Stacja 103: 0,300000 mGal")),
                  qPrintable(f.StatusLine->text()));
 
         // Inside the circle the map is tinted blue; well outside it nothing changed.
-        const QImage po = w->grab().toImage();
-        QCOMPARE(po.size(), przed.size());
+        const QImage after = w->grab().toImage();
+        QCOMPARE(after.size(), before.size());
         for (const QPointF d : {QPointF(-0.6, 0), QPointF(0, 0.6), QPointF(-0.45, -0.45)}) {
             const QPoint p = (c + d * r).toPoint();
-            const QColor a(przed.pixel(p)), b(po.pixel(p));
+            const QColor a(before.pixel(p)), b(after.pixel(p));
             QVERIFY2(b.blue() - b.red() > a.blue() - a.red(),
                      qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
         }
         for (const QPointF d : {QPointF(-1.4, 0), QPointF(0, 1.4)}) {
             const QPoint p = (c + d * r).toPoint();
-            QCOMPARE(po.pixel(p), przed.pixel(p));
+            QCOMPARE(after.pixel(p), before.pixel(p));
         }
 
         // Another station, then empty ground: the circle follows, then goes.
-        Najedz(w, Srodek(*w, 1));
+        Hover(w, Centre(*w, 1));
         QCOMPARE(w->Pointed(), 1);
         QVERIFY(f.StatusLine->text().startsWith(QStringLiteral("Stacja 102: 0,400000 mGal")));
-        Najedz(w, Srodek(*w, 0) + QPointF(60, -20));
+        Hover(w, Centre(*w, 0) + QPointF(60, -20));
         QCOMPARE(w->Pointed(), -1);
         QVERIFY(w->Circle().isEmpty());
-        QCOMPARE(f.StatusLine->text(), podpowiedz);
-        QCOMPARE(w->grab().toImage(), przed);
+        QCOMPARE(f.StatusLine->text(), hint);
+        QCOMPARE(w->grab().toImage(), before);
     }
 
     void leavingTheMapForgetsTheStation() {
         MapWindow f;
-        f.Display(Pomiar());
+        f.Display(Survey());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        Najedz(f.View, Srodek(*f.View, 3));
+        Hover(f.View, Centre(*f.View, 3));
         QCOMPARE(f.View->Pointed(), 3);
-        QEvent wyjscie(QEvent::Leave);
-        QCoreApplication::sendEvent(f.View, &wyjscie);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(f.View, &leave);
         QCOMPARE(f.View->Pointed(), -1);
     }
 
     void theMapIsDrawnAtTheWindowsSize() {
         MapWindow f;
-        f.Display(Pomiar());
+        f.Display(Survey());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        for (const QSize rozmiar : {QSize(1200, 900), QSize(640, 480)}) {
-            f.resize(rozmiar);
+        for (const QSize size : {QSize(1200, 900), QSize(640, 480)}) {
+            f.resize(size);
             QCoreApplication::processEvents();
             MapView* w = f.View;
             const QImage im = w->grab().toImage();
             QCOMPARE(im.size(), w->size());
-            const auto u = w->LayoutNow();
-            QVERIFY(QRectF(w->rect()).contains(u.frame));
+            const auto layout = w->LayoutNow();
+            QVERIFY(QRectF(w->rect()).contains(layout.frame));
             // Every station is where the layout of this size puts it, in its colour.
             for (int i = 0; i < 4; ++i) {
-                const QPointF c = Srodek(*w, i);
-                const QRgb jest = im.pixel(int(std::floor(c.x())), int(std::floor(c.y())));
+                const QPointF c = Centre(*w, i);
+                const QRgb found = im.pixel(int(std::floor(c.x())), int(std::floor(c.y())));
                 QCOMPARE(
-                    jest | 0xff000000u,
+                    found | 0xff000000u,
                     w->Map()->CorrectionColour(w->Map()->Data().corrections[std::size_t(i)]).rgb());
             }
         }
     }
 
     void escapeClosesTheMap_data() {
-        QTest::addColumn<bool>("naWidoku");  // the key goes to the map view, not the window
-        QTest::addColumn<int>("klawisz");
-        QTest::addColumn<int>("modyfikatory");
-        QTest::addColumn<bool>("zamyka");
+        QTest::addColumn<bool>("onView");  // the key goes to the map view, not the window
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("closes");
         QTest::newRow("Escape on the window") << false << int(Qt::Key_Escape) << 0 << true;
         QTest::newRow("Escape on the view") << true << int(Qt::Key_Escape) << 0 << true;
         QTest::newRow("another key") << true << int(Qt::Key_Q) << 0 << false;
@@ -162,23 +163,23 @@ class TestMapaOkno : public QObject {
             << false << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << false;
     }
     void escapeClosesTheMap() {
-        QFETCH(bool, naWidoku);
-        QFETCH(int, klawisz);
-        QFETCH(int, modyfikatory);
-        QFETCH(bool, zamyka);
+        QFETCH(bool, onView);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, closes);
         MapWindow f;
-        f.Display(Pomiar());
+        f.Display(Survey());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QWidget* cel = naWidoku ? static_cast<QWidget*>(f.View) : &f;
-        QTest::keyClick(cel, static_cast<Qt::Key>(klawisz),
-                        static_cast<Qt::KeyboardModifiers>(modyfikatory));
-        QCOMPARE(f.isVisible(), !zamyka);
+        QWidget* target = onView ? static_cast<QWidget*>(f.View) : &f;
+        QTest::keyClick(target, static_cast<Qt::Key>(key),
+                        static_cast<Qt::KeyboardModifiers>(modifiers));
+        QCOMPARE(f.isVisible(), !closes);
     }
 
     void aStationWithoutTrianglesSaysSo() {
         MapWindow f;
-        MapData d = Pomiar();
+        MapData d = Survey();
         d.corrections[2] = 0;
         d.withoutTriangles = {false, false, true};
         f.Display(d);
@@ -186,23 +187,23 @@ class TestMapaOkno : public QObject {
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         MapView* w = f.View;
-        Najedz(w, Srodek(*w, 2));
+        Hover(w, Centre(*w, 2));
         QCOMPARE(w->Pointed(), 2);
         QVERIFY2(f.StatusLine->text().startsWith(
                      QStringLiteral("Stacja 103: 0,000000 mGal (brak trójkątów w promieniu 40 m")),
                  qPrintable(f.StatusLine->text()));
-        Najedz(w, Srodek(*w, 1));
+        Hover(w, Centre(*w, 1));
         QVERIFY(!f.StatusLine->text().contains(QStringLiteral("trójkąt")));
     }
 
     void newDataForgetsTheStationUnderTheCursor() {
         MapWindow f;
-        f.Display(Pomiar());
+        f.Display(Survey());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        Najedz(f.View, Srodek(*f.View, 0));
+        Hover(f.View, Centre(*f.View, 0));
         QCOMPARE(f.View->Pointed(), 0);
-        MapData d = Pomiar();
+        MapData d = Survey();
         d.stations.resize(1);
         d.corrections.resize(1);
         f.Display(d);
@@ -211,5 +212,5 @@ class TestMapaOkno : public QObject {
     }
 };
 
-QTEST_MAIN(TestMapaOkno)
+QTEST_MAIN(TestMapWindow)
 #include "qt_map_window.moc"

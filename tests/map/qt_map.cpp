@@ -20,7 +20,7 @@ namespace {
 
 // A sloping 5 x 5 grid of 50 m cells (200 m x 200 m) and stations with the given
 // corrections spread over it from south-west to north-east.
-MapData Pomiar(const std::vector<double>& poprawki, int stacji = -1) {
+MapData Survey(const std::vector<double>& corrections, int count = -1) {
     MapData d;
     for (int j = 0; j < 5; ++j) {
         for (int i = 0; i < 5; ++i)
@@ -33,14 +33,14 @@ MapData Pomiar(const std::vector<double>& poprawki, int stacji = -1) {
             d.triangles.push_back({a, a + 6, a + 5});
         }
     }
-    const int n = stacji < 0 ? static_cast<int>(poprawki.size()) : stacji;
+    const int n = count < 0 ? static_cast<int>(corrections.size()) : count;
     for (int k = 0; k < n; ++k) {
         const double t = n > 1 ? static_cast<double>(k) / (n - 1) : 0.5;
         // Alternating sides keep neighbours apart.
         d.stations.push_back(
             {101 + k, 5020.0 + 160 * t, 7020.0 + 160 * t + (k % 2 ? 15.0 : -15.0), 110, 1.2});
     }
-    d.corrections = poprawki;
+    d.corrections = corrections;
     d.radius = 40;
     d.name = QStringLiteral("test");
     return d;
@@ -51,7 +51,7 @@ QRgb Pixel(const QImage& im, QPointF p) {
            0xff000000u;
 }
 
-bool Bliski(QRgb a, QRgb b, int tol) {
+bool Near(QRgb a, QRgb b, int tol) {
     return std::abs(qRed(a) - qRed(b)) <= tol && std::abs(qGreen(a) - qGreen(b)) <= tol &&
            std::abs(qBlue(a) - qBlue(b)) <= tol;
 }
@@ -60,7 +60,7 @@ QString Hex(QRgb c) {
     return QString::number(c & 0xffffffu, 16).rightJustified(6, '0');
 }
 
-QString Prostokat(const QRectF& r) {
+QString RectText(const QRectF& r) {
     return QStringLiteral("(%1,%2 %3x%4)")
         .arg(r.x(), 0, 'f', 1)
         .arg(r.y(), 0, 'f', 1)
@@ -68,29 +68,28 @@ QString Prostokat(const QRectF& r) {
         .arg(r.height(), 0, 'f', 1);
 }
 
-// The survey of Pomiar with `zwyklych` ordinary stations on a grid and eight outliers
+// The survey of Survey with `ordinary` stations on a grid and eight outliers
 // packed a ring's width apart, as on the east slope of the medium sample survey.
-MapData Skupisko(int zwyklych) {
-    MapData d = Pomiar({}, 0);
-    const int bok = static_cast<int>(std::ceil(std::sqrt(zwyklych)));
-    for (int k = 0; k < zwyklych; ++k) {
-        const double x = 5010.0 + 180.0 * (k % bok) / std::max(bok - 1, 1);
-        const double y = 7010.0 + 180.0 * (k / bok) / std::max(bok - 1, 1);
+MapData Cluster(int ordinary) {
+    MapData d = Survey({}, 0);
+    const int side = static_cast<int>(std::ceil(std::sqrt(ordinary)));
+    for (int k = 0; k < ordinary; ++k) {
+        const double x = 5010.0 + 180.0 * (k % side) / std::max(side - 1, 1);
+        const double y = 7010.0 + 180.0 * (k / side) / std::max(side - 1, 1);
         d.stations.push_back({1 + k, x, y, 110, 1.2});
         d.corrections.push_back(1.0 + 0.01 * (k % 7));
     }
-    const double przesuniecia[8][2] = {{0, 0},  {6, 2},   {12, 0},  {3, -6},
-                                       {9, -7}, {1, -13}, {7, -14}, {13, -12}};
+    const double offsets[8][2] = {{0, 0},  {6, 2},   {12, 0},  {3, -6},
+                                  {9, -7}, {1, -13}, {7, -14}, {13, -12}};
     for (int k = 0; k < 8; ++k) {
-        d.stations.push_back(
-            {1001 + k, 5150 + przesuniecia[k][0], 7060 + przesuniecia[k][1], 110, 1.2});
+        d.stations.push_back({1001 + k, 5150 + offsets[k][0], 7060 + offsets[k][1], 110, 1.2});
         d.corrections.push_back(5.0 + 0.5 * k);
     }
     return d;
 }
 
 // A level rectangle `sx` x `sy` metres with a 4 x 3 grid of stations inside.
-MapData Prostokat(double sx, double sy) {
+MapData Rectangle(double sx, double sy) {
     MapData d;
     d.terrain = {{0, 0, 100}, {sx, 0, 130}, {sx, sy, 160}, {0, sy, 120}};
     d.triangles = {{0, 1, 2}, {0, 2, 3}};
@@ -106,108 +105,108 @@ MapData Prostokat(double sx, double sy) {
 
 }  // namespace
 
-class TestMapa : public QObject {
+class TestMap : public QObject {
     Q_OBJECT
 
   private slots:
     void stationsTakeTheColourOfTheirCorrection() {
         const std::vector<double> v = {0.12, 0.31, 0.05, 0.44, 0.9, 0.27};
-        const CorrectionMap mapa(Pomiar(v));
-        const QSize rozmiar(900, 700);
-        const QImage im = mapa.Image(rozmiar);
-        QCOMPARE(im.size(), rozmiar);
-        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
+        const CorrectionMap map(Survey(v));
+        const QSize size(900, 700);
+        const QImage im = map.Image(size);
+        QCOMPARE(im.size(), size);
+        const auto layout = map.LayoutAt(QSizeF(size));
         for (std::size_t i = 0; i < v.size(); ++i) {
-            const auto& s = mapa.Data().stations[i];
-            const QRgb jest = Pixel(im, u.Pixel(s.x, s.y));
-            QVERIFY2(jest == mapa.CorrectionColour(v[i]).rgb(),
-                     qPrintable(QStringLiteral("station %1: %2").arg(s.nr).arg(Hex(jest))));
+            const auto& s = map.Data().stations[i];
+            const QRgb found = Pixel(im, layout.Pixel(s.x, s.y));
+            QVERIFY2(found == map.CorrectionColour(v[i]).rgb(),
+                     qPrintable(QStringLiteral("station %1: %2").arg(s.nr).arg(Hex(found))));
         }
         // The largest correction is the top of the scale, the smallest its bottom, and the
         // two are far apart.
-        const QRgb gora = mapa.CorrectionColour(mapa.ScaleHigh()).rgb();
-        const QRgb dol = mapa.CorrectionColour(mapa.ScaleLow()).rgb();
-        QCOMPARE(Pixel(im, u.Pixel(mapa.Data().stations[4].x, mapa.Data().stations[4].y)), gora);
-        QCOMPARE(Pixel(im, u.Pixel(mapa.Data().stations[2].x, mapa.Data().stations[2].y)), dol);
-        QVERIFY(!Bliski(gora, dol, 60));
+        const QRgb top = map.CorrectionColour(map.ScaleHigh()).rgb();
+        const QRgb bottom = map.CorrectionColour(map.ScaleLow()).rgb();
+        QCOMPARE(Pixel(im, layout.Pixel(map.Data().stations[4].x, map.Data().stations[4].y)), top);
+        QCOMPARE(Pixel(im, layout.Pixel(map.Data().stations[2].x, map.Data().stations[2].y)),
+                 bottom);
+        QVERIFY(!Near(top, bottom, 60));
         // Beyond the scale the colour stays at its ends.
-        QCOMPARE(mapa.CorrectionColour(5.0).rgb(), gora);
-        QCOMPARE(mapa.CorrectionColour(-5.0).rgb(), dol);
+        QCOMPARE(map.CorrectionColour(5.0).rgb(), top);
+        QCOMPARE(map.CorrectionColour(-5.0).rgb(), bottom);
     }
 
     void colourBarRunsFromTheSmallestToTheLargestCorrection() {
         const std::vector<double> v = {0.12, 0.31, 0.05, 0.44, 0.9, 0.27};
-        const CorrectionMap mapa(Pomiar(v));
-        const QSize rozmiar(1000, 700);
-        const QImage im = mapa.Image(rozmiar);
-        const QRectF b = mapa.LayoutAt(QSizeF(rozmiar)).colourBar;
+        const CorrectionMap map(Survey(v));
+        const QSize size(1000, 700);
+        const QImage im = map.Image(size);
+        const QRectF b = map.LayoutAt(QSizeF(size)).colourBar;
         QVERIFY(!b.isEmpty());
-        QVERIFY(b.left() > mapa.LayoutAt(QSizeF(rozmiar)).frame.right());
-        QVERIFY(b.right() < rozmiar.width() && b.bottom() < rozmiar.height());
+        QVERIFY(b.left() > map.LayoutAt(QSizeF(size)).frame.right());
+        QVERIFY(b.right() < size.width() && b.bottom() < size.height());
         const double x = b.center().x();
-        const QRgb gora = mapa.CorrectionColour(mapa.ScaleHigh()).rgb();
-        const QRgb dol = mapa.CorrectionColour(mapa.ScaleLow()).rgb();
-        const QRgb srodek = mapa.CorrectionColour((mapa.ScaleLow() + mapa.ScaleHigh()) / 2).rgb();
-        QVERIFY2(Bliski(Pixel(im, {x, b.top() + 2}), gora, 8),
+        const QRgb top = map.CorrectionColour(map.ScaleHigh()).rgb();
+        const QRgb bottom = map.CorrectionColour(map.ScaleLow()).rgb();
+        const QRgb middle = map.CorrectionColour((map.ScaleLow() + map.ScaleHigh()) / 2).rgb();
+        QVERIFY2(Near(Pixel(im, {x, b.top() + 2}), top, 8),
                  qPrintable(Hex(Pixel(im, {x, b.top() + 2}))));
-        QVERIFY2(Bliski(Pixel(im, {x, b.bottom() - 2}), dol, 8),
+        QVERIFY2(Near(Pixel(im, {x, b.bottom() - 2}), bottom, 8),
                  qPrintable(Hex(Pixel(im, {x, b.bottom() - 2}))));
-        QVERIFY(Bliski(Pixel(im, {x, b.center().y()}), srodek, 8));
+        QVERIFY(Near(Pixel(im, {x, b.center().y()}), middle, 8));
     }
 
     void outliersAreClippedToTheScaleAndRinged() {
         // Eight ordinary corrections, one far above and one far below them.
         const std::vector<double> v = {1.0, 1.1, 0.9, 1.05, 0.95, 1.02, 6.0, 0.98, -2.0, 1.04};
-        const CorrectionMap mapa(Pomiar(v));
-        const QSize rozmiar(1600, 1200);
-        const QImage im = mapa.Image(rozmiar);
-        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
-        const QRgb pierscien = CorrectionMap::RingColour().rgb();
+        const CorrectionMap map(Survey(v));
+        const QSize size(1600, 1200);
+        const QImage im = map.Image(size);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const QRgb ring = CorrectionMap::RingColour().rgb();
         for (int i : {6, 8}) {
-            const auto& s = mapa.Data().stations[static_cast<std::size_t>(i)];
-            const QPointF c = u.Pixel(s.x, s.y);
-            const QRgb kolor = Pixel(im, c);
-            QCOMPARE(kolor,
-                     mapa.CorrectionColour(i == 6 ? mapa.ScaleHigh() : mapa.ScaleLow()).rgb());
+            const auto& s = map.Data().stations[static_cast<std::size_t>(i)];
+            const QPointF c = layout.Pixel(s.x, s.y);
+            const QRgb colour = Pixel(im, c);
+            QCOMPARE(colour, map.CorrectionColour(i == 6 ? map.ScaleHigh() : map.ScaleLow()).rgb());
             // The ring sits at 1.9 dot radii; its middle is the ring colour all round.
-            for (const QPointF kierunek : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1)}) {
-                const QRgb r = Pixel(im, c + kierunek * (u.dotRadius * 1.9));
-                QVERIFY2(Bliski(r, pierscien, 40), qPrintable(Hex(r)));
+            for (const QPointF dir : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1)}) {
+                const QRgb r = Pixel(im, c + dir * (layout.dotRadius * 1.9));
+                QVERIFY2(Near(r, ring, 40), qPrintable(Hex(r)));
             }
         }
         // An ordinary station has no ring.
-        const auto& s0 = mapa.Data().stations[0];
-        const QPointF c0 = u.Pixel(s0.x, s0.y);
-        QVERIFY(!Bliski(Pixel(im, c0 + QPointF(u.dotRadius * 1.9, 0)), pierscien, 60));
+        const auto& s0 = map.Data().stations[0];
+        const QPointF c0 = layout.Pixel(s0.x, s0.y);
+        QVERIFY(!Near(Pixel(im, c0 + QPointF(layout.dotRadius * 1.9, 0)), ring, 60));
     }
 
     void theScaleIsThatOfTheStationsSummed() {
         // The scale itself is told in test_statistics.cpp; here what the map hands it. The
         // last correction belongs to no station, and the 0 of the station without triangles
         // would be an outlier.
-        MapData d = Pomiar({1.0, 1.1, 0.9, 1.05, 0.95, 1.02, 6.0, 0.98, -2.0, 1.04, 0.0, 1.2}, 11);
+        MapData d = Survey({1.0, 1.1, 0.9, 1.05, 0.95, 1.02, 6.0, 0.98, -2.0, 1.04, 0.0, 1.2}, 11);
         d.withoutTriangles.assign(11, false);
         d.withoutTriangles[10] = true;
-        const CorrectionMap mapa(d);
-        QCOMPARE(mapa.ScaleLow(), 0.9);
-        QCOMPARE(mapa.ScaleHigh(), 1.1);
-        QVERIFY(!mapa.Diverging());
-        QCOMPARE(mapa.OutlierCount(), 2);
-        QVERIFY(mapa.IsOutlier(6) && mapa.IsOutlier(8));
-        QVERIFY(!mapa.IsOutlier(10) && !mapa.IsOutlier(11) && !mapa.IsOutlier(-1));
+        const CorrectionMap map(d);
+        QCOMPARE(map.ScaleLow(), 0.9);
+        QCOMPARE(map.ScaleHigh(), 1.1);
+        QVERIFY(!map.Diverging());
+        QCOMPARE(map.OutlierCount(), 2);
+        QVERIFY(map.IsOutlier(6) && map.IsOutlier(8));
+        QVERIFY(!map.IsOutlier(10) && !map.IsOutlier(11) && !map.IsOutlier(-1));
     }
 
     void correctionsOfBothSignsMeetAtWhite() {
         const std::vector<double> v = {-0.4, -0.1, 0.0, 0.2, 0.8, 0.5};
-        const CorrectionMap mapa(Pomiar(v));
-        const QColor zero = mapa.CorrectionColour(0.0);
+        const CorrectionMap map(Survey(v));
+        const QColor zero = map.CorrectionColour(0.0);
         QVERIFY(zero.red() > 230 && zero.green() > 230 && zero.blue() > 230);
-        QVERIFY(mapa.CorrectionColour(-0.4).blue() > mapa.CorrectionColour(-0.4).red());
-        QVERIFY(mapa.CorrectionColour(0.8).red() > mapa.CorrectionColour(0.8).blue());
+        QVERIFY(map.CorrectionColour(-0.4).blue() > map.CorrectionColour(-0.4).red());
+        QVERIFY(map.CorrectionColour(0.8).red() > map.CorrectionColour(0.8).blue());
         // The ends are the extreme corrections even though they differ in size.
-        QCOMPARE(mapa.CorrectionColour(-0.4).rgb(), mapa.CorrectionColour(mapa.ScaleLow()).rgb());
-        QCOMPARE(mapa.CorrectionColour(0.8).rgb(), mapa.CorrectionColour(mapa.ScaleHigh()).rgb());
-        QVERIFY(mapa.CorrectionColour(0.8).rgb() != mapa.CorrectionColour(0.5).rgb());
+        QCOMPARE(map.CorrectionColour(-0.4).rgb(), map.CorrectionColour(map.ScaleLow()).rgb());
+        QCOMPARE(map.CorrectionColour(0.8).rgb(), map.CorrectionColour(map.ScaleHigh()).rgb());
+        QVERIFY(map.CorrectionColour(0.8).rgb() != map.CorrectionColour(0.5).rgb());
     }
 
     void terrainIsTintedByHeightAndPaperStaysPaper() {
@@ -221,21 +220,21 @@ class TestMapa : public QObject {
             d.terrain.push_back({x0, 100, z});
         }
         d.triangles = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
-        const CorrectionMap mapa(d);
-        QCOMPARE(mapa.HeightMin(), 100.0);
-        QCOMPARE(mapa.HeightMax(), 200.0);
-        QVERIFY(mapa.HeightColour(100).rgb() != mapa.HeightColour(200).rgb());
+        const CorrectionMap map(d);
+        QCOMPARE(map.HeightMin(), 100.0);
+        QCOMPARE(map.HeightMax(), 200.0);
+        QVERIFY(map.HeightColour(100).rgb() != map.HeightColour(200).rgb());
 
-        const QSize rozmiar(800, 500);
-        const QImage im = mapa.Image(rozmiar);
-        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
-        QVERIFY(u.colourBar.isEmpty());  // nothing to scale
+        const QSize size(800, 500);
+        const QImage im = map.Image(size);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        QVERIFY(layout.colourBar.isEmpty());  // nothing to scale
         // Level ground keeps its tint exactly: no hillshade on it.
-        QCOMPARE(Pixel(im, u.Pixel(50, 50)), mapa.HeightColour(100).rgb());
-        QCOMPARE(Pixel(im, u.Pixel(350, 50)), mapa.HeightColour(200).rgb());
-        QCOMPARE(Pixel(im, u.Pixel(200, 50)), CorrectionMap::MapBackground().rgb());
-        QCOMPARE(Pixel(im, {2, rozmiar.height() - 2.0}), CorrectionMap::Paper().rgb());
-        QCOMPARE(Pixel(im, {rozmiar.width() - 2.0, 2}), CorrectionMap::Paper().rgb());
+        QCOMPARE(Pixel(im, layout.Pixel(50, 50)), map.HeightColour(100).rgb());
+        QCOMPARE(Pixel(im, layout.Pixel(350, 50)), map.HeightColour(200).rgb());
+        QCOMPARE(Pixel(im, layout.Pixel(200, 50)), CorrectionMap::MapBackground().rgb());
+        QCOMPARE(Pixel(im, {2, size.height() - 2.0}), CorrectionMap::Paper().rgb());
+        QCOMPARE(Pixel(im, {size.width() - 2.0, 2}), CorrectionMap::Paper().rgb());
     }
 
     void slopesFacingTheLightAreLighter() {
@@ -245,14 +244,14 @@ class TestMapa : public QObject {
         d.terrain = {{0, 0, 0},   {100, 0, 80},   {200, 0, 0},
                      {0, 100, 0}, {100, 100, 80}, {200, 100, 0}};
         d.triangles = {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}};
-        const CorrectionMap mapa(d);
-        const QSize rozmiar(800, 500);
-        const QImage im = mapa.Image(rozmiar);
-        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
-        const QColor zachod = QColor(Pixel(im, u.Pixel(28.125, 50)));
-        const QColor wschod = QColor(Pixel(im, u.Pixel(171.875, 50)));
-        QVERIFY2(zachod.lightness() > wschod.lightness() + 20,
-                 qPrintable(Hex(zachod.rgb()) + " vs " + Hex(wschod.rgb())));
+        const CorrectionMap map(d);
+        const QSize size(800, 500);
+        const QImage im = map.Image(size);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const QColor west = QColor(Pixel(im, layout.Pixel(28.125, 50)));
+        const QColor east = QColor(Pixel(im, layout.Pixel(171.875, 50)));
+        QVERIFY2(west.lightness() > east.lightness() + 20,
+                 qPrintable(Hex(west.rgb()) + " vs " + Hex(east.rgb())));
     }
 
     void layoutKeepsTheAspectRatio() {
@@ -260,27 +259,27 @@ class TestMapa : public QObject {
         MapData d;
         d.stations = {{1, 0, 0, 0, 1}, {2, 100, 400, 0, 1}, {3, 50, 200, 0, 1}};
         d.corrections = {0.1, 0.2, 0.3};
-        const CorrectionMap mapa(d);
-        for (const QSizeF rozmiar : {QSizeF(1600, 600), QSizeF(500, 1400)}) {
-            const auto u = mapa.LayoutAt(rozmiar);
-            const QPointF a = u.Pixel(0, 0), b = u.Pixel(100, 400);
+        const CorrectionMap map(d);
+        for (const QSizeF size : {QSizeF(1600, 600), QSizeF(500, 1400)}) {
+            const auto layout = map.LayoutAt(size);
+            const QPointF a = layout.Pixel(0, 0), b = layout.Pixel(100, 400);
             QVERIFY(std::abs((b.x() - a.x()) * 4 - (a.y() - b.y())) < 1e-6);
             QVERIFY(b.x() > a.x());  // x to the right
             QVERIFY(b.y() < a.y());  // y up
-            for (const auto& s : mapa.Data().stations)
-                QVERIFY(u.frame.contains(u.Pixel(s.x, s.y)));
-            QVERIFY(QRectF(QPointF(0, 0), rozmiar).contains(u.frame));
-            QVERIFY(QRectF(QPointF(0, 0), rozmiar).contains(u.colourBar));
-            QVERIFY(!u.frame.intersects(u.colourBar));
+            for (const auto& s : map.Data().stations)
+                QVERIFY(layout.frame.contains(layout.Pixel(s.x, s.y)));
+            QVERIFY(QRectF(QPointF(0, 0), size).contains(layout.frame));
+            QVERIFY(QRectF(QPointF(0, 0), size).contains(layout.colourBar));
+            QVERIFY(!layout.frame.intersects(layout.colourBar));
             // Back and forth between metres and pixels.
-            const QPointF w = u.World(u.Pixel(37, 211));
+            const QPointF w = layout.World(layout.Pixel(37, 211));
             QVERIFY(std::abs(w.x() - 37) < 1e-6 && std::abs(w.y() - 211) < 1e-6);
         }
     }
 
     void outlierNumbersNeverOverlap_data() {
-        QTest::addColumn<int>("zwyklych");
-        QTest::addColumn<QSize>("rozmiar");
+        QTest::addColumn<int>("ordinary");
+        QTest::addColumn<QSize>("size");
         // Up to 60 stations every number is drawn, beyond that only the outliers'.
         QTest::newRow("few stations, large") << 30 << QSize(1600, 1200);
         QTest::newRow("few stations, small") << 30 << QSize(800, 600);
@@ -288,267 +287,267 @@ class TestMapa : public QObject {
         QTest::newRow("many stations, small") << 90 << QSize(800, 600);
     }
     void outlierNumbersNeverOverlap() {
-        QFETCH(int, zwyklych);
-        QFETCH(QSize, rozmiar);
-        const CorrectionMap mapa(Skupisko(zwyklych));
-        QCOMPARE(mapa.OutlierCount(), 8);
-        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
-        const double r = u.dotRadius;
-        const auto etykiety = mapa.Labels(u);
-        auto srodek = [&](int i) {
-            const auto& s = mapa.Data().stations[static_cast<std::size_t>(i)];
-            return u.Pixel(s.x, s.y);
+        QFETCH(int, ordinary);
+        QFETCH(QSize, size);
+        const CorrectionMap map(Cluster(ordinary));
+        QCOMPARE(map.OutlierCount(), 8);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const double r = layout.dotRadius;
+        const auto labels = map.Labels(layout);
+        auto middle = [&](int i) {
+            const auto& s = map.Data().stations[static_cast<std::size_t>(i)];
+            return layout.Pixel(s.x, s.y);
         };
-        auto odleglosc = [](const QRectF& q, QPointF c) {
+        auto distance = [](const QRectF& q, QPointF c) {
             const double dx = c.x() - std::clamp(c.x(), q.left(), q.right());
             const double dy = c.y() - std::clamp(c.y(), q.top(), q.bottom());
             return std::hypot(dx, dy);
         };
 
-        int odstajacych = 0;
-        for (std::size_t a = 0; a < etykiety.size(); ++a) {
-            const auto& e = etykiety[a];
-            QCOMPARE(e.text, QString::number(mapa.Data().stations[std::size_t(e.station)].nr));
-            QCOMPARE(e.outlier, mapa.IsOutlier(e.station));
-            odstajacych += e.outlier;
-            QVERIFY2(u.frame.contains(e.box), qPrintable(e.text));
-            for (std::size_t b = a + 1; b < etykiety.size(); ++b) {
-                QVERIFY2(!e.box.intersects(etykiety[b].box),
-                         qPrintable(e.text + Prostokat(e.box) + " " + etykiety[b].text +
-                                    Prostokat(etykiety[b].box)));
+        int outliers = 0;
+        for (std::size_t a = 0; a < labels.size(); ++a) {
+            const auto& e = labels[a];
+            QCOMPARE(e.text, QString::number(map.Data().stations[std::size_t(e.station)].nr));
+            QCOMPARE(e.outlier, map.IsOutlier(e.station));
+            outliers += e.outlier;
+            QVERIFY2(layout.frame.contains(e.box), qPrintable(e.text));
+            for (std::size_t b = a + 1; b < labels.size(); ++b) {
+                QVERIFY2(!e.box.intersects(labels[b].box),
+                         qPrintable(e.text + RectText(e.box) + " " + labels[b].text +
+                                    RectText(labels[b].box)));
             }
             // No number covers a ring, its own or another's.
-            for (int j = 0; j < static_cast<int>(mapa.Data().stations.size()); ++j) {
-                if (!mapa.IsOutlier(j)) continue;
-                QVERIFY2(odleglosc(e.box, srodek(j)) >= 2.1 * r,
+            for (int j = 0; j < static_cast<int>(map.Data().stations.size()); ++j) {
+                if (!map.IsOutlier(j)) continue;
+                QVERIFY2(distance(e.box, middle(j)) >= 2.1 * r,
                          qPrintable(e.text + " over the ring of " +
-                                    QString::number(mapa.Data().stations[std::size_t(j)].nr)));
+                                    QString::number(map.Data().stations[std::size_t(j)].nr)));
             }
             // A number sits by its own symbol, or a line leads there from the ring.
-            const QPointF c = srodek(e.station);
+            const QPointF c = middle(e.station);
             if (e.leader.isNull()) {
-                QVERIFY2(odleglosc(e.box, c) <= 2.5 * r, qPrintable(e.text));
+                QVERIFY2(distance(e.box, c) <= 2.5 * r, qPrintable(e.text));
             } else {
                 QVERIFY(e.outlier);
                 const double start = QLineF(c, e.leader.p1()).length();
                 QVERIFY2(start >= 1.9 * r && start <= 2.5 * r, qPrintable(e.text));
                 QVERIFY(e.box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(e.leader.p2()));
-                QVERIFY(odleglosc(e.box, c) > 2.5 * r);
+                QVERIFY(distance(e.box, c) > 2.5 * r);
             }
         }
         // There is room for every outlier's number.
-        QCOMPARE(odstajacych, 8);
-        if (zwyklych > 60) QCOMPARE(static_cast<int>(etykiety.size()), 8);
+        QCOMPARE(outliers, 8);
+        if (ordinary > 60) QCOMPARE(static_cast<int>(labels.size()), 8);
 
         // The fixture packs the outliers tightly enough that numbers put up and right of
         // each ring, as they were, run into each other.
-        std::vector<QRectF> naStale;
-        for (const auto& e : etykiety) {
+        std::vector<QRectF> fixedPlaces;
+        for (const auto& e : labels) {
             if (!e.outlier) continue;
-            naStale.emplace_back(srodek(e.station) + QPointF(1.7 * r, -1.7 * r - e.box.height()),
-                                 e.box.size());
+            fixedPlaces.emplace_back(
+                middle(e.station) + QPointF(1.7 * r, -1.7 * r - e.box.height()), e.box.size());
         }
-        bool zderzenie = false;
-        for (std::size_t a = 0; a < naStale.size(); ++a) {
-            for (std::size_t b = a + 1; b < naStale.size(); ++b)
-                zderzenie = zderzenie || naStale[a].intersects(naStale[b]);
+        bool clash = false;
+        for (std::size_t a = 0; a < fixedPlaces.size(); ++a) {
+            for (std::size_t b = a + 1; b < fixedPlaces.size(); ++b)
+                clash = clash || fixedPlaces[a].intersects(fixedPlaces[b]);
         }
-        QVERIFY(zderzenie);
+        QVERIFY(clash);
     }
 
     void legendTextStaysInsideThePicture_data() {
-        QTest::addColumn<QSize>("rozmiar");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<double>("sx");
         QTest::addColumn<double>("sy");
         for (const QSize z : {QSize(400, 900), QSize(1600, 1200), QSize(900, 300), QSize(3000, 500),
                               QSize(500, 1400), QSize(320, 240), QSize(100, 100)}) {
-            const QString nazwa = QStringLiteral("%1x%2").arg(z.width()).arg(z.height());
-            QTest::newRow(qPrintable(nazwa + " wide")) << z << 800.0 << 200.0;
-            QTest::newRow(qPrintable(nazwa + " tall")) << z << 200.0 << 500.0;
+            const QString name = QStringLiteral("%1x%2").arg(z.width()).arg(z.height());
+            QTest::newRow(qPrintable(name + " wide")) << z << 800.0 << 200.0;
+            QTest::newRow(qPrintable(name + " tall")) << z << 200.0 << 500.0;
         }
     }
     void legendTextStaysInsideThePicture() {
-        QFETCH(QSize, rozmiar);
+        QFETCH(QSize, size);
         QFETCH(double, sx);
         QFETCH(double, sy);
         // Tiny negative corrections give long tick numbers; outliers at both ends, a station
         // without triangles and one without a correction fill every row of the legend.
-        MapData d = Prostokat(sx, sy);
+        MapData d = Rectangle(sx, sy);
         for (std::size_t k = 0; k < d.corrections.size(); ++k)
             d.corrections[k] = -0.000123456789 + 1.37e-6 * static_cast<double>(k);
         d.corrections[3] = -0.75;
         d.corrections[8] = 0.25;
         d.corrections.pop_back();
         d.withoutTriangles = {false, false, false, false, false, true};
-        const CorrectionMap mapa(d);
-        QCOMPARE(mapa.OutlierCount(), 2);
+        const CorrectionMap map(d);
+        QCOMPARE(map.OutlierCount(), 2);
 
-        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
-        const QRectF obraz(QPointF(0, 0), QSizeF(rozmiar));
-        const auto napisy = mapa.Texts(u);
-        for (std::size_t a = 0; a < napisy.size(); ++a) {
-            const auto& n = napisy[a];
-            QVERIFY2(obraz.contains(n.box), qPrintable(n.text + Prostokat(n.box)));
-            QVERIFY2(!n.box.intersects(u.frame), qPrintable(n.text));
-            for (std::size_t b = a + 1; b < napisy.size(); ++b) {
-                QVERIFY2(!n.box.intersects(napisy[b].box),
-                         qPrintable(n.text + " / " + napisy[b].text));
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const QRectF picture(QPointF(0, 0), QSizeF(size));
+        const auto texts = map.Texts(layout);
+        for (std::size_t a = 0; a < texts.size(); ++a) {
+            const auto& n = texts[a];
+            QVERIFY2(picture.contains(n.box), qPrintable(n.text + RectText(n.box)));
+            QVERIFY2(!n.box.intersects(layout.frame), qPrintable(n.text));
+            for (std::size_t b = a + 1; b < texts.size(); ++b) {
+                QVERIFY2(!n.box.intersects(texts[b].box),
+                         qPrintable(n.text + " / " + texts[b].text));
             }
         }
         // Nothing reaches the picture's edge.
-        const QImage im = mapa.Image(rozmiar);
-        for (int x = 0; x < rozmiar.width(); ++x) {
-            for (int y : {0, rozmiar.height() - 1})
+        const QImage im = map.Image(size);
+        for (int x = 0; x < size.width(); ++x) {
+            for (int y : {0, size.height() - 1})
                 QCOMPARE(im.pixel(x, y) | 0xff000000u, CorrectionMap::Paper().rgb());
         }
-        for (int y = 0; y < rozmiar.height(); ++y) {
-            for (int x : {0, rozmiar.width() - 1})
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x : {0, size.width() - 1})
                 QCOMPARE(im.pixel(x, y) | 0xff000000u, CorrectionMap::Paper().rgb());
         }
-        if (std::min(rozmiar.width(), rozmiar.height()) < 200) return;
+        if (std::min(size.width(), size.height()) < 200) return;
 
         // On a picture of a usable size the whole legend is there.
-        QVERIFY(obraz.contains(u.colourBar) && !u.colourBar.intersects(u.frame));
-        auto jest = [&](const QString& poczatek) {
-            return std::count_if(napisy.begin(), napisy.end(),
-                                 [&](const auto& n) { return n.text.startsWith(poczatek); });
+        QVERIFY(picture.contains(layout.colourBar) && !layout.colourBar.intersects(layout.frame));
+        auto found = [&](const QString& prefix) {
+            return std::count_if(texts.begin(), texts.end(),
+                                 [&](const auto& n) { return n.text.startsWith(prefix); });
         };
-        QCOMPARE(jest(QStringLiteral("Mapa poprawek topograficznych")), 1);
-        QCOMPARE(jest(QStringLiteral("Poprawka [mGal]")), 1);
-        QCOMPARE(jest(QStringLiteral("od -0,75")), 1);
-        QCOMPARE(jest(QStringLiteral("do 0,25")), 1);
-        QVERIFY(jest(QStringLiteral("-0,0001")) >= 2);  // ticks
-        QCOMPARE(jest(QStringLiteral("odstające poprawki: 2")), 1);
-        QCOMPARE(jest(QStringLiteral("brak trójkątów w promieniu: 1")), 1);
-        QCOMPARE(jest(QStringLiteral("bez poprawki")), 1);
-        QCOMPARE(jest(QStringLiteral("Wysokość terenu [m]")), 1);
-        QCOMPARE(jest(QStringLiteral("Skala")), 1);
+        QCOMPARE(found(QStringLiteral("Mapa poprawek topograficznych")), 1);
+        QCOMPARE(found(QStringLiteral("Poprawka [mGal]")), 1);
+        QCOMPARE(found(QStringLiteral("od -0,75")), 1);
+        QCOMPARE(found(QStringLiteral("do 0,25")), 1);
+        QVERIFY(found(QStringLiteral("-0,0001")) >= 2);  // ticks
+        QCOMPARE(found(QStringLiteral("odstające poprawki: 2")), 1);
+        QCOMPARE(found(QStringLiteral("brak trójkątów w promieniu: 1")), 1);
+        QCOMPARE(found(QStringLiteral("bez poprawki")), 1);
+        QCOMPARE(found(QStringLiteral("Wysokość terenu [m]")), 1);
+        QCOMPARE(found(QStringLiteral("Skala")), 1);
     }
 
     void theFrameTakesTheFreeWidthOrHeight_data() {
-        QTest::addColumn<QSize>("rozmiar");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<double>("sx");
         QTest::addColumn<double>("sy");
-        const std::pair<const char*, QPointF> ksztalty[] = {{"2:1", {1000, 500}},
-                                                            {"2:3", {400, 600}},
-                                                            {"square", {300, 300}},
-                                                            {"6:1", {1200, 200}},
-                                                            {"1:6", {200, 1200}}};
+        const std::pair<const char*, QPointF> shapes[] = {{"2:1", {1000, 500}},
+                                                          {"2:3", {400, 600}},
+                                                          {"square", {300, 300}},
+                                                          {"6:1", {1200, 200}},
+                                                          {"1:6", {200, 1200}}};
         for (const QSize z : {QSize(1600, 1200), QSize(1100, 790), QSize(400, 900), QSize(900, 300),
                               QSize(3000, 500)}) {
-            for (const auto& [nazwa, k] : ksztalty) {
+            for (const auto& [name, k] : shapes) {
                 QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3")
                                              .arg(z.width())
                                              .arg(z.height())
-                                             .arg(QLatin1String(nazwa))))
+                                             .arg(QLatin1String(name))))
                     << z << k.x() << k.y();
             }
         }
     }
     void theFrameTakesTheFreeWidthOrHeight() {
-        QFETCH(QSize, rozmiar);
+        QFETCH(QSize, size);
         QFETCH(double, sx);
         QFETCH(double, sy);
-        const CorrectionMap mapa(Prostokat(sx, sy));
-        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
-        const double f = u.textHeight;
-        const QRectF obraz(QPointF(0, 0), QSizeF(rozmiar));
-        QVERIFY(obraz.contains(u.frame) && obraz.contains(u.legend));
-        QVERIFY(!u.legend.isEmpty() && !u.legend.intersects(u.frame));
+        const CorrectionMap map(Rectangle(sx, sy));
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const double f = layout.textHeight;
+        const QRectF picture(QPointF(0, 0), QSizeF(size));
+        QVERIFY(picture.contains(layout.frame) && picture.contains(layout.legend));
+        QVERIFY(!layout.legend.isEmpty() && !layout.legend.intersects(layout.frame));
         // What is left once the margins, the title and the coordinate labels are taken: the
         // frame, keeping the survey's shape, spans nearly all of its width or of its height,
         // wherever the legend goes.
-        const double wolnaSzer = rozmiar.width() - 6 * f, wolnaWys = rozmiar.height() - 8 * f;
-        QVERIFY2(u.frame.width() >= 0.9 * wolnaSzer || u.frame.height() >= 0.9 * wolnaWys,
-                 qPrintable(Prostokat(u.frame) +
-                            QStringLiteral(" in %1 x %2").arg(wolnaSzer).arg(wolnaWys)));
+        const double freeWidth = size.width() - 6 * f, freeHeight = size.height() - 8 * f;
+        QVERIFY2(
+            layout.frame.width() >= 0.9 * freeWidth || layout.frame.height() >= 0.9 * freeHeight,
+            qPrintable(RectText(layout.frame) +
+                       QStringLiteral(" in %1 x %2").arg(freeWidth).arg(freeHeight)));
         // Any empty band is shared out above and below the figure, not left on one side.
-        const double gora = u.titleAt.y();
-        const double dol =
-            rozmiar.height() - std::max(u.frame.bottom() + 1.8 * f, u.legend.bottom());
-        QVERIFY2(std::abs(gora - dol) < 2 * f,
-                 qPrintable(QStringLiteral("%1 %2").arg(gora).arg(dol)));
+        const double top = layout.titleAt.y();
+        const double bottom =
+            size.height() - std::max(layout.frame.bottom() + 1.8 * f, layout.legend.bottom());
+        QVERIFY2(std::abs(top - bottom) < 2 * f,
+                 qPrintable(QStringLiteral("%1 %2").arg(top).arg(bottom)));
     }
 
     void stationsWithoutTrianglesStandApart_data() {
         // How their 0 would sway the scale is told in test_statistics.cpp; here the map.
-        QTest::addColumn<QList<double>>("poprawki");
-        QTest::addColumn<QString>("zakres");  // in the subtitle
+        QTest::addColumn<QList<double>>("corrections");
+        QTest::addColumn<QString>("range");  // in the subtitle
         QTest::newRow("scale") << QList<double>{0.5, 0.7, 0.3, 0.9, 0.0, 0.6, 0.4, 0.8}
                                << QStringLiteral("poprawki 0,300 – 0,900 mGal");
         QTest::newRow("outlier") << QList<double>{1.0, 1.1, 0.9, 1.05, 0.0, 1.02, 0.98, 0.95}
                                  << QStringLiteral("poprawki 0,900 – 1,100 mGal");
     }
     void stationsWithoutTrianglesStandApart() {
-        QFETCH(QList<double>, poprawki);
-        QFETCH(QString, zakres);
-        MapData d = Pomiar(std::vector<double>(poprawki.begin(), poprawki.end()));
-        const CorrectionMap zwykla(d);
-        QCOMPARE(zwykla.WithoutTrianglesCount(), 0);
+        QFETCH(QList<double>, corrections);
+        QFETCH(QString, range);
+        MapData d = Survey(std::vector<double>(corrections.begin(), corrections.end()));
+        const CorrectionMap plain(d);
+        QCOMPARE(plain.WithoutTrianglesCount(), 0);
 
         d.withoutTriangles = {false, false, false, false, true};  // shorter than the stations
-        const CorrectionMap mapa(d);
-        QVERIFY(mapa.WithoutTriangles(4));
-        QVERIFY(!mapa.WithoutTriangles(5) && !mapa.WithoutTriangles(-1) &&
-                !mapa.WithoutTriangles(99));
-        QCOMPARE(mapa.WithoutTrianglesCount(), 1);
-        QVERIFY(mapa.HasCorrection(4));
-        QVERIFY(!mapa.IsOutlier(4));
+        const CorrectionMap map(d);
+        QVERIFY(map.WithoutTriangles(4));
+        QVERIFY(!map.WithoutTriangles(5) && !map.WithoutTriangles(-1) && !map.WithoutTriangles(99));
+        QCOMPARE(map.WithoutTrianglesCount(), 1);
+        QVERIFY(map.HasCorrection(4));
+        QVERIFY(!map.IsOutlier(4));
 
         // A crossed square, hollow: dark where its lines cross and at its corners, where a
         // dot has nothing; the ordinary stations keep their coloured dots.
-        const QSize rozmiar(1600, 1200);
-        const QImage im = mapa.Image(rozmiar);
-        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
-        const double r = u.dotRadius;
+        const QSize size(1600, 1200);
+        const QImage im = map.Image(size);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const double r = layout.dotRadius;
         QVERIFY(r >= 6);
         auto c = [&](int i) {
-            const auto& s = mapa.Data().stations[static_cast<std::size_t>(i)];
-            return u.Pixel(s.x, s.y);
+            const auto& s = map.Data().stations[static_cast<std::size_t>(i)];
+            return layout.Pixel(s.x, s.y);
         };
-        const QColor krzyz(Pixel(im, c(4)));
-        QVERIFY2(krzyz.lightness() < 90, qPrintable(Hex(krzyz.rgb())));
-        const QColor naroznik(Pixel(im, c(4) + QPointF(0.9 * r, 0.9 * r)));
-        QVERIFY2(naroznik.lightness() < 130, qPrintable(Hex(naroznik.rgb())));
-        const auto uz = zwykla.LayoutAt(QSizeF(rozmiar));
-        const auto& s4 = zwykla.Data().stations[4];
-        QCOMPARE(Pixel(zwykla.Image(rozmiar), uz.Pixel(s4.x, s4.y)),
-                 zwykla.CorrectionColour(0.0).rgb());
+        const QColor cross(Pixel(im, c(4)));
+        QVERIFY2(cross.lightness() < 90, qPrintable(Hex(cross.rgb())));
+        const QColor corner(Pixel(im, c(4) + QPointF(0.9 * r, 0.9 * r)));
+        QVERIFY2(corner.lightness() < 130, qPrintable(Hex(corner.rgb())));
+        const auto layoutPlain = plain.LayoutAt(QSizeF(size));
+        const auto& s4 = plain.Data().stations[4];
+        QCOMPARE(Pixel(plain.Image(size), layoutPlain.Pixel(s4.x, s4.y)),
+                 plain.CorrectionColour(0.0).rgb());
         for (int i : {0, 3, 7}) {
-            QCOMPARE(Pixel(im, c(i)), mapa.CorrectionColour(poprawki[i]).rgb());
-            const QColor obok(Pixel(im, c(i) + QPointF(0.9 * r, 0.9 * r)));
-            QVERIFY2(obok.lightness() > 150, qPrintable(Hex(obok.rgb())));
+            QCOMPARE(Pixel(im, c(i)), map.CorrectionColour(corrections[i]).rgb());
+            const QColor beside(Pixel(im, c(i) + QPointF(0.9 * r, 0.9 * r)));
+            QVERIFY2(beside.lightness() > 150, qPrintable(Hex(beside.rgb())));
         }
 
         // The legend names them, and only when there are any.
-        auto wpis = [](const CorrectionMap& m) {
+        auto listed = [](const CorrectionMap& m) {
             const auto n = m.Texts(m.LayoutAt(QSizeF(1600, 1200)));
             return std::any_of(n.begin(), n.end(), [](const auto& x) {
                 return x.text == QStringLiteral("brak trójkątów w promieniu: 1");
             });
         };
-        QVERIFY(wpis(mapa));
-        QVERIFY(!wpis(zwykla));
+        QVERIFY(listed(map));
+        QVERIFY(!listed(plain));
         // The corrections' range in the subtitle is that of the corrections summed.
-        const auto napisy = mapa.Texts(u);
-        QVERIFY(std::any_of(napisy.begin(), napisy.end(),
-                            [&](const auto& x) { return x.text.endsWith(zakres); }));
+        const auto texts = map.Texts(layout);
+        QVERIFY(std::any_of(texts.begin(), texts.end(),
+                            [&](const auto& x) { return x.text.endsWith(range); }));
     }
 
     void stationUnderThePixel() {
-        const CorrectionMap mapa(Pomiar({0.1, 0.2, 0.3, 0.4}));
-        const auto u = mapa.LayoutAt(QSizeF(800, 600));
+        const CorrectionMap map(Survey({0.1, 0.2, 0.3, 0.4}));
+        const auto layout = map.LayoutAt(QSizeF(800, 600));
         for (int i = 0; i < 4; ++i) {
-            const auto& s = mapa.Data().stations[static_cast<std::size_t>(i)];
-            const QPointF c = u.Pixel(s.x, s.y);
-            QCOMPARE(mapa.StationAt(u, c), i);
-            QCOMPARE(mapa.StationAt(u, c + QPointF(u.dotRadius, 0)), i);
-            QCOMPARE(mapa.StationAt(u, c + QPointF(u.dotRadius + 20, 0)), -1);
+            const auto& s = map.Data().stations[static_cast<std::size_t>(i)];
+            const QPointF c = layout.Pixel(s.x, s.y);
+            QCOMPARE(map.StationAt(layout, c), i);
+            QCOMPARE(map.StationAt(layout, c + QPointF(layout.dotRadius, 0)), i);
+            QCOMPARE(map.StationAt(layout, c + QPointF(layout.dotRadius + 20, 0)), -1);
         }
     }
 
     void inputsWithNothingToScaleStillDraw_data() {
-        QTest::addColumn<int>("przypadek");
+        QTest::addColumn<int>("kind");
         QTest::newRow("nothing") << 0;
         QTest::newRow("one station, no terrain") << 1;
         QTest::newRow("all corrections equal") << 2;
@@ -560,10 +559,10 @@ class TestMapa : public QObject {
         QTest::newRow("zero radius") << 8;
     }
     void inputsWithNothingToScaleStillDraw() {
-        QFETCH(int, przypadek);
+        QFETCH(int, kind);
         MapData d;
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        switch (przypadek) {
+        switch (kind) {
             case 0:
                 break;
             case 1:
@@ -572,7 +571,7 @@ class TestMapa : public QObject {
                 d.radius = 50;
                 break;
             case 2:
-                d = Pomiar({0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3});
+                d = Survey({0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3});
                 break;
             case 3:
                 d.terrain = {{5, 5, 1}, {5, 5, 1}, {5, 5, 1}};
@@ -581,53 +580,52 @@ class TestMapa : public QObject {
                 d.corrections = {0.0, 0.0};
                 break;
             case 4:
-                d = Pomiar({}, 0);
+                d = Survey({}, 0);
                 break;
             case 5:
-                d = Pomiar({0.1, 0.2}, 6);
+                d = Survey({0.1, 0.2}, 6);
                 break;
             case 6:
-                d = Pomiar({nan, 0.1, std::numeric_limits<double>::infinity(), 0.3});
+                d = Survey({nan, 0.1, std::numeric_limits<double>::infinity(), 0.3});
                 break;
             case 7:
-                d = Pomiar({0.1, 0.2, 0.3});
+                d = Survey({0.1, 0.2, 0.3});
                 for (auto& v : d.terrain)
                     v.z = 120;
                 break;
             case 8:
-                d = Pomiar({0.1, 0.2, 0.3});
+                d = Survey({0.1, 0.2, 0.3});
                 d.radius = 0;
                 break;
         }
-        const CorrectionMap mapa(d);
-        for (const QSize rozmiar :
-             {QSize(1600, 1200), QSize(240, 180), QSize(40, 30), QSize(1, 1)}) {
-            const QImage im = mapa.Image(rozmiar);
-            QCOMPARE(im.size(), rozmiar);
-            const auto u = mapa.LayoutAt(QSizeF(rozmiar));
-            QVERIFY(std::isfinite(u.scale) && u.scale > 0);
+        const CorrectionMap map(d);
+        for (const QSize size : {QSize(1600, 1200), QSize(240, 180), QSize(40, 30), QSize(1, 1)}) {
+            const QImage im = map.Image(size);
+            QCOMPARE(im.size(), size);
+            const auto layout = map.LayoutAt(QSizeF(size));
+            QVERIFY(std::isfinite(layout.scale) && layout.scale > 0);
         }
-        QVERIFY(mapa.Image(QSize(0, 0)).isNull());
+        QVERIFY(map.Image(QSize(0, 0)).isNull());
 
-        const QSize rozmiar(800, 600);
-        const QImage im = mapa.Image(rozmiar);
-        const auto u = mapa.LayoutAt(QSizeF(rozmiar));
-        if (przypadek == 2) {
+        const QSize size(800, 600);
+        const QImage im = map.Image(size);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        if (kind == 2) {
             // Equal corrections all take the middle colour.
-            const auto& s = mapa.Data().stations[3];
-            QCOMPARE(Pixel(im, u.Pixel(s.x, s.y)), mapa.CorrectionColour(0.3).rgb());
+            const auto& s = map.Data().stations[3];
+            QCOMPARE(Pixel(im, layout.Pixel(s.x, s.y)), map.CorrectionColour(0.3).rgb());
         }
-        if (przypadek == 5) {
+        if (kind == 5) {
             // Stations the run did not reach are hollow, not coloured.
-            QVERIFY(mapa.HasCorrection(1));
-            QVERIFY(!mapa.HasCorrection(2));
-            const auto& s = mapa.Data().stations[4];
-            const QColor c(Pixel(im, u.Pixel(s.x, s.y)));
+            QVERIFY(map.HasCorrection(1));
+            QVERIFY(!map.HasCorrection(2));
+            const auto& s = map.Data().stations[4];
+            const QColor c(Pixel(im, layout.Pixel(s.x, s.y)));
             QVERIFY2(c.saturation() < 30 && c.lightness() > 200, qPrintable(Hex(c.rgb())));
         }
-        if (przypadek == 6) {
-            QVERIFY(!mapa.HasCorrection(0));
-            QVERIFY(!mapa.HasCorrection(2));
+        if (kind == 6) {
+            QVERIFY(!map.HasCorrection(0));
+            QVERIFY(!map.HasCorrection(2));
         }
     }
 
@@ -660,5 +658,5 @@ class TestMapa : public QObject {
     }
 };
 
-QTEST_MAIN(TestMapa)
+QTEST_MAIN(TestMap)
 #include "qt_map.moc"
