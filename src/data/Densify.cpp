@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/CellGrid.h"
+
 namespace kestrum {
 
 namespace {
@@ -28,65 +30,30 @@ class StationGrid {
             // A station with an infinite or undefined coordinate is never within reach.
             if (std::isfinite(s.x) && std::isfinite(s.y)) stations_.push_back({s.x, s.y});
         }
-        if (stations_.empty()) return;
-        double x1 = stations_.front().x, y1 = stations_.front().y;
-        x0_ = x1;
-        y0_ = y1;
-        for (const Point& s : stations_) {
-            x0_ = std::min(x0_, s.x);
-            y0_ = std::min(y0_, s.y);
-            x1 = std::max(x1, s.x);
-            y1 = std::max(y1, s.y);
-        }
-        const double w = x1 - x0_, h = y1 - y0_;
         // Outside these bounds the cell arithmetic loses its guarantees (squares underflow,
-        // spans overflow); every point is then compared with every station instead.
-        gridded_ = r_ >= 1e-100 && r_ <= 1e100 && std::isfinite(w) && std::isfinite(h);
-        if (!gridded_) return;
+        // spans overflow); every point is then compared with every station instead, as it
+        // is when the stations' extent overflows.
+        if (stations_.empty() || !(r_ >= 1e-100 && r_ <= 1e100)) return;
         // Widened cells keep the table near the number of stations when they lie far apart.
         const double limit = std::min(4.0 * static_cast<double>(stations_.size()) + 16.0, 1e7);
-        cell_ = r_;
-        while ((std::floor(w / cell_) + 1) * (std::floor(h / cell_) + 1) > limit)
-            cell_ *= 2;
-        nx_ = static_cast<int>(std::floor(w / cell_)) + 1;
-        ny_ = static_cast<int>(std::floor(h / cell_)) + 1;
-        std::vector<int> cellOf(stations_.size());
-        start_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
-        for (std::size_t i = 0; i < stations_.size(); ++i) {
-            cellOf[i] = static_cast<int>(Cell(stations_[i].x, x0_)) +
-                        nx_ * static_cast<int>(Cell(stations_[i].y, y0_));
-            ++start_[static_cast<std::size_t>(cellOf[i]) + 1];
-        }
-        for (std::size_t k = 1; k < start_.size(); ++k)
-            start_[k] += start_[k - 1];
-        std::vector<int> next(start_.begin(), start_.end() - 1);
-        byCell_.resize(stations_.size());
-        for (std::size_t i = 0; i < stations_.size(); ++i)
-            byCell_[static_cast<std::size_t>(next[static_cast<std::size_t>(cellOf[i])]++)] =
-                stations_[i];
+        const auto station = [&](std::size_t k) { return stations_[k]; };
+        grid_.Build(stations_.size(), station, station, r_, limit);
     }
 
     // True when some station lies closer than the radius to (x, y).
     bool Near(double x, double y) const {
         if (stations_.empty()) return false;
         if (!std::isfinite(x) || !std::isfinite(y)) return false;  // its distance is never finite
-        if (!gridded_) return AnyNear(x, y);
+        if (!grid_.HasCells()) return AnyNear(x, y);
         // A station with Distance < r differs from the point by less than r in each axis;
         // the margin adds room for the rounding of x +- reach. The cell number never
-        // decreases as its argument grows, so the range below holds every such station.
+        // decreases as its argument grows, so the cells below hold every such station.
         const double reachX = Reach(x), reachY = Reach(y);
-        const double cx0 = std::max(Cell(x - reachX, x0_), 0.0);
-        const double cx1 = std::min(Cell(x + reachX, x0_), static_cast<double>(nx_ - 1));
-        const double cy0 = std::max(Cell(y - reachY, y0_), 0.0);
-        const double cy1 = std::min(Cell(y + reachY, y0_), static_cast<double>(ny_ - 1));
-        if (cx0 > cx1 || cy0 > cy1) return false;
-        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 16) return AnyNear(x, y);  // coordinates dwarf r
-        for (int cy = static_cast<int>(cy0); cy <= static_cast<int>(cy1); ++cy) {
-            const std::size_t row = static_cast<std::size_t>(cy) * static_cast<std::size_t>(nx_);
-            const int a = start_[row + static_cast<std::size_t>(cx0)];
-            const int b = start_[row + static_cast<std::size_t>(cx1) + 1];
-            for (int k = a; k < b; ++k) {
-                const Point& s = byCell_[static_cast<std::size_t>(k)];
+        CellBlock b;
+        if (!grid_.Cover(x - reachX, x + reachX, y - reachY, y + reachY, b)) return false;
+        if (b.Count() > 16) return AnyNear(x, y);  // coordinates dwarf r
+        for (long long cy = b.y0; cy <= b.y1; ++cy) {
+            for (const Point& s : grid_.InRow(cy, b.x0, b.x1)) {
                 if (Distance(x, y, s.x, s.y) < r_) return true;
             }
         }
@@ -100,8 +67,6 @@ class StationGrid {
 
     double Reach(double v) const { return r_ + (r_ + std::fabs(v)) * 1e-12; }
 
-    double Cell(double v, double v0) const { return std::floor((v - v0) / cell_); }
-
     bool AnyNear(double x, double y) const {
         for (const Point& s : stations_) {
             if (Distance(x, y, s.x, s.y) < r_) return true;
@@ -110,12 +75,8 @@ class StationGrid {
     }
 
     double r_;
-    bool gridded_ = false;
-    double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
-    int nx_ = 0, ny_ = 0;
     std::vector<Point> stations_;  // in list order
-    std::vector<Point> byCell_;    // grouped by cell, row by row
-    std::vector<int> start_;       // cell k holds byCell_[start_[k] .. start_[k + 1])
+    CellGrid<Point> grid_;
 };
 
 }  // namespace

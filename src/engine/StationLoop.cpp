@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -171,64 +172,35 @@ TriangleIndex::TriangleIndex(const TerrainArrays& terrain, double Promien)
         usable_ = true;
         return;
     }
-    double xmin = points[static_cast<std::size_t>(triangles[0][0])].x, xmax = xmin;
-    double ymin = points[static_cast<std::size_t>(triangles[0][0])].y, ymax = ymin;
-    for (const Tmatrix3int& t : triangles) {
-        const TTripleDouble& v = points[static_cast<std::size_t>(t[0])];
-        xmin = std::min(xmin, v.x);
-        xmax = std::max(xmax, v.x);
-        ymin = std::min(ymin, v.y);
-        ymax = std::max(ymax, v.y);
-    }
-    if (!std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin)) return;
-    x0_ = xmin;
-    y0_ = ymin;
-    cell_ = Promien / kCellsPerRadius;
-    if (!(cell_ > 0)) return;  // the radius's cells underflow: no doubling would make them fit
     const long long maxCells = std::max<long long>(
         kMinCells, static_cast<long long>(triangles.size()) / kTrianglesPerCell);
-    for (;;) {
-        const double fx = std::floor((xmax - xmin) / cell_) + 1;
-        const double fy = std::floor((ymax - ymin) / cell_) + 1;
-        if (fx * fy <= static_cast<double>(maxCells)) {
-            nx_ = static_cast<long long>(fx);
-            ny_ = static_cast<long long>(fy);
-            break;
-        }
-        cell_ *= 2;
-        if (!std::isfinite(cell_)) return;
-    }
-    auto cellOf = [&](const TTripleDouble& v) {
-        const long long cx = std::clamp<long long>(
-            static_cast<long long>(std::floor((v.x - x0_) / cell_)), 0, nx_ - 1);
-        const long long cy = std::clamp<long long>(
-            static_cast<long long>(std::floor((v.y - y0_) / cell_)), 0, ny_ - 1);
-        return static_cast<std::size_t>(cy * nx_ + cx);
+    // A radius whose cells underflow to 0, or first vertices spread beyond the range of a
+    // double, leave no cells: the plain loop then does the work.
+    const auto firstVertex = [&](std::size_t j) -> const TTripleDouble& {
+        return points[static_cast<std::size_t>(triangles[j][0])];
     };
-    // Counting sort by cell keeps the triangles ascending within each cell.
-    start_.assign(static_cast<std::size_t>(nx_ * ny_) + 1, 0);
-    for (const Tmatrix3int& t : triangles)
-        ++start_[cellOf(points[static_cast<std::size_t>(t[0])]) + 1];
-    for (std::size_t c = 1; c < start_.size(); ++c)
-        start_[c] += start_[c - 1];
-    tri_.resize(triangles.size());
-    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    const auto number = [](std::size_t j) { return static_cast<int>(j); };
+    if (!grid_.Build(triangles.size(), firstVertex, number, Promien / kCellsPerRadius,
+                     static_cast<double>(maxCells))) {
+        return;
+    }
     constexpr double inf = std::numeric_limits<double>::infinity();
-    boxes_.assign(static_cast<std::size_t>(nx_ * ny_), Box{inf, -inf, inf, -inf});
-    for (std::size_t j = 0; j < triangles.size(); ++j) {
-        const std::size_t c = cellOf(points[static_cast<std::size_t>(triangles[j][0])]);
-        tri_[static_cast<std::size_t>(fill[c]++)] = static_cast<int>(j);
+    boxes_.assign(grid_.Cells(), Box{inf, -inf, inf, -inf});
+    for (std::size_t c = 0; c < grid_.Cells(); ++c) {
         Box& b = boxes_[c];
-        for (int k : triangles[j]) {
-            const TTripleDouble& v = points[static_cast<std::size_t>(k)];
-            if (std::isfinite(v.x) && std::isfinite(v.y)) {
-                b.x0 = std::min(b.x0, v.x);
-                b.x1 = std::max(b.x1, v.x);
-                b.y0 = std::min(b.y0, v.y);
-                b.y1 = std::max(b.y1, v.y);
-            } else {
-                // A vertex with no place: the cell's triangles are always tested one by one.
-                b = Box{-inf, inf, -inf, inf};
+        for (const int j : grid_.In(c)) {
+            for (int k : triangles[static_cast<std::size_t>(j)]) {
+                const TTripleDouble& v = points[static_cast<std::size_t>(k)];
+                if (std::isfinite(v.x) && std::isfinite(v.y)) {
+                    b.x0 = std::min(b.x0, v.x);
+                    b.x1 = std::max(b.x1, v.x);
+                    b.y0 = std::min(b.y0, v.y);
+                    b.y1 = std::max(b.y1, v.y);
+                } else {
+                    // A vertex with no place: the cell's triangles are always tested one by
+                    // one.
+                    b = Box{-inf, inf, -inf, inf};
+                }
             }
         }
     }
@@ -237,31 +209,20 @@ TriangleIndex::TriangleIndex(const TerrainArrays& terrain, double Promien)
 
 void TriangleIndex::Used(double xp, double yp, std::vector<int>& out) const {
     out.clear();
-    if (tri_.empty()) return;
+    if (!grid_.HasCells()) return;
     // A generous margin covers the rounding of the cell arithmetic; the test below is exact.
-    const double margin =
-        1e-7 * (radius_ + std::fabs(xp) + std::fabs(yp) + std::fabs(x0_) + std::fabs(y0_));
+    const double margin = 1e-7 * (radius_ + std::fabs(xp) + std::fabs(yp) + std::fabs(grid_.X0()) +
+                                  std::fabs(grid_.Y0()));
     const double reach = radius_ + margin;
-    auto range = [&](double lo, double hi, double origin, long long count, long long& a,
-                     long long& b) {
-        const double fa = std::floor((lo - origin) / cell_);
-        const double fb = std::floor((hi - origin) / cell_);
-        if (!(fb >= 0) || !(fa <= static_cast<double>(count - 1))) return false;
-        a = fa < 0 ? 0 : static_cast<long long>(fa);
-        b = fb > static_cast<double>(count - 1) ? count - 1 : static_cast<long long>(fb);
-        return true;
-    };
-    long long cx0, cx1, cy0, cy1;
-    if (!range(xp - reach, xp + reach, x0_, nx_, cx0, cx1)) return;
-    if (!range(yp - reach, yp + reach, y0_, ny_, cy0, cy1)) return;
+    CellBlock cells;
+    if (!grid_.Cover(xp - reach, xp + reach, yp - reach, yp + reach, cells)) return;
     const double inner = radius_ * (1 - kSureMargin);
     const double outer = radius_ * (1 + kSureMargin);
-    for (long long cy = cy0; cy <= cy1; ++cy) {
-        for (long long cx = cx0; cx <= cx1; ++cx) {
-            const auto cell = static_cast<std::size_t>(cy * nx_ + cx);
-            const int* first = tri_.data() + start_[cell];
-            const int* last = tri_.data() + start_[cell + 1];
-            if (first == last) continue;
+    for (long long cy = cells.y0; cy <= cells.y1; ++cy) {
+        for (long long cx = cells.x0; cx <= cells.x1; ++cx) {
+            const auto cell = static_cast<std::size_t>(cy * grid_.Nx() + cx);
+            const std::span<const int> in = grid_.In(cell);
+            if (in.empty()) continue;
             // Every vertex of the cell's triangles lies in its box: when the whole box is
             // beyond the radius no triangle is used, when it is all within every one is.
             const Box& b = boxes_[cell];
@@ -271,22 +232,22 @@ void TriangleIndex::Used(double xp, double yp, std::vector<int>& out) const {
             const double farX = std::max(xp - b.x0, b.x1 - xp);
             const double farY = std::max(yp - b.y0, b.y1 - yp);
             if (farX * farX + farY * farY <= inner * inner) {
-                out.insert(out.end(), first, last);
+                out.insert(out.end(), in.begin(), in.end());
                 continue;
             }
-            SelectUsed(first, last, xp, yp, out);
+            SelectUsed(in, xp, yp, out);
         }
     }
     std::sort(out.begin(), out.end());
 }
 
-// The plain test for the triangles first..last of one cell, appending those used.
-void TriangleIndex::SelectUsed(const int* first, const int* last, double xp, double yp,
+// The plain test for the triangles of one cell, appending those used.
+void TriangleIndex::SelectUsed(std::span<const int> cell, double xp, double yp,
                                std::vector<int>& out) const {
     const auto& points = terrain_.points;
     const auto& triangles = terrain_.triangles;
-    for (const int* p = first; p != last; ++p) {
-        const Tmatrix3int& t = triangles[static_cast<std::size_t>(*p)];
+    for (const int j : cell) {
+        const Tmatrix3int& t = triangles[static_cast<std::size_t>(j)];
         bool wskaz = true;
         for (int i = 0; i < 3 && wskaz; ++i) {
             const TTripleDouble& v = points[static_cast<std::size_t>(t[i])];
@@ -294,7 +255,7 @@ void TriangleIndex::SelectUsed(const int* first, const int* last, double xp, dou
             const double dy = v.y - yp;
             wskaz = !(Distance(dx, dy) > radius_);
         }
-        if (wskaz) out.push_back(*p);
+        if (wskaz) out.push_back(j);
     }
 }
 

@@ -1,8 +1,10 @@
 // The station loop's arithmetic: the terrain correction of one station.
 #pragma once
 
+#include <span>
 #include <vector>
 
+#include "data/CellGrid.h"
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
 
@@ -54,16 +56,12 @@ class TriangleIndex {
         double x0, x1, y0, y1;
     };
 
-    void SelectUsed(const int* first, const int* last, double xp, double yp,
-                    std::vector<int>& out) const;
+    void SelectUsed(std::span<const int> cell, double xp, double yp, std::vector<int>& out) const;
 
     const TerrainArrays& terrain_;
     double radius_;
     bool usable_ = false;
-    double x0_ = 0, y0_ = 0, cell_ = 1;
-    long long nx_ = 0, ny_ = 0;
-    std::vector<int> start_;  // first entry of each cell in tri_, cells row by row
-    std::vector<int> tri_;    // triangle numbers, ascending within a cell
+    CellGrid<int> grid_;      // triangle numbers by the cell of their first vertex, ascending
     std::vector<Box> boxes_;  // by cell
 };
 
