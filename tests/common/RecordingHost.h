@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "data/TextNumbers.h"
 #include "engine/Engine.h"
 
 namespace kestrum::testing {
@@ -31,9 +30,6 @@ class RecordingHost : public RunHost {
     }
     void Status(const std::string& text) override { statuses.push_back(text); }
     void Progress(int percent) override { progress.push_back(percent); }
-    bool ToDouble(const std::string& text, double& value) override {
-        return ParseRealToken(text, value);
-    }
     void Preview(const TListaMoja<TTripleDouble>&, const TListaMoja<Tmatrix3int>&) override {
         ++previews;
     }

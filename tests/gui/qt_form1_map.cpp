@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/WindowSurvey.h"
 #include "gui/FakeDialogs.h"
 #include "gui/Form1.h"
 #include "gui/MapWindow.h"
@@ -15,38 +16,7 @@ using kestrum::testing::FakeDialogs;
 
 namespace {
 
-// A 6 x 6 terrain grid with 10 m spacing and three stations inside it, under the window's
-// default file names.
-struct Pomiar {
-    QTemporaryDir dir;
-    void Zapisz(const QString& name, const QByteArray& bytes) const {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    Pomiar() {
-        QByteArray teren;
-        for (int j = 0; j < 6; ++j) {
-            for (int i = 0; i < 6; ++i) {
-                teren += QByteArray::number(1000 + 10 * i) + ' ' +
-                         QByteArray::number(2000 + 10 * j) + ' ' +
-                         QByteArray::number(100 + 0.8 * i * i - 0.5 * j, 'f', 3) + '\n';
-            }
-        }
-        Zapisz("Wysokosci.txt", teren);
-        Zapisz(
-            "Pomiary",
-            "11 1012.5 2012.5 101.0 1.2\n12 1025.0 2031.0 108.0 1.0\n13 1040.5 2020.0 118.5 1.5\n");
-    }
-    void AimAt(TForm1& form) const {
-        const QString d = QDir::toNativeSeparators(dir.path());
-        form.DirLabelPlikPunktyTerenowe->setText(d);
-        form.DirLabelPlikTriangulacja->setText(d);
-        form.DirLabelPlikPunkty->setText(d);
-        form.DirLabelPlikWynikowy->setText(d);
-        form.CheckBoxRysujTrojkaty->setChecked(false);
-    }
-};
+using kestrum::testing::WindowSurvey;
 
 }  // namespace
 
@@ -72,7 +42,7 @@ class TestForm1Map : public QObject {
     }
 
     void aRunOpensTheMapOfItsCorrections() {
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         p.AimAt(form);
@@ -106,7 +76,7 @@ class TestForm1Map : public QObject {
     }
 
     void theOpenMapFollowsTheRuns() {
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         p.AimAt(form);
@@ -134,7 +104,7 @@ class TestForm1Map : public QObject {
     }
 
     void closingTheWindowWithdrawsTheMap() {
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         p.AimAt(form);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/WindowSurvey.h"
 #include "gui/FakeDialogs.h"
 #include "gui/Form1.h"
 #include "gui/FormRysowanieTrojkatow.h"
@@ -48,43 +49,7 @@ class RunForm : public TForm1 {
     }
 };
 
-// A 6 x 6 terrain grid with 10 m spacing on a slope, and three stations inside it.
-struct Pomiar {
-    QTemporaryDir dir;
-    QString Sciezka(const QString& name) const { return dir.filePath(name); }
-    void Zapisz(const QString& name, const QByteArray& bytes) const {
-        QFile f(Sciezka(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray Czytaj(const QString& name) const {
-        QFile f(Sciezka(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<brak pliku>");
-    }
-    Pomiar() {
-        QByteArray teren;
-        for (int j = 0; j < 6; ++j) {
-            for (int i = 0; i < 6; ++i) {
-                const double x = 1000 + 10 * i, y = 2000 + 10 * j;
-                const double z = 100 + 0.8 * i * i - 0.5 * j + ((i + j) % 2) * 1.5;
-                teren += QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' +
-                         QByteArray::number(z, 'f', 3) + '\n';
-            }
-        }
-        Zapisz("Wysokosci.txt", teren);
-        Zapisz(
-            "Pomiary",
-            "11 1012.5 2012.5 101.0 1.2\n12 1025.0 2031.0 108.0 1.0\n13 1040.5 2020.0 118.5 1.5\n");
-    }
-    // Points the window's four directory labels at this folder.
-    void AimAt(TForm1& form) const {
-        const QString d = QDir::toNativeSeparators(dir.path());
-        form.DirLabelPlikPunktyTerenowe->setText(d);
-        form.DirLabelPlikTriangulacja->setText(d);
-        form.DirLabelPlikPunkty->setText(d);
-        form.DirLabelPlikWynikowy->setText(d);
-    }
-};
+using kestrum::testing::WindowSurvey;
 
 QList<QWidget*> Settings(TForm1& f) {
     return {f.EditPlikPunktyTerenowe,
@@ -130,20 +95,19 @@ class TestForm1Run : public QObject {
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void fullRunThroughThePickers() {
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         RunForm form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
 
-        dialogs.openAnswers = {p.Sciezka("Wysokosci.txt"), p.Sciezka("Pomiary"),
-                               p.Sciezka("wynik.txt")};
+        dialogs.openAnswers = {p.Path("Wysokosci.txt"), p.Path("Pomiary"), p.Path("wynik.txt")};
         QTest::mouseClick(form.SpeedButtonPunktyTerenowe, Qt::LeftButton);
         QTest::mouseClick(form.SpeedButton_Punkty, Qt::LeftButton);
         QTest::mouseClick(form.SpeedButton_Wynikowy, Qt::LeftButton);
         QCOMPARE(form.EditPlikWynikowy->text(), QStringLiteral("wynik.txt"));
         const RunInputs in = form.Settings();
-        QCOMPARE(QString::fromStdString(in.stations.path), p.Sciezka("Pomiary"));
+        QCOMPARE(QString::fromStdString(in.stations.path), p.Path("Pomiary"));
         QCOMPARE(in.stations.shown, std::string("Pomiary"));
 
         const QList<QWidget*> ustawienia = Settings(form);
@@ -186,7 +150,7 @@ class TestForm1Run : public QObject {
         QCOMPARE(form.ListaPunktow.Count(), 3);
         QVERIFY(form.ListaTrojkatow.Count() > 0);
 
-        const QByteArray wynik = p.Czytaj("wynik.txt");
+        const QByteArray wynik = p.Read("wynik.txt");
         const QStringList linie = Linie(wynik);
         QCOMPARE(linie.size(), 3);
         for (const QString& l : linie)
@@ -200,15 +164,15 @@ class TestForm1Run : public QObject {
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.questions, QStringList{QString::fromUtf8(texts::Overwrite)});
         QCOMPARE(dialogs.modals, 1);
-        QCOMPARE(p.Czytaj("wynik.txt"), wynik);
+        QCOMPARE(p.Read("wynik.txt"), wynik);
         QVERIFY(form.CzyTriangulacja);
 
         // "No" leaves the result file alone.
-        p.Zapisz("wynik.txt", "stary wynik");
+        p.Write("wynik.txt", "stary wynik");
         dialogs.answerYes = false;
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.questions.size(), 2);
-        QCOMPARE(p.Czytaj("wynik.txt"), QByteArray("stary wynik"));
+        QCOMPARE(p.Read("wynik.txt"), QByteArray("stary wynik"));
         QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
     }
 
@@ -216,7 +180,7 @@ class TestForm1Run : public QObject {
     // input name, the merge switch, the flattening radius or the terrain file itself makes
     // the next run build it again.
     void terrainInMemoryIsReusedOnlyWhileItsInputsAreUnchanged() {
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         RunForm form(&dialogs);
         form.show();
@@ -225,13 +189,13 @@ class TestForm1Run : public QObject {
         form.CheckBoxRysujTrojkaty->setChecked(false);
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(form.CzyTriangulacja);
-        const QByteArray pierwszy = p.Czytaj("Kestrum_Wynik.txt");
+        const QByteArray pierwszy = p.Read("Kestrum_Wynik.txt");
 
         // The density and the reading radius do not shape the terrain.
         form.EditRo->setText("2.5");
         form.EditPromien->setText("40");
         QVERIFY(!form.Przeliczyl());
-        QVERIFY(p.Czytaj("Kestrum_Wynik.txt") != pierwszy);
+        QVERIFY(p.Read("Kestrum_Wynik.txt") != pierwszy);
 
         // The flattening radius does, while the stations are merged: a new terrain with the
         // ring of points around each station, and back at 0 the plain one again.
@@ -244,7 +208,7 @@ class TestForm1Run : public QObject {
         form.EditPromienPlaski->setText("0");
         QVERIFY(form.Przeliczyl());
         QCOMPARE(form.ListaPunktowTeren.Count(), 36 + 3);
-        QCOMPARE(p.Czytaj("Kestrum_Wynik.txt"), pierwszy);
+        QCOMPARE(p.Read("Kestrum_Wynik.txt"), pierwszy);
 
         // The merge switch does.
         form.DodajDoGeodezji->setChecked(false);
@@ -252,12 +216,12 @@ class TestForm1Run : public QObject {
         QCOMPARE(form.ListaPunktowTeren.Count(), 36);
         form.DodajDoGeodezji->setChecked(true);
         QVERIFY(form.Przeliczyl());
-        QCOMPARE(p.Czytaj("Kestrum_Wynik.txt"), pierwszy);
+        QCOMPARE(p.Read("Kestrum_Wynik.txt"), pierwszy);
         QVERIFY(!form.Przeliczyl());
         QVERIFY(dialogs.messages.empty());
 
         // The terrain file edited in place is read again, and a bad one is reported.
-        p.Zapisz("Wysokosci.txt", "to nie jest teren\n");
+        p.Write("Wysokosci.txt", "to nie jest teren\n");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(dialogs.messages[0].text, QString::fromUtf8(texts::TerrainFileError));
@@ -309,7 +273,7 @@ class TestForm1Run : public QObject {
         QFETCH(QString, fokus);
         QFETCH(int, klawisz);
         QFETCH(bool, liczy);
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         form.show();
@@ -320,16 +284,16 @@ class TestForm1Run : public QObject {
         QVERIFY(w != nullptr);
         w->setFocus();
         QTest::keyClick(w, Qt::Key(klawisz));
-        QCOMPARE(Linie(p.Czytaj("Kestrum_Wynik.txt")).size(), liczy ? 3 : 1);
+        QCOMPARE(Linie(p.Read("Kestrum_Wynik.txt")).size(), liczy ? 3 : 1);
         QCOMPARE(form.isVisible(), liczy);
         QVERIFY(dialogs.messages.empty());
     }
 
     // A full path typed into a file field is used as typed; its folder moves into the label.
     void aTypedFullPathIsUsedAsTyped() {
-        Pomiar p;
-        Pomiar inny;
-        inny.Zapisz("stacje.txt", "21 1012.5 2012.5 101.0 1.2\n");
+        WindowSurvey p;
+        WindowSurvey inny;
+        inny.Write("stacje.txt", "21 1012.5 2012.5 101.0 1.2\n");
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         form.show();
@@ -338,46 +302,46 @@ class TestForm1Run : public QObject {
         form.CheckBoxRysujTrojkaty->setChecked(false);
         form.EditPlikPunkty->setFocus();
         form.EditPlikPunkty->selectAll();
-        QTest::keyClicks(form.EditPlikPunkty, inny.Sciezka("stacje.txt"));
+        QTest::keyClicks(form.EditPlikPunkty, inny.Path("stacje.txt"));
         QTest::keyClick(form.EditPlikPunkty, Qt::Key_Return);
         QVERIFY(dialogs.messages.empty());
         QCOMPARE(form.EditPlikPunkty->text(), QStringLiteral("stacje.txt"));
         QCOMPARE(form.DirLabelPlikPunkty->text(), QDir::toNativeSeparators(inny.dir.path()));
-        const QStringList linie = Linie(p.Czytaj("Kestrum_Wynik.txt"));
+        const QStringList linie = Linie(p.Read("Kestrum_Wynik.txt"));
         QCOMPARE(linie.size(), 1);
         QVERIFY(linie[0].startsWith("      21\t"));
 
         // Set by code, with the run button clicked straight away, the same holds.
-        form.EditPlikWynikowy->setText(inny.Sciezka("wynik.txt"));
+        form.EditPlikWynikowy->setText(inny.Path("wynik.txt"));
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(form.EditPlikWynikowy->text(), QStringLiteral("wynik.txt"));
-        QCOMPARE(Linie(inny.Czytaj("wynik.txt")).size(), 1);
+        QCOMPARE(Linie(inny.Read("wynik.txt")).size(), 1);
     }
 
     // The result file is never one of the inputs: refused before the overwrite question.
     void aResultThatIsAnInputIsRefused() {
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         p.AimAt(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
-        const QByteArray stacje = p.Czytaj("Pomiary");
+        const QByteArray stacje = p.Read("Pomiary");
         form.EditPlikWynikowy->setText("Pomiary");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(dialogs.messages[0].text,
                  QStringLiteral("Plik wynikowy jest jednym z plików wejściowych:Pomiary"));
         QVERIFY(dialogs.questions.isEmpty());
-        QCOMPARE(p.Czytaj("Pomiary"), stacje);
+        QCOMPARE(p.Read("Pomiary"), stacje);
     }
 
     // Stations that no triangle reaches are shown on the gauge after the run, with their
     // numbers in its tool tip, and no box to click away; the next run clears it.
     void stationsWithoutTrianglesShowOnTheGauge() {
-        Pomiar p;
-        p.Zapisz("Pomiary",
-                 "11 1012.5 2012.5 101.0 1.2\n77 5000 5000 100 1\n"
-                 "78 5100 5000 100 1\n");
+        WindowSurvey p;
+        p.Write("Pomiary",
+                "11 1012.5 2012.5 101.0 1.2\n77 5000 5000 100 1\n"
+                "78 5100 5000 100 1\n");
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         form.show();
@@ -396,7 +360,7 @@ class TestForm1Run : public QObject {
         QCOMPARE(form.StationWarning(), form.PostepObliczen->toolTip());
         const QImage ostrzezenie = form.PostepObliczen->grab().toImage();
 
-        p.Zapisz("Pomiary", "11 1012.5 2012.5 101.0 1.2\n");
+        p.Write("Pomiary", "11 1012.5 2012.5 101.0 1.2\n");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(form.PostepObliczen->text(), QStringLiteral("100%"));
         QVERIFY(form.PostepObliczen->toolTip().isEmpty());
@@ -405,7 +369,7 @@ class TestForm1Run : public QObject {
     }
 
     void messagesOfTheRunGoToAMessageBox() {
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         p.AimAt(form);
@@ -415,7 +379,7 @@ class TestForm1Run : public QObject {
         QCOMPARE(dialogs.messages[0].text, QStringLiteral("Nie znaleziono pliku:Brak"));
         QVERIFY(dialogs.errors.isEmpty());
         QVERIFY2(form.KoniecObliczen->isHidden(), "a stopped run shows no status");
-        QVERIFY(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")));
+        QVERIFY(!QFile::exists(p.Path("Kestrum_Wynik.txt")));
     }
 
     void numbersFollowTheLocale_data() {
@@ -459,7 +423,7 @@ class TestForm1Run : public QObject {
 
     void commaLocaleRun() {
         QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         p.AimAt(form);
@@ -469,7 +433,7 @@ class TestForm1Run : public QObject {
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(dialogs.messages[0].text,
                  QStringLiteral("Błąd konwersji gęstości podanej w oknie na liczbę"));
-        QVERIFY(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")));
+        QVERIFY(!QFile::exists(p.Path("Kestrum_Wynik.txt")));
 
         // A point typed under the comma locale means the same as the comma.
         form.EditRo->setText("2.67");
@@ -477,13 +441,13 @@ class TestForm1Run : public QObject {
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(form.Promien, 45.5);
-        const QByteArray zPunktem = p.Czytaj("Kestrum_Wynik.txt");
+        const QByteArray zPunktem = p.Read("Kestrum_Wynik.txt");
         form.EditRo->setText("2,67");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
-        QCOMPARE(p.Czytaj("Kestrum_Wynik.txt"), zPunktem);
+        QCOMPARE(p.Read("Kestrum_Wynik.txt"), zPunktem);
         // The files are read, and the result written, with "." whatever the locale.
-        const QStringList linie = Linie(p.Czytaj("Kestrum_Wynik.txt"));
+        const QStringList linie = Linie(p.Read("Kestrum_Wynik.txt"));
         QCOMPARE(linie.size(), 3);
         for (const QString& l : linie)
             QVERIFY2(kLinia.match(l).hasMatch(), qPrintable(l));
@@ -499,7 +463,7 @@ class TestForm1Run : public QObject {
 
     void raisedErrorsEndInAnErrorBox() {
         QFETCH(QString, kind);
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         form.show();
@@ -515,7 +479,7 @@ class TestForm1Run : public QObject {
             form.CheckBoxRysujTrojkaty->setChecked(false);
             QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
             QVERIFY(form.CzyTriangulacja);
-            QVERIFY(QFile::remove(p.Sciezka("Kestrum_Wynik.txt")));
+            QVERIFY(QFile::remove(p.Path("Kestrum_Wynik.txt")));
             form.CheckBoxRysujTrojkaty->setChecked(true);
             form.ListaTrojkatow.Add(kestrum::Tmatrix3int{1, 3, 1000});
             oczekiwany = QStringLiteral("List index out of bounds (1000)");
@@ -535,7 +499,7 @@ class TestForm1Run : public QObject {
                                                   ? QString::fromUtf8(texts::TriangulationDone)
                                                   : QStringLiteral("poprzedni stan"));
         QCOMPARE(Wlaczone(Settings(form)), przed);
-        QVERIFY2(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")), "raised before the result opened");
+        QVERIFY2(!QFile::exists(p.Path("Kestrum_Wynik.txt")), "raised before the result opened");
     }
 
     // Closing the window during a run stops it after the current station and then closes.
@@ -551,7 +515,7 @@ class TestForm1Run : public QObject {
     void closingDuringARunStopsIt() {
         QFETCH(bool, duringPreview);
         QFETCH(int, lines);
-        Pomiar p;
+        WindowSurvey p;
         FakeDialogs dialogs;
         RunForm form(&dialogs);
         form.show();
@@ -578,16 +542,16 @@ class TestForm1Run : public QObject {
         QCOMPARE(form.ListaTrojkatow.Count(), 0);
         QVERIFY(dialogs.errors.isEmpty());
         if (lines < 0) {
-            QVERIFY(!QFile::exists(p.Sciezka("Kestrum_Wynik.txt")));
+            QVERIFY(!QFile::exists(p.Path("Kestrum_Wynik.txt")));
         } else {
-            QCOMPARE(Linie(p.Czytaj("Kestrum_Wynik.txt")).size(), lines);
+            QCOMPARE(Linie(p.Read("Kestrum_Wynik.txt")).size(), lines);
         }
         // Opened again, the window runs afresh instead of stopping at once.
         form.onProgress = nullptr;
         dialogs.onModal = nullptr;
         form.show();
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
-        QCOMPARE(Linie(p.Czytaj("Kestrum_Wynik.txt")).size(), 3);
+        QCOMPARE(Linie(p.Read("Kestrum_Wynik.txt")).size(), 3);
     }
 };
 
