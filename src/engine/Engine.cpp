@@ -328,8 +328,9 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
     Stats.triangulating = clock.Lap();
     if (!ok) {
         ListaTrojkatow.Clear();
-        host.Message(texts::TerrainFileError, "fewer than three terrain points (" +
-                                                  std::to_string(ListaPunktowTeren.Count()) + ")");
+        host.Message(texts::TerrainFileError, "za mało punktów terenu do triangulacji: " +
+                                                  std::to_string(ListaPunktowTeren.Count()) +
+                                                  " (potrzeba co najmniej 3)");
     }
     return ok;
 }

@@ -297,7 +297,7 @@ std::vector<BadInput> BadInputs() {
         {"station file empty", InputFile::Stations, [] { return std::string(); }, K::Completed, "",
          "", nullptr, [](const std::string& r) { EXPECT_EQ(r, ""); }},
         {"terrain file empty", InputFile::Terrain, [] { return std::string(); }, K::Stopped,
-         terenowy, "fewer than three terrain points (0)"},
+         terenowy, "za mało punktów terenu do triangulacji: 0 (potrzeba co najmniej 3)"},
         {"OFF empty", InputFile::Off, [] { return std::string(); }, K::Stopped, trojkaty,
          "pierwszy wiersz musi zaczynać się od OFF"},
         {"PLY empty", InputFile::Ply, [] { return std::string(); }, K::Stopped, trojkaty,
