@@ -184,10 +184,8 @@ inline MeshRun RunMesh(const std::vector<TTripleDouble>& input,
         run.result = sweep == Sweep::Fast ? mesher.Mesh() : mesher.MeshStraightforward();
         run.howMany = mesher.HowMany;
     }
-    for (int i = 0; i < LP.Count(); ++i)
-        run.points.push_back(LP[i]);
-    for (int i = 0; i < LT.Count(); ++i)
-        run.triangles.push_back(LT[i]);
+    run.points = ToVector(LP);
+    run.triangles = ToVector(LT);
     return run;
 }
 
@@ -384,11 +382,8 @@ inline std::vector<TTripleDouble> ReadSurvey(const std::string& relative) {
         (kestrum::testing::SampleSurvey(relative.substr(0, slash)) / relative.substr(slash + 1))
             .string();
     TListaMoja<TTripleDouble> list;
-    std::vector<TTripleDouble> pts;
-    if (!std::filesystem::exists(path) || !WczytajPlikTerenowy(path, list)) return pts;
-    for (int i = 0; i < list.Count(); ++i)
-        pts.push_back(list[i]);
-    return pts;
+    if (!std::filesystem::exists(path) || !WczytajPlikTerenowy(path, list)) return {};
+    return ToVector(list);
 }
 
 }  // namespace kestrum::meshtest
