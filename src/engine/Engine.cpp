@@ -391,10 +391,7 @@ RunOutcome Engine::ComputeStations(double rot, RunHost& host) {
         return RunOutcome::Completed;
     }
 
-    std::vector<TDanePunktu> stations;
-    stations.reserve(static_cast<std::size_t>(count));
-    for (int n = 0; n < count; ++n)
-        stations.push_back(ListaPunktow[n]);
+    const std::vector<TDanePunktu> stations = ToVector(ListaPunktow);
     std::atomic<long long> used{0};
     StationPool pool(Threads, count, [&](int n, std::vector<int>& scratch) {
         StationPool::Result r;

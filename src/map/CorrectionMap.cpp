@@ -74,10 +74,8 @@ MapData MapDataOf(const Engine& run, const QString& name) {
     MapData d;
     d.name = name;
     d.radius = run.Promien;
+    d.terrain = ToVector(run.ListaPunktowTeren);
     const int nv = run.ListaPunktowTeren.Count();
-    d.terrain.reserve(static_cast<std::size_t>(nv));
-    for (int i = 0; i < nv; ++i)
-        d.terrain.push_back(run.ListaPunktowTeren[i]);
     d.triangles.reserve(static_cast<std::size_t>(run.ListaTrojkatow.Count()));
     for (int i = 0; i < run.ListaTrojkatow.Count(); ++i) {
         const Tmatrix3int& t = run.ListaTrojkatow[i];
@@ -85,8 +83,7 @@ MapData MapDataOf(const Engine& run, const QString& name) {
             d.triangles.push_back(t);
         }
     }
-    for (int i = 0; i < run.ListaPunktow.Count(); ++i)
-        d.stations.push_back(run.ListaPunktow[i]);
+    d.stations = ToVector(run.ListaPunktow);
     d.corrections = run.Corrections;
     if (d.corrections.size() > d.stations.size()) d.corrections.resize(d.stations.size());
     if (!run.StationsWithoutTriangles.empty()) {
