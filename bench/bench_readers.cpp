@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include <unistd.h>
 
+#include "common/UniformPoints.h"
 #include "data/Readers.h"
 
 namespace {
@@ -20,13 +20,11 @@ const std::string& TerrainFile(int n) {
     path = (std::filesystem::temp_directory_path() /
             ("kestrum-bench-terrain-" + std::to_string(::getpid()) + ".txt"))
                .string();
-    std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> ux(487000.0, 489000.0), uy(5823000.0, 5825000.0),
-        uz(100.0, 200.0);
     std::ofstream out(path, std::ios::binary);
     char line[96];
-    for (int i = 0; i < n; ++i) {
-        int len = std::snprintf(line, sizeof line, "%.3f %.3f %.3f\n", ux(rng), uy(rng), uz(rng));
+    for (const kestrum::TTripleDouble& p : kestrum::testing::UniformPoints(
+             n, 42, 487000.0, 5823000.0, 2000.0, 2000.0, 100.0, 200.0)) {
+        const int len = std::snprintf(line, sizeof line, "%.3f %.3f %.3f\n", p.x, p.y, p.z);
         out.write(line, len);
     }
     return path;

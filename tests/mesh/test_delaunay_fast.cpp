@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UniformPoints.h"
 #include "data/ListaMoja.h"
 #include "data/Readers.h"
 #include "data/Typy.h"
@@ -25,6 +26,8 @@
 
 namespace kestrum {
 namespace {
+
+using testing::UniformPoints;
 
 using namespace meshtest;
 
@@ -67,19 +70,6 @@ MeshRun ExpectSameAsStraightforward(const std::vector<TTripleDouble>& input) {
 }
 
 // ---- Point sets beyond those of test_geometry.h ---------------------------------------
-
-// Uniform points with full double precision, not on a lattice.
-std::vector<TTripleDouble> UniformReals(int n, std::uint64_t seed, double x0, double y0,
-                                        double width, double height) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::vector<TTripleDouble> pts;
-    for (int i = 0; i < n; ++i) {
-        const double x = x0 + width * u(rng);
-        pts.push_back(TTripleDouble{x, y0 + height * u(rng), 100 + 50 * u(rng)});
-    }
-    return pts;
-}
 
 // A grid with a share of its nodes given again, as densified terrain with stations placed on
 // terrain points gives: the copies carry other heights and arrive in shuffled order.
@@ -136,7 +126,7 @@ std::vector<TTripleDouble> RingAndCentre(int count, std::uint64_t seed) {
         pts.push_back({std::round(1000 * std::cos(a)) / 8, std::round(1000 * std::sin(a)) / 8, 1});
     }
     pts.push_back({0, 0, 2});
-    auto inner = UniformReals(30, seed, -40, -40, 80, 80);
+    auto inner = UniformPoints(30, seed, -40, -40, 80, 80);
     pts.insert(pts.end(), inner.begin(), inner.end());
     std::mt19937_64 rng(seed);
     std::shuffle(pts.begin(), pts.end(), rng);
@@ -151,10 +141,10 @@ TEST(DelaunayFastSweep, SameTrianglesAndOrderAsTheStraightforwardSweep) {
     std::vector<Case> cases = {
         {"uniform lattice 12000", [] { return UniformSet(12000, 31); }},
         {"uniform reals at map coordinates",
-         [] { return UniformReals(6000, 32, 500000.0, 5800000.0, 700.0, 700.0); }},
+         [] { return UniformPoints(6000, 32, 500000.0, 5800000.0, 700.0, 700.0); }},
         {"clustered", [] { return ClusteredSet(6000, 33); }},
-        {"narrow strip", [] { return UniformReals(3000, 34, 500000.0, 5800000.0, 5.0, 900.0); }},
-        {"wide strip", [] { return UniformReals(3000, 35, 500000.0, 5800000.0, 900.0, 5.0); }},
+        {"narrow strip", [] { return UniformPoints(3000, 34, 500000.0, 5800000.0, 5.0, 900.0); }},
+        {"wide strip", [] { return UniformPoints(3000, 35, 500000.0, 5800000.0, 900.0, 5.0); }},
         {"grid 100 x 100, 10 m", [] { return GridSet(100, 100, 10.0, 1756512.25, 5914238.75, 3); }},
         {"grid 160 x 12, 2.5 m", [] { return GridSet(160, 12, 2.5, 487310.5, 5823906.25, 4); }},
         {"grid at the origin, 0.5 m", [] { return GridSet(40, 40, 0.5, -10.0, -10.0, 5); }},
@@ -173,14 +163,14 @@ TEST(DelaunayFastSweep, SameTrianglesAndOrderAsTheStraightforwardSweep) {
          }},
         {"one level line", [] { return GridSet(300, 1, 1.0, 5.0, 7.0, 10); }},
         {"small extent inside the unit square",
-         [] { return UniformReals(2000, 11, 0.2, 0.3, 0.7, 0.4); }},
+         [] { return UniformPoints(2000, 11, 0.2, 0.3, 0.7, 0.4); }},
         {"small extent across the origin",
-         [] { return UniformReals(500, 12, -0.45, -0.2, 0.8, 0.6); }},
+         [] { return UniformPoints(500, 12, -0.45, -0.2, 0.8, 0.6); }},
         {"almost level rows", [] { return AlmostLevelRows(30, 60, 13); }},
         {"ring around its centre", [] { return RingAndCentre(256, 14); }},
         // Circles too large for the index's margins, tested by every point instead.
         {"extent near the largest squares a double holds",
-         [] { return UniformReals(400, 15, -1e151, -1e151, 2e151, 2e151); }},
+         [] { return UniformPoints(400, 15, -1e151, -1e151, 2e151, 2e151); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
