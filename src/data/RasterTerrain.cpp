@@ -1,0 +1,612 @@
+#include "data/RasterTerrain.h"
+
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+namespace kestrum {
+
+namespace {
+
+// GDAL reports through its error handler, which prints by default; the refusals carry
+// their own Polish detail lines instead. The handler stack is per thread.
+class QuietGdal {
+  public:
+    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGdal() {
+        CPLErrorReset();
+        CPLPopErrorHandler();
+    }
+    QuietGdal(const QuietGdal&) = delete;
+    QuietGdal& operator=(const QuietGdal&) = delete;
+};
+
+// Every raster driver but XYZ, which would take our own text point files as grids.
+const char* const* RasterDrivers() {
+    static std::vector<std::string> names;
+    static std::vector<const char*> list;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GDALAllRegister();
+        for (int k = 0; k < GDALGetDriverCount(); ++k) {
+            GDALDriverH d = GDALGetDriver(k);
+            const char* raster = GDALGetMetadataItem(d, GDAL_DCAP_RASTER, nullptr);
+            const std::string name = GDALGetDriverShortName(d);
+            if (raster != nullptr && std::strcmp(raster, "YES") == 0 && name != "XYZ")
+                names.push_back(name);
+        }
+        for (const std::string& n : names)
+            list.push_back(n.c_str());
+        list.push_back(nullptr);
+    });
+    return list.data();
+}
+
+GDALDatasetH OpenRaster(const std::string& path) {
+    return GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, RasterDrivers(), nullptr,
+                      nullptr);
+}
+
+bool Refuse(ReadError* err, const std::string& path, std::string reason) {
+    if (err != nullptr) {
+        err->line = 0;
+        err->text = ShownText(path);
+        err->reason = std::move(reason);
+    }
+    return false;
+}
+
+// Runs of one row merged: sorted by first column, overlapping or touching runs joined.
+void MergeRuns(std::vector<CellRun>& runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const CellRun& a, const CellRun& b) { return a.first < b.first; });
+    std::size_t out = 0;
+    for (const CellRun& r : runs) {
+        if (out > 0 && static_cast<long long>(r.first) <= runs[out - 1].last + 1LL) {
+            runs[out - 1].last = std::max(runs[out - 1].last, r.last);
+        } else {
+            runs[out++] = r;
+        }
+    }
+    runs.resize(out);
+}
+
+bool SameRuns(const std::vector<CellRun>& a, const std::vector<CellRun>& b) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const CellRun& p, const CellRun& q) { return p.first == q.first && p.last == q.last; });
+}
+
+// Index bounds of a box as doubles, clipped to 0..count-1; false when nothing is left.
+bool ClipToAxis(double lo, double hi, int count, int& first, int& last) {
+    if (!(lo <= hi) || hi < 0 || lo > count - 1.0) return false;
+    first = lo < 0 ? 0 : static_cast<int>(lo);
+    last = hi > count - 1.0 ? count - 1 : static_cast<int>(hi);
+    return true;
+}
+
+// c moved onto 0 or last when it lies outside by no more than rounding.
+double OntoEdge(double c, double last) {
+    constexpr double kRounding = 1e-9;  // of a cell
+    if (c < 0 && c >= -kRounding) return 0;
+    if (c > last && c <= last + kRounding) return last;
+    return c;
+}
+
+}  // namespace
+
+bool IsRasterFile(const std::string& path) {
+    RasterDrivers();
+    QuietGdal quiet;
+    GDALDatasetH ds = OpenRaster(path);
+    if (ds == nullptr) return false;
+    GDALClose(ds);
+    return true;
+}
+
+// ---- CellSelection ------------------------------------------------------------------------
+
+CellSelection CellSelection::All(int columns, int rows) {
+    CellSelection s;
+    if (columns > 0 && rows > 0) s.bands_.push_back({0, rows - 1, {{0, columns - 1}}});
+    return s;
+}
+
+CellSelection CellSelection::FromBoxes(std::span<const std::array<int, 4>> boxes) {
+    std::vector<std::array<int, 4>> live;
+    std::vector<long long> cuts;
+    for (const auto& b : boxes) {
+        if (b[0] > b[1] || b[2] > b[3]) continue;
+        live.push_back(b);
+        cuts.push_back(b[2]);
+        cuts.push_back(b[3] + 1LL);
+    }
+    CellSelection s;
+    if (live.empty()) return s;
+    std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a[2] < b[2]; });
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    // Between two cuts the same boxes cover every row: one band.
+    std::vector<const std::array<int, 4>*> active;
+    std::vector<CellRun> runs;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const long long row = cuts[k];
+        while (next < live.size() && live[next][2] <= row)
+            active.push_back(&live[next++]);
+        std::erase_if(active, [row](const std::array<int, 4>* b) { return (*b)[3] < row; });
+        if (active.empty()) continue;
+        runs.clear();
+        for (const auto* b : active)
+            runs.push_back({(*b)[0], (*b)[1]});
+        MergeRuns(runs);
+        const int first = static_cast<int>(row);
+        const int last = static_cast<int>(cuts[k + 1] - 1);
+        if (!s.bands_.empty() && s.bands_.back().rowLast + 1LL == first &&
+            SameRuns(s.bands_.back().runs, runs)) {
+            s.bands_.back().rowLast = last;
+        } else {
+            s.bands_.push_back({first, last, runs});
+        }
+    }
+    return s;
+}
+
+CellSelection CellSelection::Clipped(int columns, int rows) const {
+    std::vector<std::array<int, 4>> boxes;
+    for (const CellBand& b : bands_) {
+        for (const CellRun& r : b.runs) {
+            boxes.push_back({std::max(r.first, 0), std::min(r.last, columns - 1),
+                             std::max(b.rowFirst, 0), std::min(b.rowLast, rows - 1)});
+        }
+    }
+    return FromBoxes(boxes);
+}
+
+bool CellSelection::Contains(int column, int row) const {
+    auto b = std::upper_bound(bands_.begin(), bands_.end(), row,
+                              [](int r, const CellBand& band) { return r < band.rowFirst; });
+    if (b == bands_.begin()) return false;
+    --b;
+    if (row > b->rowLast) return false;
+    auto r = std::upper_bound(b->runs.begin(), b->runs.end(), column,
+                              [](int c, const CellRun& run) { return c < run.first; });
+    if (r == b->runs.begin()) return false;
+    return column <= std::prev(r)->last;
+}
+
+long long CellSelection::Count() const {
+    long long n = 0;
+    for (const CellBand& b : bands_) {
+        long long perRow = 0;
+        for (const CellRun& r : b.runs)
+            perRow += static_cast<long long>(r.last) - r.first + 1;
+        n += perRow * (static_cast<long long>(b.rowLast) - b.rowFirst + 1);
+    }
+    return n;
+}
+
+// ---- RasterTerrain ------------------------------------------------------------------------
+
+struct RasterTerrain::State {
+    GDALDatasetH ds = nullptr;
+    GDALRasterBandH band = nullptr;
+    std::string path;
+    int columns = 0, rows = 0, bandNumber = 0, blockRows = 1;
+    std::array<double, 6> gt{};
+    double det = 1;                   // of the geotransform's linear part
+    std::array<double, 4> inverse{};  // its inverse, for the size of a circle in pixels
+    bool northUp = false;
+    std::string wkt;
+    std::optional<double> nodata;
+    bool float32 = false;  // nodata compared in the band's own precision
+
+    ~State() {
+        if (ds != nullptr) {
+            QuietGdal quiet;
+            GDALClose(ds);
+        }
+    }
+
+    bool IsVertex(double v) const {
+        if (!std::isfinite(v)) return false;
+        if (!nodata) return true;
+        if (float32) return static_cast<float>(v) != static_cast<float>(*nodata);
+        return v != *nodata;
+    }
+
+    // Pixel coordinates (0 at the first cell's outer corner, centres at k + 0.5).
+    void ToPixel(double x, double y, double& u, double& v) const {
+        const double dx = x - gt[0], dy = y - gt[3];
+        if (northUp) {
+            u = dx / gt[1];
+            v = dy / gt[5];
+        } else {
+            // Divided last: a centre given by round numbers comes back exactly.
+            u = (gt[5] * dx - gt[2] * dy) / det;
+            v = (gt[1] * dy - gt[4] * dx) / det;
+        }
+    }
+
+    bool Read(int col, int row, int width, int height, double* out, ReadError* err) const {
+        if (GDALRasterIO(band, GF_Read, col, row, width, height, out, width, height, GDT_Float64, 0,
+                         0) == CE_None) {
+            return true;
+        }
+        return Refuse(err, path,
+                      "błąd odczytu danych rastra (wiersze " + std::to_string(row) + "–" +
+                          std::to_string(row + height - 1) + ", kolumny " + std::to_string(col) +
+                          "–" + std::to_string(col + width - 1) + ")");
+    }
+};
+
+RasterTerrain::RasterTerrain() = default;
+RasterTerrain::~RasterTerrain() = default;
+RasterTerrain::RasterTerrain(RasterTerrain&&) noexcept = default;
+RasterTerrain& RasterTerrain::operator=(RasterTerrain&&) noexcept = default;
+
+void RasterTerrain::Close() {
+    s_.reset();
+}
+
+bool RasterTerrain::IsOpen() const {
+    return s_ != nullptr;
+}
+
+int RasterTerrain::Columns() const {
+    return s_ ? s_->columns : 0;
+}
+int RasterTerrain::Rows() const {
+    return s_ ? s_->rows : 0;
+}
+int RasterTerrain::Band() const {
+    return s_ ? s_->bandNumber : 0;
+}
+const std::array<double, 6>& RasterTerrain::GeoTransform() const {
+    static const std::array<double, 6> none{};
+    return s_ ? s_->gt : none;
+}
+const std::string& RasterTerrain::Wkt() const {
+    static const std::string none;
+    return s_ ? s_->wkt : none;
+}
+std::optional<double> RasterTerrain::NoData() const {
+    return s_ ? s_->nodata : std::nullopt;
+}
+
+void RasterTerrain::CellCentre(int column, int row, double& x, double& y) const {
+    const std::array<double, 6>& gt = GeoTransform();
+    x = gt[0] + (column + 0.5) * gt[1] + (row + 0.5) * gt[2];
+    y = gt[3] + (column + 0.5) * gt[4] + (row + 0.5) * gt[5];
+}
+
+bool RasterTerrain::Open(const std::string& path, int band, ReadError* err) {
+    Close();
+    RasterDrivers();
+    QuietGdal quiet;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return Refuse(err, path, "to folder, nie plik");
+    VSIStatBufL st;
+    if (VSIStatL(path.c_str(), &st) != 0) {
+        return Refuse(err, path, "nie można otworzyć pliku (nie istnieje albo brak dostępu)");
+    }
+    auto s = std::make_unique<State>();
+    s->path = path;
+    s->ds = OpenRaster(path);
+    if (s->ds == nullptr) return Refuse(err, path, "to nie jest plik rastrowy");
+
+    if (OGRSpatialReferenceH srs = GDALGetSpatialRef(s->ds)) {
+        if (OSRIsGeographic(srs)) {
+            return Refuse(err, path,
+                          "raster jest w układzie geograficznym (współrzędne w stopniach); "
+                          "potrzebny jest układ prostokątny w metrach");
+        }
+        if (OSRIsGeocentric(srs)) {
+            return Refuse(err, path,
+                          "raster jest w układzie geocentrycznym; potrzebny jest układ "
+                          "prostokątny w metrach");
+        }
+        if (!OSRIsProjected(srs) && !OSRIsLocal(srs)) {
+            return Refuse(
+                err, path,
+                "układ współrzędnych rastra nie jest układem prostokątnym na płaszczyźnie");
+        }
+        char* unit = nullptr;
+        if (OSRGetLinearUnits(srs, &unit) != 1.0) {
+            return Refuse(err, path,
+                          "jednostką długości w układzie współrzędnych rastra jest „" +
+                              ShownText(unit != nullptr ? unit : "?") + "”, a nie metr");
+        }
+        if (const char* wkt = GDALGetProjectionRef(s->ds)) s->wkt = wkt;
+    }
+
+    std::array<double, 6>& gt = s->gt;
+    if (GDALGetGeoTransform(s->ds, gt.data()) != CE_None) {
+        return Refuse(err, path, "raster nie ma georeferencji (brak transformacji współrzędnych)");
+    }
+    const double det = s->det = gt[1] * gt[5] - gt[2] * gt[4];
+    s->inverse = {gt[5] / det, -gt[2] / det, -gt[4] / det, gt[1] / det};
+    if (!std::all_of(gt.begin(), gt.end(), [](double v) { return std::isfinite(v); }) || det == 0 ||
+        !std::isfinite(det) || !std::all_of(s->inverse.begin(), s->inverse.end(), [](double v) {
+            return std::isfinite(v);
+        })) {
+        return Refuse(err, path,
+                      "transformacja współrzędnych rastra jest zdegenerowana (wyznacznik równy "
+                      "zero lub nieokreślony)");
+    }
+    s->northUp = gt[2] == 0 && gt[4] == 0;
+
+    const int count = GDALGetRasterCount(s->ds);
+    if (count < 1) return Refuse(err, path, "raster nie ma żadnego kanału");
+    if (band == 0 && count > 1) {
+        return Refuse(err, path,
+                      "raster ma więcej niż jeden kanał (kanałów: " + std::to_string(count) +
+                          "); trzeba wybrać numer kanału z wysokościami");
+    }
+    if (band < 0 || band > count) {
+        return Refuse(err, path,
+                      "raster nie ma kanału nr " + std::to_string(band) +
+                          " (kanałów: " + std::to_string(count) + ")");
+    }
+    s->bandNumber = band == 0 ? 1 : band;
+    s->band = GDALGetRasterBand(s->ds, s->bandNumber);
+    const GDALDataType type = GDALGetRasterDataType(s->band);
+    if (GDALDataTypeIsComplex(type)) {
+        return Refuse(err, path, "kanał rastra ma wartości zespolone, a nie wysokości");
+    }
+    s->columns = GDALGetRasterXSize(s->ds);
+    s->rows = GDALGetRasterYSize(s->ds);
+    if (s->columns < 1 || s->rows < 1) return Refuse(err, path, "raster nie ma żadnej komórki");
+
+    int has = 0;
+    double nodata = 0;
+    if (type == GDT_Int64) {
+        nodata = static_cast<double>(GDALGetRasterNoDataValueAsInt64(s->band, &has));
+    } else if (type == GDT_UInt64) {
+        nodata = static_cast<double>(GDALGetRasterNoDataValueAsUInt64(s->band, &has));
+    } else {
+        nodata = GDALGetRasterNoDataValue(s->band, &has);
+    }
+    if (has) s->nodata = nodata;
+    s->float32 = type == GDT_Float32;
+    int blockColumns = 0;
+    GDALGetBlockSize(s->band, &blockColumns, &s->blockRows);
+    s->blockRows = std::max(s->blockRows, 1);
+    s_ = std::move(s);
+    return true;
+}
+
+CellSelection RasterTerrain::Window(std::span<const TDanePunktu> points, double reach) const {
+    if (!s_ || !(reach >= 0) || !std::isfinite(reach)) return {};
+    const State& s = *s_;
+    // Half sizes of the box of the circle in pixel space.
+    const double hu =
+        s.northUp ? reach / std::fabs(s.gt[1]) : reach * std::hypot(s.inverse[0], s.inverse[1]);
+    const double hv =
+        s.northUp ? reach / std::fabs(s.gt[5]) : reach * std::hypot(s.inverse[2], s.inverse[3]);
+    std::vector<std::array<int, 4>> boxes;
+    boxes.reserve(points.size());
+    for (const TDanePunktu& p : points) {
+        double u = 0, v = 0;
+        s.ToPixel(p.x, p.y, u, v);
+        if (!std::isfinite(u) || !std::isfinite(v)) continue;
+        // Centres at k + 0.5 within [u - hu, u + hu], then one cell more each side.
+        std::array<int, 4> b{};
+        if (ClipToAxis(std::ceil(u - hu - 0.5) - 1, std::floor(u + hu - 0.5) + 1, s.columns, b[0],
+                       b[1]) &&
+            ClipToAxis(std::ceil(v - hv - 0.5) - 1, std::floor(v + hv - 0.5) + 1, s.rows, b[2],
+                       b[3])) {
+            boxes.push_back(b);
+        }
+    }
+    return CellSelection::FromBoxes(boxes);
+}
+
+CellSelection RasterTerrain::Window(const TListaMoja<TDanePunktu>& points, double reach) const {
+    return Window(ToVector(points), reach);
+}
+
+namespace {
+
+// One row of a TIN being built: its runs and, for every cell of them, the vertex index
+// (-1 when the cell is not a vertex).
+struct RowVertices {
+    long long row = -2;
+    const std::vector<CellRun>* runs = nullptr;
+    std::vector<std::size_t> start;  // where each run's cells begin in index
+    std::vector<std::int32_t> index;
+};
+
+// The squares between an upper row and the row below it, left to right.
+void AddSquares(const RowVertices& up, const RowVertices& down,
+                TListaMoja<Tmatrix3int>& triangles) {
+    const std::vector<CellRun>& a = *up.runs;
+    const std::vector<CellRun>& b = *down.runs;
+    std::size_t p = 0, q = 0;
+    while (p < a.size() && q < b.size()) {
+        const int first = std::max(a[p].first, b[q].first);
+        const int last = std::min(a[p].last, b[q].last);
+        for (int i = first; i < last; ++i) {
+            const std::size_t u = up.start[p] + static_cast<std::size_t>(i - a[p].first);
+            const std::size_t d = down.start[q] + static_cast<std::size_t>(i - b[q].first);
+            const std::int32_t nw = up.index[u], ne = up.index[u + 1];
+            const std::int32_t sw = down.index[d], se = down.index[d + 1];
+            if (nw < 0 || ne < 0 || sw < 0 || se < 0) continue;
+            triangles.Add(Tmatrix3int{nw, ne, se});
+            triangles.Add(Tmatrix3int{nw, se, sw});
+        }
+        if (a[p].last < b[q].last) {
+            ++p;
+        } else {
+            ++q;
+        }
+    }
+}
+
+// A rectangle read in one call, covering runs of several rows.
+struct Span {
+    int first, last, rowFirst, rowLast;
+    std::vector<double> values;
+    double At(int col, int row) const {
+        return values[static_cast<std::size_t>(row - rowFirst) *
+                          static_cast<std::size_t>(last - first + 1) +
+                      static_cast<std::size_t>(col - first)];
+    }
+};
+
+// Rows read per pass: whole blocks where they are of a sensible height, and never more
+// than about this many cells at once.
+constexpr long long kStripCells = 1 << 22;
+
+}  // namespace
+
+bool RasterTerrain::ReadTin(const CellSelection& cells, TListaMoja<TTripleDouble>& points,
+                            TListaMoja<Tmatrix3int>& triangles, ReadError* err) {
+    points.Clear();
+    triangles.Clear();
+    if (!s_) return Refuse(err, "", "raster nie jest otwarty");
+    const State& s = *s_;
+    const CellSelection sel = cells.Clipped(s.columns, s.rows);
+    const long long count = sel.Count();
+    if (count > INT_MAX) {
+        return Refuse(err, s.path,
+                      "zbyt wiele komórek rastra w zasięgu (" + std::to_string(count) +
+                          "); to więcej, niż pomieści lista punktów");
+    }
+    points.Reserve(static_cast<int>(count));
+    triangles.Reserve(static_cast<int>(std::min<long long>(2 * count, INT_MAX)));
+    QuietGdal quiet;
+
+    const int strip = static_cast<int>(std::max<long long>(
+        1, std::min<long long>(std::clamp(s.blockRows, 16, 256), kStripCells / s.columns)));
+    const std::vector<CellBand>& bands = sel.Bands();
+    std::vector<Span> spans;
+    RowVertices up, down;
+    std::size_t b = 0;
+    int s0 = 0;
+    const auto fail = [&](bool ok) {
+        if (!ok) {
+            points.Clear();
+            triangles.Clear();
+        }
+        return ok;
+    };
+    while (b < bands.size()) {
+        s0 = std::max(s0, bands[b].rowFirst / strip * strip);
+        const int s1 = static_cast<int>(std::min<long long>(s0 + strip - 1LL, s.rows - 1));
+
+        // The strip's runs, merged across its rows into rectangles read once each.
+        spans.clear();
+        for (std::size_t k = b; k < bands.size() && bands[k].rowFirst <= s1; ++k) {
+            const int r0 = std::max(bands[k].rowFirst, s0), r1 = std::min(bands[k].rowLast, s1);
+            for (const CellRun& r : bands[k].runs)
+                spans.push_back({r.first, r.last, r0, r1, {}});
+        }
+        std::sort(spans.begin(), spans.end(),
+                  [](const Span& x, const Span& y) { return x.first < y.first; });
+        std::size_t merged = 0;
+        for (Span& sp : spans) {
+            if (merged > 0 && sp.first <= spans[merged - 1].last + 1LL) {
+                Span& m = spans[merged - 1];
+                m.last = std::max(m.last, sp.last);
+                m.rowFirst = std::min(m.rowFirst, sp.rowFirst);
+                m.rowLast = std::max(m.rowLast, sp.rowLast);
+            } else {
+                spans[merged++] = std::move(sp);
+            }
+        }
+        spans.resize(merged);
+        for (Span& sp : spans) {
+            const int w = sp.last - sp.first + 1, h = sp.rowLast - sp.rowFirst + 1;
+            sp.values.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            if (!fail(s.Read(sp.first, sp.rowFirst, w, h, sp.values.data(), err))) return false;
+        }
+
+        // Rows in order: the vertices of a row, then the squares between it and the row above.
+        std::size_t k = b;
+        for (int row = s0; row <= s1; ++row) {
+            while (k < bands.size() && bands[k].rowLast < row)
+                ++k;
+            if (k == bands.size() || bands[k].rowFirst > row) continue;
+            down.row = row;
+            down.runs = &bands[k].runs;
+            down.start.clear();
+            down.index.clear();
+            std::size_t sp = 0;
+            for (const CellRun& r : bands[k].runs) {
+                while (spans[sp].last < r.first)
+                    ++sp;
+                down.start.push_back(down.index.size());
+                for (int col = r.first; col <= r.last; ++col) {
+                    const double z = spans[sp].At(col, row);
+                    if (!s.IsVertex(z)) {
+                        down.index.push_back(-1);
+                        continue;
+                    }
+                    double x = 0, y = 0;
+                    CellCentre(col, row, x, y);
+                    down.index.push_back(points.Add(TTripleDouble{x, y, z}));
+                }
+            }
+            if (up.row == row - 1) AddSquares(up, down, triangles);
+            std::swap(up, down);
+        }
+        while (b < bands.size() && bands[b].rowLast <= s1)
+            ++b;
+        s0 = s1 + 1;
+    }
+    return true;
+}
+
+bool RasterTerrain::ReadAround(const TListaMoja<TDanePunktu>& stations, double reach,
+                               TListaMoja<TTripleDouble>& points,
+                               TListaMoja<Tmatrix3int>& triangles, ReadError* err) {
+    if (!(reach >= 0) || !std::isfinite(reach)) {
+        points.Clear();
+        triangles.Clear();
+        return Refuse(err, s_ ? s_->path : "", "zasięg musi być skończoną liczbą nieujemną");
+    }
+    return ReadTin(Window(stations, reach), points, triangles, err);
+}
+
+bool RasterTerrain::ReadWhole(TListaMoja<TTripleDouble>& points, TListaMoja<Tmatrix3int>& triangles,
+                              ReadError* err) {
+    return ReadTin(CellSelection::All(Columns(), Rows()), points, triangles, err);
+}
+
+bool RasterTerrain::HeightAt(double x, double y, std::optional<double>& z, ReadError* err) {
+    z.reset();
+    if (!s_) return Refuse(err, "", "raster nie jest otwarty");
+    const State& s = *s_;
+    double u = 0, v = 0;
+    s.ToPixel(x, y, u, v);
+    // Index space of the centres: centre (i, j) at (i, j). A point on the outer centres of a
+    // rotated raster may come back a rounding error outside: it is taken as on them.
+    const double ci = OntoEdge(u - 0.5, s.columns - 1.0), cj = OntoEdge(v - 0.5, s.rows - 1.0);
+    if (!(ci >= 0 && ci <= s.columns - 1.0 && cj >= 0 && cj <= s.rows - 1.0)) return true;
+    const int i0 = std::min(static_cast<int>(ci), std::max(s.columns - 2, 0));
+    const int j0 = std::min(static_cast<int>(cj), std::max(s.rows - 2, 0));
+    const int w = std::min(2, s.columns - i0), h = std::min(2, s.rows - j0);
+    double c[4] = {};
+    QuietGdal quiet;
+    if (!s.Read(i0, j0, w, h, c, err)) return false;
+    // Corners as (column, row) offsets; a single column or row repeats its value.
+    const double z00 = c[0], z10 = c[w - 1], z01 = c[(h - 1) * w], z11 = c[(h - 1) * w + w - 1];
+    if (!s.IsVertex(z00) || !s.IsVertex(z10) || !s.IsVertex(z01) || !s.IsVertex(z11)) return true;
+    const double fi = ci - i0, fj = cj - j0;
+    z = (1 - fj) * ((1 - fi) * z00 + fi * z10) + fj * ((1 - fi) * z01 + fi * z11);
+    return true;
+}
+
+}  // namespace kestrum
