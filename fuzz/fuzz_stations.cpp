@@ -18,18 +18,18 @@ using fuzz::Same;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzz::WriteInput("stations.txt", data, size);
-    TListaMoja<TDanePunktu> lista;
-    lista.Add(TDanePunktu{999, 1, 2, 3, 4});  // an earlier run's station must not survive
+    TListaMoja<TDanePunktu> stations;
+    stations.Add(TDanePunktu{999, 1, 2, 3, 4});  // an earlier run's station must not survive
     ReadError err;
-    const bool ok = WczytajPlikPomiarowy(path, lista, &err);
+    const bool ok = WczytajPlikPomiarowy(path, stations, &err);
     if (!ok) {
         fuzz::ExpectShowable(err.Describe(), "station reader: detail line");
         return 0;
     }
 
     std::string again;
-    for (int i = 0; i < lista.Count(); ++i) {
-        const TDanePunktu& s = lista[i];
+    for (int i = 0; i < stations.Count(); ++i) {
+        const TDanePunktu& s = stations[i];
         fuzz::Expect(
             std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z) && std::isfinite(s.st),
             "station reader: accepted a value that is not finite");
@@ -41,16 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again += '\n';
     }
     // Each accepted station took at least one line of the file.
-    fuzz::Expect(static_cast<std::size_t>(lista.Count()) <= size / 2 + 1,
+    fuzz::Expect(static_cast<std::size_t>(stations.Count()) <= size / 2 + 1,
                  "station reader: more stations than the file has room for");
 
     TListaMoja<TDanePunktu> back;
     ReadError err2;
     fuzz::Expect(WczytajPlikPomiarowy(fuzz::WriteInput("again.txt", again), back, &err2),
                  "station reader: refused its own stations written back", err2.Describe());
-    fuzz::Expect(back.Count() == lista.Count(), "station reader: count changed on reading back");
-    for (int i = 0; i < lista.Count(); ++i) {
-        const TDanePunktu& a = lista[i];
+    fuzz::Expect(back.Count() == stations.Count(), "station reader: count changed on reading back");
+    for (int i = 0; i < stations.Count(); ++i) {
+        const TDanePunktu& a = stations[i];
         const TDanePunktu& b = back[i];
         fuzz::Expect(
             a.nr == b.nr && Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z) && Same(a.st, b.st),

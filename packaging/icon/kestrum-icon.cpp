@@ -18,19 +18,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER SIZE...\n", argv[0]);
         return 2;
     }
-    const QDir wyjscie(QString::fromLocal8Bit(argv[1]));
-    const QIcon ikona = kestrum::KestrumIcon();
+    const QDir outDir(QString::fromLocal8Bit(argv[1]));
+    const QIcon icon = kestrum::KestrumIcon();
     for (int i = 2; i < argc; ++i) {
-        const int rozmiar = std::atoi(argv[i]);
-        const QPixmap obraz = ikona.pixmap(QSize(rozmiar, rozmiar), 1.0);
-        if (rozmiar <= 0 || obraz.size() != QSize(rozmiar, rozmiar)) {
+        const int size = std::atoi(argv[i]);
+        const QPixmap pixmap = icon.pixmap(QSize(size, size), 1.0);
+        if (size <= 0 || pixmap.size() != QSize(size, size)) {
             std::fprintf(stderr, "no %s pixel icon\n", argv[i]);
             return 1;
         }
-        const QString folder = QStringLiteral("%1x%1/apps").arg(rozmiar);
-        const QString plik = wyjscie.filePath(folder + QStringLiteral("/kestrum.png"));
-        if (!wyjscie.mkpath(folder) || !obraz.save(plik, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(plik));
+        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        const QString file = outDir.filePath(folder + QStringLiteral("/kestrum.png"));
+        if (!outDir.mkpath(folder) || !pixmap.save(file, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;
         }
     }

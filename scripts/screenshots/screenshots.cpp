@@ -12,25 +12,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Pomiar.h"
+#include "SurveyCopy.h"
 #include "gui/Form1.h"
 #include "gui/MapWindow.h"
 
 namespace {
 
-class Zdjecia : public kestrum::pokaz::Okna {
+class Photographer : public kestrum::shots::UnattendedDialogs {
   public:
-    explicit Zdjecia(QString folder) : folder_(std::move(folder)) {}
-    bool podglad = false;
+    explicit Photographer(QString folder) : folder_(std::move(folder)) {}
+    bool previewSaved = false;
 
     void ShowModal(QDialog& dialog) override {
         dialog.show();
-        if (!QTest::qWaitForWindowExposed(&dialog)) bledy = true;
+        if (!QTest::qWaitForWindowExposed(&dialog)) failed = true;
         QTest::qWait(200);
-        podglad = Zapisz(&dialog, QStringLiteral("preview.png"));
+        previewSaved = Save(&dialog, QStringLiteral("preview.png"));
         dialog.accept();
     }
-    bool Zapisz(QWidget* w, const QString& name) const {
+    bool Save(QWidget* w, const QString& name) const {
         const QString path = QDir(folder_).filePath(name);
         const bool ok = w->grab().save(path);
         std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "cannot write",
@@ -46,52 +46,52 @@ class Zdjecia : public kestrum::pokaz::Okna {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QString wyjscie;
-    QDir pomiar;
-    if (!kestrum::pokaz::Argumenty(argc, argv, wyjscie, pomiar)) return 2;
+    QString outDir;
+    QDir survey;
+    if (!kestrum::shots::ParseArgs(argc, argv, outDir, survey)) return 2;
 
     // A working folder with the survey under the window's default names, where a surveyor
     // would keep it, since the pictures show its path. A folder that is there already is
     // never used, so nothing of anybody's is overwritten or removed.
-    const QString praca = qEnvironmentVariable(
+    const QString workDir = qEnvironmentVariable(
         "KESTRUM_SHOTS_FOLDER", QDir::home().filePath(QStringLiteral("pomiary/wulkan")));
-    if (QFileInfo::exists(praca)) {
+    if (QFileInfo::exists(workDir)) {
         std::fprintf(stderr, "%s is there already; name another with KESTRUM_SHOTS_FOLDER\n",
-                     qPrintable(praca));
+                     qPrintable(workDir));
         return 1;
     }
     // The highest folder this program makes goes again at the end, with what it holds.
-    QString najwyzszy = QDir::cleanPath(QDir(praca).absolutePath());
-    while (!QFileInfo::exists(QFileInfo(najwyzszy).path()))
-        najwyzszy = QFileInfo(najwyzszy).path();
-    struct Sprzatanie {
+    QString topmost = QDir::cleanPath(QDir(workDir).absolutePath());
+    while (!QFileInfo::exists(QFileInfo(topmost).path()))
+        topmost = QFileInfo(topmost).path();
+    struct Cleanup {
         QString folder;
-        ~Sprzatanie() { QDir(folder).removeRecursively(); }
-    } sprzatanie{najwyzszy};
-    if (!QDir().mkpath(praca) || !kestrum::pokaz::PrzygotujPomiar(praca, pomiar)) return 1;
+        ~Cleanup() { QDir(folder).removeRecursively(); }
+    } cleanup{topmost};
+    if (!QDir().mkpath(workDir) || !kestrum::shots::PrepareSurvey(workDir, survey)) return 1;
 
-    Zdjecia zdjecia(wyjscie);
-    kestrum::TForm1 form(&zdjecia);
+    Photographer photographer(outDir);
+    kestrum::TForm1 form(&photographer);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     QTest::qWait(200);
     form.BitBtnOK->click();
     QTest::qWait(200);
-    const bool okno = zdjecia.Zapisz(&form, QStringLiteral("main-window.png"));
+    const bool windowSaved = photographer.Save(&form, QStringLiteral("main-window.png"));
 
     form.MapAction->trigger();
-    kestrum::MapWindow* mapa = form.OpenMap();
-    if (mapa == nullptr || form.Run().Corrections.empty()) return 1;
-    mapa->resize(1400, 1000);
-    if (!QTest::qWaitForWindowExposed(mapa)) return 1;
+    kestrum::MapWindow* map = form.OpenMap();
+    if (map == nullptr || form.Run().Corrections.empty()) return 1;
+    map->resize(1400, 1000);
+    if (!QTest::qWaitForWindowExposed(map)) return 1;
     QTest::qWait(200);
-    const auto najwieksza =
+    const auto largest =
         std::max_element(form.Run().Corrections.begin(), form.Run().Corrections.end());
-    const int stacja = static_cast<int>(najwieksza - form.Run().Corrections.begin());
-    const auto& s = mapa->View->Map()->Data().stations[static_cast<std::size_t>(stacja)];
-    QTest::mouseMove(mapa->View, mapa->View->LayoutNow().Pixel(s.x, s.y).toPoint());
+    const int station = static_cast<int>(largest - form.Run().Corrections.begin());
+    const auto& s = map->View->Map()->Data().stations[static_cast<std::size_t>(station)];
+    QTest::mouseMove(map->View, map->View->LayoutNow().Pixel(s.x, s.y).toPoint());
     QTest::qWait(200);
-    const bool mapka =
-        mapa->View->Pointed() == stacja && zdjecia.Zapisz(mapa, QStringLiteral("map.png"));
-    return okno && mapka && zdjecia.podglad && !zdjecia.bledy ? 0 : 1;
+    const bool mapSaved =
+        map->View->Pointed() == station && photographer.Save(map, QStringLiteral("map.png"));
+    return windowSaved && mapSaved && photographer.previewSaved && !photographer.failed ? 0 : 1;
 }

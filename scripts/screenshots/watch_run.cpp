@@ -14,83 +14,83 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Pomiar.h"
+#include "SurveyCopy.h"
 #include "gui/Form1.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QString wyjscie;
-    QDir pomiar;
-    if (!kestrum::pokaz::Argumenty(argc, argv, wyjscie, pomiar)) return 2;
+    QString outDir;
+    QDir survey;
+    if (!kestrum::shots::ParseArgs(argc, argv, outDir, survey)) return 2;
 
-    QTemporaryDir praca(QDir::temp().filePath(QStringLiteral("kestrum-pomiary-XXXXXX")));
-    if (!kestrum::pokaz::PrzygotujPomiar(praca, pomiar)) return 1;
+    QTemporaryDir workDir(QDir::temp().filePath(QStringLiteral("kestrum-pomiary-XXXXXX")));
+    if (!kestrum::shots::PrepareSurvey(workDir, survey)) return 1;
 
-    kestrum::pokaz::Okna okna;
-    kestrum::TForm1 form(&okna);
+    kestrum::shots::UnattendedDialogs dialogs;
+    kestrum::TForm1 form(&dialogs);
     form.CheckBoxRysujTrojkaty->setChecked(false);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     QTest::qWait(200);
 
-    struct Odczyt {
+    struct Reading {
         qint64 ms;
-        int wskazanie;
+        int value;
     };
-    std::vector<Odczyt> odczyty;
-    std::vector<qint64> przerwy;
-    std::vector<Odczyt> dlugie;  // waits over 200 ms: when they ended, and how long
-    QElapsedTimer zegar;
-    qint64 poprzedni = 0;
-    qint64 nastepneZdjecie = 0;
-    int zdjecia = 0;
+    std::vector<Reading> readings;
+    std::vector<qint64> gaps;
+    std::vector<Reading> longWaits;  // waits over 200 ms: when they ended, and how long
+    QElapsedTimer stopwatch;
+    qint64 previous = 0;
+    qint64 nextPhoto = 0;
+    int photos = 0;
     QTimer timer;
     timer.setInterval(100);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 teraz = zegar.elapsed();
-        przerwy.push_back(teraz - poprzedni);
-        if (teraz - poprzedni > 200) dlugie.push_back({teraz, static_cast<int>(teraz - poprzedni)});
-        poprzedni = teraz;
-        odczyty.push_back({teraz, form.PostepObliczen->value()});
-        if (teraz >= nastepneZdjecie) {
-            const QString nazwa = QStringLiteral("run-%1.png").arg(++zdjecia, 2, 10, QChar('0'));
-            form.grab().save(QDir(wyjscie).filePath(nazwa));
-            nastepneZdjecie = teraz + 4000;
+        const qint64 now = stopwatch.elapsed();
+        gaps.push_back(now - previous);
+        if (now - previous > 200) longWaits.push_back({now, static_cast<int>(now - previous)});
+        previous = now;
+        readings.push_back({now, form.PostepObliczen->value()});
+        if (now >= nextPhoto) {
+            const QString name = QStringLiteral("run-%1.png").arg(++photos, 2, 10, QChar('0'));
+            form.grab().save(QDir(outDir).filePath(name));
+            nextPhoto = now + 4000;
         }
     });
-    zegar.start();
+    stopwatch.start();
     timer.start();
     form.BitBtnOK->click();  // returns when the run is over
     timer.stop();
-    const qint64 calosc = zegar.elapsed();
-    form.grab().save(QDir(wyjscie).filePath(QStringLiteral("run-end.png")));
+    const qint64 total = stopwatch.elapsed();
+    form.grab().save(QDir(outDir).filePath(QStringLiteral("run-end.png")));
 
-    std::sort(przerwy.begin(), przerwy.end());
-    const qint64 najdluzsza = przerwy.empty() ? calosc : przerwy.back();
-    const qint64 typowa = przerwy.empty() ? calosc : przerwy[przerwy.size() * 99 / 100];
+    std::sort(gaps.begin(), gaps.end());
+    const qint64 longest = gaps.empty() ? total : gaps.back();
+    const qint64 typical = gaps.empty() ? total : gaps[gaps.size() * 99 / 100];
     std::printf(
         "run through the window: %.1f s, %zu timer ticks, longest wait %lld ms, "
         "99%% of waits within %lld ms\n",
-        static_cast<double>(calosc) / 1000, przerwy.size(), static_cast<long long>(najdluzsza),
-        static_cast<long long>(typowa));
-    for (const Odczyt& d : dlugie)
-        std::printf("  a wait of %d ms ended at %.1f s\n", d.wskazanie,
+        static_cast<double>(total) / 1000, gaps.size(), static_cast<long long>(longest),
+        static_cast<long long>(typical));
+    for (const Reading& d : longWaits)
+        std::printf("  a wait of %d ms ended at %.1f s\n", d.value,
                     static_cast<double>(d.ms) / 1000);
     std::printf("gauge (maximum %d) over time:", form.PostepObliczen->maximum());
     // A reading whenever the gauge has moved by a twentieth of its scale, or changed back.
-    int wydrukowane = -1;
-    int zmiany = 0;
-    int poprzednie = -1;
-    for (const Odczyt& o : odczyty) {
-        zmiany += o.wskazanie != poprzednie;
-        poprzednie = o.wskazanie;
-        const int krok = std::max(1, form.PostepObliczen->maximum() / 20);
-        if (wydrukowane < 0 || o.wskazanie < wydrukowane || o.wskazanie - wydrukowane >= krok) {
-            std::printf(" %.1fs:%d", static_cast<double>(o.ms) / 1000, o.wskazanie);
-            wydrukowane = o.wskazanie;
+    int printed = -1;
+    int changes = 0;
+    int previousValue = -1;
+    for (const Reading& o : readings) {
+        changes += o.value != previousValue;
+        previousValue = o.value;
+        const int step = std::max(1, form.PostepObliczen->maximum() / 20);
+        if (printed < 0 || o.value < printed || o.value - printed >= step) {
+            std::printf(" %.1fs:%d", static_cast<double>(o.ms) / 1000, o.value);
+            printed = o.value;
         }
     }
-    std::printf("\ngauge changes seen: %d; result lines: %zu; photographs: %d\n", zmiany,
-                form.Run().Corrections.size(), zdjecia + 1);
-    return okna.bledy || form.Run().Corrections.empty() ? 1 : 0;
+    std::printf("\ngauge changes seen: %d; result lines: %zu; photographs: %d\n", changes,
+                form.Run().Corrections.size(), photos + 1);
+    return dialogs.failed || form.Run().Corrections.empty() ? 1 : 0;
 }

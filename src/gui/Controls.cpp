@@ -13,14 +13,14 @@ namespace kestrum {
 
 namespace {
 
-QString DostepnaRodzina(const QString& face) {
+QString AvailableFamily(const QString& face) {
     if (QFontDatabase::hasFamily(face)) return face;
     const bool mono = face.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0;
-    const QStringList zamienniki =
+    const QStringList substitutes =
         mono ? QStringList{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}
              : QStringList{QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
                            QStringLiteral("Liberation Sans")};
-    for (const QString& z : zamienniki) {
+    for (const QString& z : substitutes) {
         if (QFontDatabase::hasFamily(z)) return z;
     }
     return mono ? QFontDatabase::systemFont(QFontDatabase::FixedFont).family()
@@ -28,7 +28,7 @@ QString DostepnaRodzina(const QString& face) {
 }
 
 // 64 x 64 design: a triangulated hill under a plumb line.
-void RysujIkone(QPainter& p, int size) {
+void DrawIcon(QPainter& p, int size) {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.scale(size / 64.0, size / 64.0);
     p.setPen(Qt::NoPen);
@@ -36,15 +36,15 @@ void RysujIkone(QPainter& p, int size) {
     p.drawRoundedRect(QRectF(1, 1, 62, 62), 10, 10);
 
     const QPointF a(4, 56), b(18, 34), c(30, 20), d(44, 30), e(60, 56), f(26, 44), g(42, 46);
-    const QPointF trojkaty[][3] = {{a, b, f}, {b, c, f}, {c, d, f}, {d, g, f},
-                                   {d, e, g}, {a, f, g}, {a, g, e}};
-    const QColor odcienie[] = {QColor(0, 128, 128), QColor(0, 150, 140), QColor(0, 110, 115),
-                               QColor(0, 140, 130), QColor(0, 100, 105), QColor(0, 120, 120),
-                               QColor(0, 95, 100)};
+    const QPointF triangles[][3] = {{a, b, f}, {b, c, f}, {c, d, f}, {d, g, f},
+                                    {d, e, g}, {a, f, g}, {a, g, e}};
+    const QColor shades[] = {QColor(0, 128, 128), QColor(0, 150, 140), QColor(0, 110, 115),
+                             QColor(0, 140, 130), QColor(0, 100, 105), QColor(0, 120, 120),
+                             QColor(0, 95, 100)};
     p.setPen(QPen(QColor(20, 40, 40), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (int i = 0; i < 7; ++i) {
-        p.setBrush(odcienie[i]);
-        p.drawPolygon(trojkaty[i], 3);
+        p.setBrush(shades[i]);
+        p.drawPolygon(triangles[i], 3);
     }
 
     // Plumb line with its bob: the pull of the rock below.
@@ -60,23 +60,23 @@ void RysujIkone(QPainter& p, int size) {
     p.drawPath(bob);
 }
 
-QPixmap Glif(TBitBtn::Kind kind) {
+QPixmap Glyph(TBitBtn::Kind kind) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);
     if (kind == TBitBtn::Kind::OK) {
         p.setPen(QPen(QColor(0, 140, 0), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF ptaszek[] = {{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}};
-        p.drawPolyline(ptaszek, 3);
+        const QPointF tick[] = {{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}};
+        p.drawPolyline(tick, 3);
     } else {
         // An open door.
         p.setPen(QPen(QColor(60, 60, 60), 1.2));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(3.5, 1.5, 9, 13));
         p.setBrush(QColor(150, 95, 40));
-        const QPointF skrzydlo[] = {{3.5, 1.5}, {9.5, 3.5}, {9.5, 15.5}, {3.5, 14.5}};
-        p.drawPolygon(skrzydlo, 4);
+        const QPointF doorLeaf[] = {{3.5, 1.5}, {9.5, 3.5}, {9.5, 15.5}, {3.5, 14.5}};
+        p.drawPolygon(doorLeaf, 4);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(240, 210, 80));
         p.drawEllipse(QPointF(8.3, 9), 0.9, 0.9);
@@ -87,7 +87,7 @@ QPixmap Glif(TBitBtn::Kind kind) {
 }  // namespace
 
 QFont PixelFont(const QString& face, int pixelHeight, bool bold, bool italic) {
-    QFont f(DostepnaRodzina(face));
+    QFont f(AvailableFamily(face));
     f.setPixelSize(pixelHeight);
     f.setBold(bold);
     f.setItalic(italic);
@@ -100,7 +100,7 @@ QIcon KestrumIcon() {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
-        RysujIkone(p, size);
+        DrawIcon(p, size);
         p.end();
         icon.addPixmap(pm);
     }
@@ -132,8 +132,8 @@ void TStaticText::changeEvent(QEvent* e) {
 }
 
 void TStaticText::Fit() {
-    const int potrzeba = QFontMetrics(font()).horizontalAdvance(text()) + 1;
-    resize(qMax(givenWidth_, potrzeba), height());
+    const int needed = QFontMetrics(font()).horizontalAdvance(text()) + 1;
+    resize(qMax(givenWidth_, needed), height());
 }
 
 TSpeedButton::TSpeedButton(QWidget* parent, const char* name, const QString& caption,
@@ -151,7 +151,7 @@ TBitBtn::TBitBtn(QWidget* parent, const char* name, Kind kind, const QString& ca
     : QPushButton(parent), kind_(kind) {
     Place(this, name, left, top, width, height);
     setText(caption);
-    setIcon(QIcon(Glif(kind)));
+    setIcon(QIcon(Glyph(kind)));
     setIconSize(QSize(16, 16));
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -173,9 +173,9 @@ TMemo::TMemo(QWidget* parent, const char* name, const QStringList& lines, int le
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QTextOption opcje = document()->defaultTextOption();
-    opcje.setAlignment(Qt::AlignHCenter);
-    document()->setDefaultTextOption(opcje);
+    QTextOption options = document()->defaultTextOption();
+    options.setAlignment(Qt::AlignHCenter);
+    document()->setDefaultTextOption(options);
     setPlainText(lines.join(QLatin1Char('\n')));
 }
 

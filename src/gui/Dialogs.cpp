@@ -11,10 +11,10 @@ namespace kestrum {
 
 namespace {
 
-const QString kTytul = QStringLiteral("Kestrum");
+const QString kTitle = QStringLiteral("Kestrum");
 
 // The run's texts break lines with "\n\r"; a label would show the carriage return.
-QString DoPokazania(QString text) {
+QString ForDisplay(QString text) {
     return text.remove(QLatin1Char('\r'));
 }
 
@@ -66,20 +66,20 @@ QString QtDialogs::GetOpenFileName(QWidget* parent, const QString& proposedName,
 }
 
 void QtDialogs::MessageBox(QWidget* parent, const QString& text, const QString& detail) {
-    QMessageBox box(QMessageBox::NoIcon, kTytul, DoPokazania(text), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, kTitle, ForDisplay(text), QMessageBox::Ok, parent);
     if (!detail.isEmpty()) box.setInformativeText(detail);
     box.exec();
 }
 
 bool QtDialogs::YesNo(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Question, kTytul, DoPokazania(text),
+    QMessageBox box(QMessageBox::Question, kTitle, ForDisplay(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() != QMessageBox::No;
 }
 
 void QtDialogs::ErrorBox(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, kTytul, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, kTitle, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

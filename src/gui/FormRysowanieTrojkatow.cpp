@@ -41,9 +41,9 @@ namespace {
 
 // Pixel of a coordinate: halves go to the even neighbour. All vertices at one coordinate
 // give no scale; they are drawn across the middle of the image instead.
-int Pixel(double v, double vmin, double skala, int rozmiar) {
-    if (!(skala > 0)) return rozmiar / 2;
-    return static_cast<int>(std::nearbyint((v - vmin) / skala)) + 5;
+int Pixel(double v, double vmin, double scale, int size) {
+    if (!(scale > 0)) return size / 2;
+    return static_cast<int>(std::nearbyint((v - vmin) / scale)) + 5;
 }
 
 }  // namespace
@@ -53,14 +53,14 @@ void TFormRysowanieTrojkatow::Rysuj(const TListaMoja<TTripleDouble>& LP,
     if (Image1->Picture.size() != Image1->size()) {
         Image1->Picture = QImage(Image1->size(), QImage::Format_RGB32);
     }
-    QImage& obraz = Image1->Picture;
-    const int szer = obraz.width();
-    const int wys = obraz.height();
+    QImage& image = Image1->Picture;
+    const int imageWidth = image.width();
+    const int imageHeight = image.height();
 
-    QPainter p(&obraz);
+    QPainter p(&image);
     // Corners must land on exact pixels.
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(0, 0, szer, wys, QColor(192, 192, 192));
+    p.fillRect(0, 0, imageWidth, imageHeight, QColor(192, 192, 192));
     p.setBrush(QColor(0, 128, 128));
     p.setPen(QPen(Qt::black, 1, Qt::SolidLine));
 
@@ -72,17 +72,18 @@ void TFormRysowanieTrojkatow::Rysuj(const TListaMoja<TTripleDouble>& LP,
         if (v.y < ymin) ymin = v.y;
         if (v.y > ymax) ymax = v.y;
     }
-    const double dx = (xmax - xmin) / (szer - 10);
-    const double dy = (ymax - ymin) / (wys - 10);
+    const double dx = (xmax - xmin) / (imageWidth - 10);
+    const double dy = (ymax - ymin) / (imageHeight - 10);
 
     for (int t = 0; t < LT.Count(); ++t) {
-        const Tmatrix3int& trojkat = LT[t];
-        QPoint naroza[3];
+        const Tmatrix3int& triangle = LT[t];
+        QPoint corners[3];
         for (int j = 0; j < 3; ++j) {
-            const TTripleDouble& v = LP[trojkat[static_cast<std::size_t>(j)]];
-            naroza[j] = QPoint(Pixel(v.x, xmin, dx, szer), Pixel(v.y, ymin, dy, wys));
+            const TTripleDouble& v = LP[triangle[static_cast<std::size_t>(j)]];
+            corners[j] =
+                QPoint(Pixel(v.x, xmin, dx, imageWidth), Pixel(v.y, ymin, dy, imageHeight));
         }
-        p.drawPolygon(naroza, 3);
+        p.drawPolygon(corners, 3);
     }
     p.end();
     Image1->update();

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kPomoc =
+constexpr const char* kHelp =
     "Użycie: kestrum [--help] [--version]\n"
     "\n"
     "Okno programu do obliczania poprawki topograficznej metodą triangulacji.\n"
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     // Answered before Qt starts, so that they work without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kPomoc, stdout);
+            std::fputs(kHelp, stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

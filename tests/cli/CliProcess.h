@@ -10,30 +10,30 @@
 
 namespace kestrum::testing {
 
-struct Wynik {
-    int kod = -1;  // exit code; -1 for a crash or a hang
-    QByteArray wyjscie, bledy;
+struct Outcome {
+    int code = -1;  // exit code; -1 for a crash or a hang
+    QByteArray out, err;
 };
 
-inline Wynik Uruchom(const QStringList& argumenty, const QString& katalog,
-                     const QString& platforma = QString(),
-                     const QString& program = QStringLiteral(KESTRUM_CLI)) {
-    QProcess proces;
-    proces.setWorkingDirectory(katalog);
+inline Outcome RunProgram(const QStringList& args, const QString& folder,
+                          const QString& platform = QString(),
+                          const QString& program = QStringLiteral(KESTRUM_CLI)) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* zmienna : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromLatin1(zmienna));
-    if (!platforma.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), platforma);
-    proces.setProcessEnvironment(env);
-    proces.start(program, argumenty);
-    Wynik w;
-    if (!proces.waitForFinished(300000)) {
-        proces.kill();
-        proces.waitForFinished();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    if (!platform.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    Outcome w;
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
     }
-    if (proces.exitStatus() == QProcess::NormalExit) w.kod = proces.exitCode();
-    w.wyjscie = proces.readAllStandardOutput();
-    w.bledy = proces.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit) w.code = process.exitCode();
+    w.out = process.readAllStandardOutput();
+    w.err = process.readAllStandardError();
     return w;
 }
 

@@ -15,19 +15,19 @@
 
 namespace {
 
-using kestrum::testing::Uruchom;
-using kestrum::testing::Wynik;
+using kestrum::testing::Outcome;
+using kestrum::testing::RunProgram;
 
-const QString kPrzyklad = QStringLiteral(KESTRUM_EXAMPLES_DIR);
+const QString kExample = QStringLiteral(KESTRUM_EXAMPLES_DIR);
 
-QStringList Pomiar(const QString& wynik) {
-    return {QStringLiteral("--stations"), kPrzyklad + QStringLiteral("/stations.txt"),
-            QStringLiteral("--mesh"),     kPrzyklad + QStringLiteral("/terrain_grid.off"),
-            QStringLiteral("--out"),      wynik};
+QStringList SurveyArgs(const QString& result) {
+    return {QStringLiteral("--stations"), kExample + QStringLiteral("/stations.txt"),
+            QStringLiteral("--mesh"),     kExample + QStringLiteral("/terrain_grid.off"),
+            QStringLiteral("--out"),      result};
 }
 
-int Linie(const QString& sciezka) {
-    QFile f(sciezka);
+int LineCount(const QString& path) {
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return -1;
     return static_cast<int>(f.readAll().count('\n'));
 }
@@ -49,43 +49,43 @@ class TestCliMap : public QObject {
   private slots:
     void theMapIsWhatTheDrawingGives() {
         QTemporaryDir dir;
-        const QString wynik = dir.filePath(QStringLiteral("wynik.txt"));
+        const QString result = dir.filePath(QStringLiteral("wynik.txt"));
         const QString png = dir.filePath(QStringLiteral("mapa.png"));
-        const Wynik w =
-            Uruchom(Pomiar(wynik) << QStringLiteral("--map") << png << QStringLiteral("--map-size")
-                                  << QStringLiteral("800x600"),
-                    dir.path());
-        QVERIFY2(w.kod == 0, w.bledy.constData());
-        QCOMPARE(Linie(wynik), 20);
-        QImageReader czytnik(png);
-        QCOMPARE(czytnik.format(), QByteArray("png"));
-        const QImage obraz = czytnik.read().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(obraz.size(), QSize(800, 600));
+        const Outcome w = RunProgram(SurveyArgs(result) << QStringLiteral("--map") << png
+                                                        << QStringLiteral("--map-size")
+                                                        << QStringLiteral("800x600"),
+                                     dir.path());
+        QVERIFY2(w.code == 0, w.err.constData());
+        QCOMPARE(LineCount(result), 20);
+        QImageReader reader(png);
+        QCOMPARE(reader.format(), QByteArray("png"));
+        const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(image.size(), QSize(800, 600));
 
         // The same survey run and drawn here gives the very same picture.
         const kestrum::RunInputs in =
-            kestrum::RunInputs::ForFiles((kPrzyklad + "/stations.txt").toStdString(),
-                                         (kPrzyklad + "/terrain_grid.off").toStdString(), true,
+            kestrum::RunInputs::ForFiles((kExample + "/stations.txt").toStdString(),
+                                         (kExample + "/terrain_grid.off").toStdString(), true,
                                          dir.filePath("tutaj.txt").toStdString());
         kestrum::Engine run;
         QuietHost host;
         QCOMPARE(run.Licz(in, host), kestrum::RunOutcome::Completed);
-        const kestrum::CorrectionMap mapa(kestrum::MapDataOf(run, QStringLiteral("stations.txt")));
-        QCOMPARE(mapa.Image(QSize(800, 600)), obraz);
+        const kestrum::CorrectionMap map(kestrum::MapDataOf(run, QStringLiteral("stations.txt")));
+        QCOMPARE(map.Image(QSize(800, 600)), image);
     }
 
     void theDefaultSize() {
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("mapa.png"));
-        const Wynik w = Uruchom(Pomiar(dir.filePath(QStringLiteral("wynik.txt")))
-                                    << QStringLiteral("--map") << png,
-                                dir.path());
-        QVERIFY2(w.kod == 0, w.bledy.constData());
+        const Outcome w = RunProgram(SurveyArgs(dir.filePath(QStringLiteral("wynik.txt")))
+                                         << QStringLiteral("--map") << png,
+                                     dir.path());
+        QVERIFY2(w.code == 0, w.err.constData());
         QCOMPARE(QImageReader(png).size(), QSize(1600, 1200));
     }
 
     void aBadSizeIsAUsageError_data() {
-        QTest::addColumn<QStringList>("argumenty");
+        QTest::addColumn<QStringList>("args");
         const QString png = QStringLiteral("mapa.png");
         QTest::newRow("no height") << QStringList{"--map", png, "--map-size", "800"};
         QTest::newRow("too small") << QStringList{"--map", png, "--map-size", "800x50"};
@@ -97,28 +97,29 @@ class TestCliMap : public QObject {
         QTest::newRow("map without file") << QStringList{"--map"};
     }
     void aBadSizeIsAUsageError() {
-        QFETCH(QStringList, argumenty);
+        QFETCH(QStringList, args);
         QTemporaryDir dir;
-        const Wynik w = Uruchom(Pomiar(QStringLiteral("wynik.txt")) << argumenty, dir.path());
-        QCOMPARE(w.kod, 2);
-        QVERIFY2(w.bledy.contains("--map"), w.bledy.constData());
+        const Outcome w = RunProgram(SurveyArgs(QStringLiteral("wynik.txt")) << args, dir.path());
+        QCOMPARE(w.code, 2);
+        QVERIFY2(w.err.contains("--map"), w.err.constData());
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 
     // Found out before the computation, not after it.
     void aMapThatCannotBeWrittenFailsTheCommand() {
         QTemporaryDir dir;
-        const QString wynik = dir.filePath(QStringLiteral("wynik.txt"));
+        const QString result = dir.filePath(QStringLiteral("wynik.txt"));
         const QString png = dir.filePath(QStringLiteral("brak/mapa.png"));
-        const Wynik w = Uruchom(Pomiar(wynik) << QStringLiteral("--map") << png, dir.path());
-        QCOMPARE(w.kod, 1);
-        QVERIFY2(w.bledy.contains("nie ma folderu"), w.bledy.constData());
-        QVERIFY(w.bledy.contains(png.toUtf8()));
-        QVERIFY(!QFile::exists(wynik));
+        const Outcome w =
+            RunProgram(SurveyArgs(result) << QStringLiteral("--map") << png, dir.path());
+        QCOMPARE(w.code, 1);
+        QVERIFY2(w.err.contains("nie ma folderu"), w.err.constData());
+        QVERIFY(w.err.contains(png.toUtf8()));
+        QVERIFY(!QFile::exists(result));
     }
 
     void theMapFormatFollowsTheExtension_data() {
-        QTest::addColumn<QString>("nazwa");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("format");  // empty: refused
         QTest::newRow("png") << "mapa.png" << QByteArray("png");
         QTest::newRow("PNG") << "MAPA.PNG" << QByteArray("png");
@@ -128,55 +129,55 @@ class TestCliMap : public QObject {
         QTest::newRow("none") << "mapa" << QByteArray();
     }
     void theMapFormatFollowsTheExtension() {
-        QFETCH(QString, nazwa);
+        QFETCH(QString, name);
         QFETCH(QByteArray, format);
         QTemporaryDir dir;
-        const QString wynik = dir.filePath(QStringLiteral("wynik.txt"));
-        const QString obraz = dir.filePath(nazwa);
-        const Wynik w =
-            Uruchom(Pomiar(wynik) << QStringLiteral("--map") << obraz
-                                  << QStringLiteral("--map-size") << QStringLiteral("300x200"),
-                    dir.path());
+        const QString result = dir.filePath(QStringLiteral("wynik.txt"));
+        const QString image = dir.filePath(name);
+        const Outcome w = RunProgram(SurveyArgs(result) << QStringLiteral("--map") << image
+                                                        << QStringLiteral("--map-size")
+                                                        << QStringLiteral("300x200"),
+                                     dir.path());
         if (format.isEmpty()) {
-            QCOMPARE(w.kod, 2);
-            QVERIFY2(w.bledy.contains("--map"), w.bledy.constData());
+            QCOMPARE(w.code, 2);
+            QVERIFY2(w.err.contains("--map"), w.err.constData());
             QVERIFY(QDir(dir.path()).isEmpty());
             return;
         }
-        QVERIFY2(w.kod == 0, w.bledy.constData());
-        QImageReader czytnik(obraz);
-        czytnik.setDecideFormatFromContent(true);
-        QCOMPARE(czytnik.format(), format);
-        QCOMPARE(czytnik.size(), QSize(300, 200));
+        QVERIFY2(w.code == 0, w.err.constData());
+        QImageReader reader(image);
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), format);
+        QCOMPARE(reader.size(), QSize(300, 200));
     }
 
     void aStoppedRunDrawsNoMap() {
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("mapa.png"));
-        const Wynik w = Uruchom(
+        const Outcome w = RunProgram(
             {QStringLiteral("--stations"), QStringLiteral("brak.txt"), QStringLiteral("--mesh"),
-             kPrzyklad + "/terrain_grid.off", QStringLiteral("--out"), QStringLiteral("wynik.txt"),
+             kExample + "/terrain_grid.off", QStringLiteral("--out"), QStringLiteral("wynik.txt"),
              QStringLiteral("--map"), png},
             dir.path());
-        QCOMPARE(w.kod, 1);
+        QCOMPARE(w.code, 1);
         QVERIFY(!QFile::exists(png));
     }
 
     void withoutMapQtIsNeverStarted() {
         // A platform that does not exist would abort any Qt application.
         QTemporaryDir dir;
-        const Wynik w = Uruchom(Pomiar(dir.filePath(QStringLiteral("wynik.txt"))), dir.path(),
-                                QStringLiteral("no-such-platform"));
-        QVERIFY2(w.kod == 0, w.bledy.constData());
-        QCOMPARE(Linie(dir.filePath(QStringLiteral("wynik.txt"))), 20);
+        const Outcome w = RunProgram(SurveyArgs(dir.filePath(QStringLiteral("wynik.txt"))),
+                                     dir.path(), QStringLiteral("no-such-platform"));
+        QVERIFY2(w.code == 0, w.err.constData());
+        QCOMPARE(LineCount(dir.filePath(QStringLiteral("wynik.txt"))), 20);
     }
 
     void helpNamesTheMapOptions() {
         QTemporaryDir dir;
-        const Wynik w = Uruchom({QStringLiteral("--help")}, dir.path());
-        QCOMPARE(w.kod, 0);
-        QVERIFY(w.wyjscie.contains("--map FILE"));
-        QVERIFY(w.wyjscie.contains("--map-size WxH"));
+        const Outcome w = RunProgram({QStringLiteral("--help")}, dir.path());
+        QCOMPARE(w.code, 0);
+        QVERIFY(w.out.contains("--map FILE"));
+        QVERIFY(w.out.contains("--map-size WxH"));
     }
 };
 

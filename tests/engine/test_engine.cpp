@@ -176,12 +176,12 @@ TEST(EngineTest, PlateauMatchesTheClosedFormOfASquareSlab) {
 
 TEST(EngineTest, TriangleCountsOnlyWithAllVerticesWithinTheRadius) {
     // One triangle; the station at the origin; its farthest vertex at distance 50.
-    TerrainArrays teren;
-    teren.points = {{0, 0, 10}, {50, 0, 12}, {0, 30, 11}};
-    teren.triangles = {{0, 1, 2}};
+    TerrainArrays terrain;
+    terrain.points = {{0, 0, 10}, {50, 0, 12}, {0, 30, 11}};
+    terrain.triangles = {{0, 1, 2}};
     const TDanePunktu st{1, 0, 0, 0, 1};
-    EXPECT_NE(StationCorrection(st, teren, 50.0, 2.0), 0.0);
-    EXPECT_EQ(StationCorrection(st, teren, 49.999, 2.0), 0.0);
+    EXPECT_NE(StationCorrection(st, terrain, 50.0, 2.0), 0.0);
+    EXPECT_EQ(StationCorrection(st, terrain, 49.999, 2.0), 0.0);
     // Flat terrain at the station's ground height adds nothing, exactly.
     TerrainArrays flat;
     flat.points = {{-10, -10, 0}, {10, -10, 0}, {0, 10, 0}};

@@ -250,7 +250,7 @@ const std::string kBom = "\xEF\xBB\xBF";
 
 struct BadInput {
     const char* name;
-    InputFile plik;
+    InputFile file;
     std::function<std::string()> content;
     Ending::Kind kind;   // Stopped: a message; Raised: an error; Completed: a finished result
     std::string text;    // the message, or a part of the raised error's text
@@ -277,60 +277,60 @@ void AllZero(const std::string& result) {
 
 std::vector<BadInput> BadInputs() {
     using K = Ending::Kind;
-    const std::string pomiarowy = texts::StationFileError, terenowy = texts::TerrainFileError,
-                      trojkaty = texts::MeshFileRejected;
+    const std::string stationError = texts::StationFileError,
+                      terrainError = texts::TerrainFileError, meshError = texts::MeshFileRejected;
     const auto huge = [](Survey& s) { s.in.radius = "1e300"; };
     return {
         // Binary garbage.
-        {"station garbage", InputFile::Stations, [] { return kGarbage; }, K::Stopped, pomiarowy,
+        {"station garbage", InputFile::Stations, [] { return kGarbage; }, K::Stopped, stationError,
          "to nie jest poprawny numer punktu pomiarowego"},
-        {"terrain garbage", InputFile::Terrain, [] { return kGarbage; }, K::Stopped, terenowy,
+        {"terrain garbage", InputFile::Terrain, [] { return kGarbage; }, K::Stopped, terrainError,
          "to nie jest poprawna liczba"},
-        {"OFF garbage", InputFile::Off, [] { return kGarbage; }, K::Stopped, trojkaty,
+        {"OFF garbage", InputFile::Off, [] { return kGarbage; }, K::Stopped, meshError,
          "pierwszy wiersz musi zaczynać się od OFF"},
-        {"PLY garbage", InputFile::Ply, [] { return kGarbage; }, K::Stopped, trojkaty,
+        {"PLY garbage", InputFile::Ply, [] { return kGarbage; }, K::Stopped, meshError,
          "pierwszy wiersz musi zawierać tylko słowo ply"},
-        {"VTK garbage", InputFile::Vtk, [] { return kGarbage; }, K::Stopped, trojkaty,
+        {"VTK garbage", InputFile::Vtk, [] { return kGarbage; }, K::Stopped, meshError,
          "wiersz tytułu musi zaczynać się od vtk"},
 
         // Empty files: no stations is a finished empty result, no terrain is an error.
         {"station file empty", InputFile::Stations, [] { return std::string(); }, K::Completed, "",
          "", nullptr, [](const std::string& r) { EXPECT_EQ(r, ""); }},
         {"terrain file empty", InputFile::Terrain, [] { return std::string(); }, K::Stopped,
-         terenowy, "za mało punktów terenu do triangulacji: 0 (potrzeba co najmniej 3)"},
-        {"OFF empty", InputFile::Off, [] { return std::string(); }, K::Stopped, trojkaty,
+         terrainError, "za mało punktów terenu do triangulacji: 0 (potrzeba co najmniej 3)"},
+        {"OFF empty", InputFile::Off, [] { return std::string(); }, K::Stopped, meshError,
          "pierwszy wiersz musi zaczynać się od OFF"},
-        {"PLY empty", InputFile::Ply, [] { return std::string(); }, K::Stopped, trojkaty,
+        {"PLY empty", InputFile::Ply, [] { return std::string(); }, K::Stopped, meshError,
          "pierwszy wiersz musi zawierać tylko słowo ply"},
-        {"VTK empty", InputFile::Vtk, [] { return std::string(); }, K::Stopped, trojkaty,
+        {"VTK empty", InputFile::Vtk, [] { return std::string(); }, K::Stopped, meshError,
          "wiersz tytułu musi zaczynać się od vtk"},
 
         // One enormous line without a line end.
         {"station file one enormous line", InputFile::Stations, [] { return Enormous(); },
-         K::Stopped, pomiarowy, "wiersz 1: \"7777777777"},
+         K::Stopped, stationError, "wiersz 1: \"7777777777"},
         {"terrain file one enormous line", InputFile::Terrain, [] { return Enormous(); },
-         K::Stopped, terenowy, "...\": to nie jest poprawna liczba"},
+         K::Stopped, terrainError, "...\": to nie jest poprawna liczba"},
         {"OFF one enormous line", InputFile::Off, [] { return "OFF" + Enormous(); }, K::Stopped,
-         trojkaty, "plik kończy się przed liczbami wierzchołków i ścian"},
+         meshError, "plik kończy się przed liczbami wierzchołków i ścian"},
         {"PLY one enormous line", InputFile::Ply, [] { return "ply" + Enormous(); }, K::Stopped,
-         trojkaty, "pierwszy wiersz musi zawierać tylko słowo ply"},
+         meshError, "pierwszy wiersz musi zawierać tylko słowo ply"},
         {"VTK one enormous line", InputFile::Vtk, [] { return "vtk" + Enormous(); }, K::Stopped,
-         trojkaty, "plik kończy się przed wierszem \"POINTS\""},
+         meshError, "plik kończy się przed wierszem \"POINTS\""},
 
         // nan, inf and a number beyond the range of a double.
         {"station nan", InputFile::Stations, [] { return Replace(kStations, "80.1", "nan"); },
-         K::Stopped, pomiarowy, "wiersz 2: \"nan\": to nie jest poprawna liczba"},
+         K::Stopped, stationError, "wiersz 2: \"nan\": to nie jest poprawna liczba"},
         {"station inf", InputFile::Stations, [] { return Replace(kStations, "110", "-inf"); },
-         K::Stopped, pomiarowy, "wiersz 2: \"-inf\": to nie jest poprawna liczba"},
+         K::Stopped, stationError, "wiersz 2: \"-inf\": to nie jest poprawna liczba"},
         {"station 1e400", InputFile::Stations,
-         [] { return Replace(kStations, "1.0\n", "1e400\n"); }, K::Stopped, pomiarowy,
+         [] { return Replace(kStations, "1.0\n", "1e400\n"); }, K::Stopped, stationError,
          "wiersz 2: \"1e400\": to nie jest poprawna liczba"},
         {"terrain nan", InputFile::Terrain, [] { return GridPoints() + "5 5 nan\n"; }, K::Stopped,
-         terenowy, "wiersz 257: \"nan\": to nie jest poprawna liczba"},
+         terrainError, "wiersz 257: \"nan\": to nie jest poprawna liczba"},
         {"terrain inf", InputFile::Terrain, [] { return "inf 0 1\n" + GridPoints(); }, K::Stopped,
-         terenowy, "wiersz 1: \"inf\": to nie jest poprawna liczba"},
+         terrainError, "wiersz 1: \"inf\": to nie jest poprawna liczba"},
         {"terrain 1e400", InputFile::Terrain, [] { return "0 1e400 1\n" + GridPoints(); },
-         K::Stopped, terenowy, "wiersz 1: \"1e400\": to nie jest poprawna liczba"},
+         K::Stopped, terrainError, "wiersz 1: \"1e400\": to nie jest poprawna liczba"},
         {"OFF nan", InputFile::Off, [] { return Replace(GridOff(), "0 0 ", "0 nan "); }, K::Raised,
          "Invalid numeric input (line 3: \"nan\")", ""},
         {"PLY inf", InputFile::Ply, [] { return Replace(GridPly(), "10 0 ", "inf 0 "); }, K::Raised,
@@ -382,32 +382,32 @@ std::vector<BadInput> BadInputs() {
 
         // Header counts beyond the file or beyond memory, and negative counts.
         {"OFF counts beyond the file", InputFile::Off,
-         [] { return Replace(GridOff(), "256 450 0", "5000 450 0"); }, K::Stopped, trojkaty,
+         [] { return Replace(GridOff(), "256 450 0", "5000 450 0"); }, K::Stopped, meshError,
          "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (5000)"},
         {"OFF counts beyond memory", InputFile::Off,
-         [] { return "OFF\n2147483647 2147483647 0\n0 0 0\n"; }, K::Stopped, trojkaty,
+         [] { return "OFF\n2147483647 2147483647 0\n0 0 0\n"; }, K::Stopped, meshError,
          "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2147483647)"},
         {"PLY face count beyond memory", InputFile::Ply,
          [] { return Replace(GridPly(), "element face 450", "element face 2147483647"); },
-         K::Stopped, trojkaty,
+         K::Stopped, meshError,
          "plik jest za krótki na liczbę ścian podaną w nagłówku (2147483647)"},
         {"PLY count beyond 32 bits", InputFile::Ply,
          [] { return Replace(GridPly(), "element vertex 256", "element vertex 99999999999"); },
          K::Raised, "'99999999999' is not a valid integer value (line 3)", ""},
         {"VTK points beyond memory", InputFile::Vtk,
-         [] { return Replace(GridVtk(), "POINTS 256", "POINTS 2147483647"); }, K::Stopped, trojkaty,
-         "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2147483647)"},
+         [] { return Replace(GridVtk(), "POINTS 256", "POINTS 2147483647"); }, K::Stopped,
+         meshError, "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (2147483647)"},
         {"VTK polygons beyond memory", InputFile::Vtk,
          [] { return Replace(GridVtk(), "POLYGONS 450", "POLYGONS 2147483647"); }, K::Stopped,
-         trojkaty, "plik jest za krótki na liczbę ścian podaną w nagłówku (2147483647)"},
+         meshError, "plik jest za krótki na liczbę ścian podaną w nagłówku (2147483647)"},
         {"OFF negative counts read nothing", InputFile::Off, [] { return "OFF\n-1 -5\n1 2 3\n"; },
          K::Completed, "", "", nullptr, AllZero},
         {"OFF negative vertex count with a face", InputFile::Off,
-         [] { return "OFF\n-3 1\n3 0 1 2\n"; }, K::Stopped, trojkaty,
+         [] { return "OFF\n-3 1\n3 0 1 2\n"; }, K::Stopped, meshError,
          "w pliku nie ma wierzchołka o numerze 0 (liczba wierzchołków: 0, numeracja od 0)"},
         {"PLY negative vertex count", InputFile::Ply,
          [] { return Replace(GridPly(), "element vertex 256", "element vertex -256"); }, K::Stopped,
-         trojkaty, "(liczba wierzchołków: 0, numeracja od 0)"},
+         meshError, "(liczba wierzchołków: 0, numeracja od 0)"},
         {"VTK negative polygon count", InputFile::Vtk,
          [] { return Replace(GridVtk(), "POLYGONS 450", "POLYGONS -450"); }, K::Completed, "", "",
          nullptr, AllZero},
@@ -426,8 +426,8 @@ std::vector<BadInput> BadInputs() {
 TEST(RobustnessTest, BadInputEndsWithAClearMessageOrErrorAndNoInfOrNan) {
     for (const BadInput& c : BadInputs()) {
         SCOPED_TRACE(c.name);
-        Survey s(c.plik);
-        s.dir.Write(NameOf(c.plik), c.content());
+        Survey s(c.file);
+        s.dir.Write(NameOf(c.file), c.content());
         if (c.adjust) c.adjust(s);
         const Ending e = RunSurvey(s);
         EXPECT_FALSE(HoldsInfOrNan(e.result)) << e.result.substr(0, 400);
@@ -452,8 +452,8 @@ TEST(RobustnessTest, BadInputEndsWithAClearMessageOrErrorAndNoInfOrNan) {
                     c.check(e.result);
                 } else {
                     // Unspoilt content in a changed wrapping gives the unspoilt result.
-                    EXPECT_EQ(e.result, Baseline(c.plik == InputFile::Stations ? InputFile::Terrain
-                                                                               : c.plik));
+                    EXPECT_EQ(e.result, Baseline(c.file == InputFile::Stations ? InputFile::Terrain
+                                                                               : c.file));
                 }
         }
     }
@@ -462,7 +462,7 @@ TEST(RobustnessTest, BadInputEndsWithAClearMessageOrErrorAndNoInfOrNan) {
 TEST(RobustnessTest, AFolderGivenForAFile) {
     struct Case {
         const char* name;
-        InputFile plik;  // which input is a folder, or Stacje with result = true
+        InputFile file;  // which input is a folder, or Stations with result = true
         bool result;
     };
     for (const Case& c :
@@ -470,12 +470,12 @@ TEST(RobustnessTest, AFolderGivenForAFile) {
           Case{"terrain file", InputFile::Terrain, false}, Case{"mesh file", InputFile::Vtk, false},
           Case{"result file", InputFile::Terrain, true}}) {
         SCOPED_TRACE(c.name);
-        Survey s(c.plik);
+        Survey s(c.file);
         if (c.result) {
             fs::create_directory(s.Result());
         } else {
-            fs::remove(s.Path(c.plik));
-            fs::create_directory(s.Path(c.plik));
+            fs::remove(s.Path(c.file));
+            fs::create_directory(s.Path(c.file));
         }
         const Ending e = RunSurvey(s);
         if (c.result) {
@@ -484,7 +484,7 @@ TEST(RobustnessTest, AFolderGivenForAFile) {
             EXPECT_NE(e.text.find(std::strerror(EISDIR)), std::string::npos) << e.text;
         } else {
             ASSERT_EQ(e.kind, Ending::Stopped) << e.Describe();
-            EXPECT_EQ(e.text, std::string(texts::NotFound) + NameOf(c.plik));
+            EXPECT_EQ(e.text, std::string(texts::NotFound) + NameOf(c.file));
         }
     }
 }
@@ -498,16 +498,16 @@ TEST(RobustnessTest, AFolderGivenForAFile) {
 // test program started afresh with a filter, never a forked copy of this one: a lock held
 // by one of this process's threads at the fork (the sanitizer's allocator, the thread
 // pool's) would stay locked forever in the copy.
-enum class Sam { Unreadable, HugeHeader, ReadOnlyFolder };
+enum class AloneCase { Unreadable, HugeHeader, ReadOnlyFolder };
 
-std::string RunAlone(Sam kind, const Survey& s, InputFile p);
+std::string RunAlone(AloneCase kind, const Survey& s, InputFile p);
 
 bool IsRoot() {
     return ::geteuid() == 0;
 }
 
 // Starts RobustnessChild.Case in a new process of this program and returns its report.
-std::string InFreshProcess(Sam kind, const Survey& s, InputFile p, bool dropRoot) {
+std::string InFreshProcess(AloneCase kind, const Survey& s, InputFile p, bool dropRoot) {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return "SKIP cannot find this test program: " + ec.message();
@@ -568,10 +568,10 @@ std::string InFreshProcess(Sam kind, const Survey& s, InputFile p, bool dropRoot
 TEST(RobustnessChild, Case) {
     const char* kind = std::getenv("KESTRUM_CHILD");
     const char* survey = std::getenv("KESTRUM_CHILD_SURVEY");
-    const char* plik = std::getenv("KESTRUM_CHILD_PLIK");
+    const char* file = std::getenv("KESTRUM_CHILD_PLIK");
     const char* drop = std::getenv("KESTRUM_CHILD_DROP");
     const char* fd = std::getenv("KESTRUM_CHILD_REPORT_FD");
-    if (kind == nullptr || survey == nullptr || plik == nullptr || drop == nullptr ||
+    if (kind == nullptr || survey == nullptr || file == nullptr || drop == nullptr ||
         fd == nullptr) {
         GTEST_SKIP() << "started only by the robustness cases that need a process of their own";
     }
@@ -581,8 +581,8 @@ TEST(RobustnessChild, Case) {
         report = std::string("SKIP cannot become nobody: ") + std::strerror(errno);
     } else {
         try {
-            const InputFile p = static_cast<InputFile>(std::atoi(plik));
-            report = RunAlone(static_cast<Sam>(std::atoi(kind)), Survey(survey, p), p);
+            const InputFile p = static_cast<InputFile>(std::atoi(file));
+            report = RunAlone(static_cast<AloneCase>(std::atoi(kind)), Survey(survey, p), p);
         } catch (const std::exception& e) {
             report = std::string("unexpected error: ") + e.what();
         }
@@ -609,7 +609,7 @@ void OpenToAll(const Survey& s) {
 // Runs the case either here (not root: the permission bits are enough) or in a process of
 // its own as nobody; reports the outcome to the test, skipping honestly when neither can be
 // done.
-void WithoutPrivileges(Sam kind, const Survey& s, InputFile p = InputFile::Terrain) {
+void WithoutPrivileges(AloneCase kind, const Survey& s, InputFile p = InputFile::Terrain) {
     const std::string report = IsRoot() ? InFreshProcess(kind, s, p, true) : RunAlone(kind, s, p);
     if (report.rfind("SKIP", 0) == 0) GTEST_SKIP() << report;
     EXPECT_EQ(report, "");
@@ -623,7 +623,7 @@ TEST(RobustnessTest, FileWithoutReadPermission) {
         OpenToAll(s);
         ASSERT_EQ(::chmod(s.Path(p).c_str(), 0), 0);
         ASSERT_EQ(::chmod(s.Result().c_str(), 0666), 0);
-        WithoutPrivileges(Sam::Unreadable, s, p);
+        WithoutPrivileges(AloneCase::Unreadable, s, p);
     }
 }
 
@@ -708,7 +708,7 @@ TEST(RobustnessTest, HugeHeaderCountsAreRefusedBeforeAnythingIsReserved) {
     GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for an address space limit";
 #else
     struct Case {
-        InputFile plik;
+        InputFile file;
         std::string from, to;
     };
     const std::vector<Case> cases = {
@@ -719,12 +719,12 @@ TEST(RobustnessTest, HugeHeaderCountsAreRefusedBeforeAnythingIsReserved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
-        Survey s(c.plik);
-        const std::string text = c.plik == InputFile::Off   ? GridOff()
-                                 : c.plik == InputFile::Ply ? GridPly()
+        Survey s(c.file);
+        const std::string text = c.file == InputFile::Off   ? GridOff()
+                                 : c.file == InputFile::Ply ? GridPly()
                                                             : GridVtk();
-        s.dir.Write(NameOf(c.plik), Replace(text, c.from, c.to));
-        const std::string report = InFreshProcess(Sam::HugeHeader, s, c.plik, false);
+        s.dir.Write(NameOf(c.file), Replace(text, c.from, c.to));
+        const std::string report = InFreshProcess(AloneCase::HugeHeader, s, c.file, false);
         if (report.rfind("SKIP", 0) == 0) GTEST_SKIP() << report;
         EXPECT_EQ(report, "");
     }
@@ -927,14 +927,14 @@ TEST(RobustnessTest, ResultInAReadOnlyFolder) {
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec);
     fs::permissions(open, fs::perms::all);
-    WithoutPrivileges(Sam::ReadOnlyFolder, s);
+    WithoutPrivileges(AloneCase::ReadOnlyFolder, s);
 }
 
 // The cases' bodies, run by the test itself or in a process of their own; an empty report
 // is success, "SKIP ..." skips, anything else says what went wrong.
-std::string RunAlone(Sam kind, const Survey& s, InputFile p) {
+std::string RunAlone(AloneCase kind, const Survey& s, InputFile p) {
     switch (kind) {
-        case Sam::Unreadable: {
+        case AloneCase::Unreadable: {
             const char* expected = p == InputFile::Stations  ? texts::StationFileError
                                    : p == InputFile::Terrain ? texts::TerrainFileError
                                                              : texts::MeshFileRejected;
@@ -946,7 +946,7 @@ std::string RunAlone(Sam kind, const Survey& s, InputFile p) {
             if (e.result != "earlier result\r\n") return "the result changed: " + e.result;
             return "";
         }
-        case Sam::HugeHeader: {
+        case AloneCase::HugeHeader: {
 #ifdef KESTRUM_ASAN
             return "SKIP no address space limit under the sanitizer";
 #else
@@ -960,7 +960,7 @@ std::string RunAlone(Sam kind, const Survey& s, InputFile p) {
             return "";
 #endif
         }
-        case Sam::ReadOnlyFolder: {
+        case AloneCase::ReadOnlyFolder: {
             const std::string expected = Baseline(InputFile::Terrain);
             const fs::path locked = s.root / "zablokowany";
             const fs::path open = s.root / "otwarty";

@@ -23,7 +23,7 @@ namespace {
 // Waits for the modal dialog of type D, hands it to act, and closes any modal window that
 // is still open after five seconds so that a failing test cannot hang.
 template <class D>
-void Odpowiedz(std::function<void(D&)> act) {
+void AnswerModal(std::function<void(D&)> act) {
     auto* timer = new QTimer;
     auto start = std::make_shared<QElapsedTimer>();
     start->start();
@@ -63,26 +63,26 @@ class TestDialogs : public QObject {
         QFETCH(int, selected);
         QFETCH(QString, expected);
         QTemporaryDir dir;
-        QString katalog, filtr;
-        QFileDialog::FileMode tryb = QFileDialog::ExistingFile;
+        QString folder, shownFilter;
+        QFileDialog::FileMode mode = QFileDialog::ExistingFile;
         // A name that does not exist yet is accepted: the result file is picked this way.
-        Odpowiedz<QFileDialog>([&](QFileDialog& d) {
-            katalog = d.directory().absolutePath();
-            filtr = d.selectedNameFilter();
-            tryb = d.fileMode();
+        AnswerModal<QFileDialog>([&](QFileDialog& d) {
+            folder = d.directory().absolutePath();
+            shownFilter = d.selectedNameFilter();
+            mode = d.fileMode();
             QMetaObject::invokeMethod(&d, "accept");
         });
         QtDialogs dialogs;
         const QString chosen =
             dialogs.GetOpenFileName(nullptr, "nowy_wynik.txt", dir.path(), filter, selected);
-        QCOMPARE(katalog, QDir(dir.path()).absolutePath());
-        QCOMPARE(filtr, expected);
-        QCOMPARE(tryb, QFileDialog::AnyFile);
+        QCOMPARE(folder, QDir(dir.path()).absolutePath());
+        QCOMPARE(shownFilter, expected);
+        QCOMPARE(mode, QFileDialog::AnyFile);
         QCOMPARE(chosen, QDir(dir.path()).filePath("nowy_wynik.txt"));
     }
 
     void cancelledFileDialogGivesNothing() {
-        Odpowiedz<QFileDialog>([](QFileDialog& d) { d.reject(); });
+        AnswerModal<QFileDialog>([](QFileDialog& d) { d.reject(); });
         QtDialogs dialogs;
         QVERIFY(
             dialogs
@@ -100,60 +100,60 @@ class TestDialogs : public QObject {
     void yesNoQuestion() {
         QFETCH(int, button);
         QFETCH(bool, answer);
-        QString tekst;
-        Odpowiedz<QMessageBox>([&](QMessageBox& m) {
-            tekst = m.text();
+        QString text;
+        AnswerModal<QMessageBox>([&](QMessageBox& m) {
+            text = m.text();
             m.button(QMessageBox::StandardButton(button))->click();
         });
         QtDialogs dialogs;
         QCOMPARE(dialogs.YesNo(nullptr, QString::fromUtf8(kestrum::texts::Overwrite)), answer);
         // The line break stays; the carriage return is not shown.
-        QCOMPARE(tekst,
+        QCOMPARE(text,
                  QStringLiteral("Plik wynikowy o tej nazwie istnieje\n         Czy nadpisać?"));
     }
 
     void messageShowsTheDetailUnderTheText() {
-        QString tekst, szczegol;
-        Odpowiedz<QMessageBox>([&](QMessageBox& m) {
-            tekst = m.text();
-            szczegol = m.informativeText();
+        QString text, detail;
+        AnswerModal<QMessageBox>([&](QMessageBox& m) {
+            text = m.text();
+            detail = m.informativeText();
             m.accept();
         });
         QtDialogs dialogs;
         dialogs.MessageBox(nullptr, "Błąd w pliku pomiarowym",
                            "wiersz 3: \"x\": to nie jest poprawna liczba");
-        QCOMPARE(tekst, QStringLiteral("Błąd w pliku pomiarowym"));
-        QCOMPARE(szczegol, QStringLiteral("wiersz 3: \"x\": to nie jest poprawna liczba"));
+        QCOMPARE(text, QStringLiteral("Błąd w pliku pomiarowym"));
+        QCOMPARE(detail, QStringLiteral("wiersz 3: \"x\": to nie jest poprawna liczba"));
     }
 
     // Qt's own texts in the dialogs the window shows are Polish, as the window's own.
     void qtsOwnTextsArePolish() {
         QVERIFY2(kestrum::LoadPolishQtTexts(*QCoreApplication::instance()),
                  "Qt's Polish translation (qt6-translations-l10n) is not installed");
-        QStringList przyciski;
-        Odpowiedz<QMessageBox>([&](QMessageBox& m) {
+        QStringList buttons;
+        AnswerModal<QMessageBox>([&](QMessageBox& m) {
             for (QAbstractButton* b : m.buttons())
-                przyciski << b->text().remove(QLatin1Char('&'));
+                buttons << b->text().remove(QLatin1Char('&'));
             m.button(QMessageBox::No)->click();
         });
         QtDialogs dialogs;
         dialogs.YesNo(nullptr, QStringLiteral("Pytanie"));
-        przyciski.sort();
-        QCOMPARE(przyciski, (QStringList{"Nie", "Tak"}));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Nie", "Tak"}));
 
-        QStringList etykiety, przyciskiPliku;
-        Odpowiedz<QFileDialog>([&](QFileDialog& d) {
+        QStringList labels, fileButtons;
+        AnswerModal<QFileDialog>([&](QFileDialog& d) {
             for (QLabel* l : d.findChildren<QLabel*>())
-                etykiety << l->text().remove(QLatin1Char('&'));
+                labels << l->text().remove(QLatin1Char('&'));
             for (QPushButton* b : d.findChildren<QPushButton*>())
-                przyciskiPliku << b->text().remove(QLatin1Char('&'));
+                fileButtons << b->text().remove(QLatin1Char('&'));
             d.reject();
         });
         dialogs.GetOpenFileName(nullptr, "x.txt", QDir::tempPath(), kestrum::TForm1::DataFilter, 2);
-        QVERIFY2(przyciskiPliku.contains("Anuluj"), qPrintable(przyciskiPliku.join('|')));
-        QVERIFY2(etykiety.contains("Szukaj w:"), qPrintable(etykiety.join('|')));
-        for (const char* angielski : {"Look in:", "File name:", "Files of type:"})
-            QVERIFY2(!etykiety.contains(angielski), qPrintable(etykiety.join('|')));
+        QVERIFY2(fileButtons.contains("Anuluj"), qPrintable(fileButtons.join('|')));
+        QVERIFY2(labels.contains("Szukaj w:"), qPrintable(labels.join('|')));
+        for (const char* english : {"Look in:", "File name:", "Files of type:"})
+            QVERIFY2(!labels.contains(english), qPrintable(labels.join('|')));
     }
 };
 

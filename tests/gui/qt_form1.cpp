@@ -21,7 +21,7 @@ using kestrum::testing::FakeDialogs;
 
 namespace {
 
-QString Tekst(const QWidget* w) {
+QString TextOf(const QWidget* w) {
     if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
@@ -29,7 +29,7 @@ QString Tekst(const QWidget* w) {
     return QStringLiteral("<?>");
 }
 
-struct Kontrolka {
+struct Control {
     const char* name;
     QString text;
     QRect geometry;
@@ -54,7 +54,7 @@ class TestForm1 : public QObject {
         const QString memo = QStringLiteral(
             "Program do obliczania poprawki topograficznej metodą triangulacji|Wersja 0.1.0");
 
-        const Kontrolka tabela[] = {
+        const Control table[] = {
             {"SpeedButton_Triangulacja", "T", {449, 150, 23, 22}, false, 11},
             {"SpeedButton_Punkty", "P", {449, 196, 23, 22}, true, 11},
             {"SpeedButton_Wynikowy", "W", {449, 246, 23, 22}, true, 11},
@@ -81,10 +81,10 @@ class TestForm1 : public QObject {
             {"OpisPomin", "Pomiń wypłaszczenia:", {345, 331, 119, 18}, true, 12},
             {"EditPromienPlaski", "0", {470, 327, 71, 21}, true, 11},
         };
-        for (const Kontrolka& k : tabela) {
+        for (const Control& k : table) {
             auto* w = form.findChild<QWidget*>(QString::fromLatin1(k.name));
             QVERIFY2(w != nullptr, k.name);
-            QCOMPARE(Tekst(w), k.text);
+            QCOMPARE(TextOf(w), k.text);
             if (qobject_cast<kestrum::TStaticText*>(w) != nullptr) {
                 // A static text may widen to show its caption in the font at hand.
                 QCOMPARE(w->pos(), k.geometry.topLeft());
@@ -124,9 +124,9 @@ class TestForm1 : public QObject {
         QCOMPARE(form.minimumSize(), QSize(645, 516));
         QCOMPARE(form.maximumSize(), QSize(645, 516));
         QVERIFY(!form.windowIcon().isNull());
-        const QPoint srodek = form.screen()->availableGeometry().center();
-        QVERIFY(qAbs(form.geometry().center().x() - srodek.x()) <= 1);
-        QVERIFY(qAbs(form.geometry().center().y() - srodek.y()) <= 1);
+        const QPoint centre = form.screen()->availableGeometry().center();
+        QVERIFY(qAbs(form.geometry().center().x() - centre.x()) <= 1);
+        QVERIFY(qAbs(form.geometry().center().y() - centre.y()) <= 1);
         QCOMPARE(form.EditPlikPunkty->placeholderText(), QStringLiteral("nr x y z statyw"));
         QVERIFY(form.CheckBoxRysujTrojkaty->isChecked());
         QVERIFY(form.DodajDoGeodezji->isChecked());
@@ -153,10 +153,10 @@ class TestForm1 : public QObject {
     void hintsOnlyOnTheThreePickersAndTheTerrainEdit() {
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
-        const QStringList zHintem = {"SpeedButton_Triangulacja", "SpeedButton_Punkty",
-                                     "SpeedButton_Wynikowy", "EditPlikPunktyTerenowe"};
+        const QStringList withHint = {"SpeedButton_Triangulacja", "SpeedButton_Punkty",
+                                      "SpeedButton_Wynikowy", "EditPlikPunktyTerenowe"};
         for (QWidget* w : form.findChildren<QWidget*>()) {
-            if (zHintem.contains(w->objectName())) continue;
+            if (withHint.contains(w->objectName())) continue;
             QVERIFY2(w->toolTip().isEmpty(), qPrintable(w->objectName()));
         }
         QCOMPARE(form.SpeedButton_Triangulacja->toolTip(), QStringLiteral("Wybierz plik z dysku"));
@@ -176,8 +176,8 @@ class TestForm1 : public QObject {
              {form.OpisTriangulacja, form.OpisPlikPunkty, form.OpisRo, form.OpisPlikWynikowy,
               form.OpisPromienia, form.OpisPunktyTerenowe, form.OpisPomin, form.KoniecObliczen,
               form.StaticText3, form.StaticText4}) {
-            const int potrzeba = QFontMetrics(l->font()).horizontalAdvance(l->text());
-            QVERIFY2(potrzeba <= l->width(), qPrintable(l->objectName()));
+            const int needed = QFontMetrics(l->font()).horizontalAdvance(l->text());
+            QVERIFY2(needed <= l->width(), qPrintable(l->objectName()));
             QVERIFY2(QFontMetrics(l->font()).height() <= l->height() + 1,
                      qPrintable(l->objectName()));
         }
@@ -186,8 +186,8 @@ class TestForm1 : public QObject {
             QStyleOptionButton opt;
             opt.initFrom(c);
             opt.text = c->text();
-            const QRect tekst = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c);
-            QVERIFY2(QFontMetrics(c->font()).horizontalAdvance(c->text()) <= tekst.width(),
+            const QRect textRect = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c);
+            QVERIFY2(QFontMetrics(c->font()).horizontalAdvance(c->text()) <= textRect.width(),
                      qPrintable(c->objectName()));
         }
         // A row label must end before its edit starts.
@@ -207,17 +207,17 @@ class TestForm1 : public QObject {
         TForm1 form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const QList<QWidget*> siatka = {form.OpisTriangulacja, form.EditPlikTriangulacja,
-                                        form.DirLabelPlikTriangulacja,
-                                        form.SpeedButton_Triangulacja};
-        const QList<QWidget*> punkty = {
+        const QList<QWidget*> meshRow = {form.OpisTriangulacja, form.EditPlikTriangulacja,
+                                         form.DirLabelPlikTriangulacja,
+                                         form.SpeedButton_Triangulacja};
+        const QList<QWidget*> pointsRow = {
             form.SpeedButtonPunktyTerenowe, form.DirLabelPlikPunktyTerenowe,
             form.EditPlikPunktyTerenowe, form.OpisPunktyTerenowe, form.DodajDoGeodezji};
-        auto sprawdz = [&](bool trybSiatki) {
-            for (QWidget* w : siatka)
-                QVERIFY2(w->isEnabled() == trybSiatki, qPrintable(w->objectName()));
-            for (QWidget* w : punkty)
-                QVERIFY2(w->isEnabled() != trybSiatki, qPrintable(w->objectName()));
+        auto check = [&](bool meshMode) {
+            for (QWidget* w : meshRow)
+                QVERIFY2(w->isEnabled() == meshMode, qPrintable(w->objectName()));
+            for (QWidget* w : pointsRow)
+                QVERIFY2(w->isEnabled() != meshMode, qPrintable(w->objectName()));
             QVERIFY(form.EditPromienPlaski->isEnabled());
             QVERIFY(form.CheckBoxRysujTrojkaty->isEnabled());
         };
@@ -226,14 +226,14 @@ class TestForm1 : public QObject {
         QTest::mouseClick(form.CheckBoxTriangulacja, Qt::LeftButton);
         QVERIFY(form.CheckBoxTriangulacja->isChecked());
         QVERIFY(!form.CzyTriangulacja);
-        sprawdz(true);
+        check(true);
         QVERIFY2(form.DodajDoGeodezji->isChecked(), "disabled, but keeps its check");
 
         form.Run().CzyTriangulacja = true;
         QTest::mouseClick(form.CheckBoxTriangulacja, Qt::LeftButton);
         QVERIFY(!form.CheckBoxTriangulacja->isChecked());
         QVERIFY(!form.CzyTriangulacja);
-        sprawdz(false);
+        check(false);
     }
 
     void reuseFlag_data() {
@@ -269,9 +269,9 @@ class TestForm1 : public QObject {
             QVERIFY(e->text().endsWith('7'));
         } else {
             auto* c = qobject_cast<QCheckBox*>(w);
-            const bool bylo = c->isChecked();
+            const bool was = c->isChecked();
             QTest::mouseClick(c, Qt::LeftButton);
-            QVERIFY(c->isChecked() != bylo);
+            QVERIFY(c->isChecked() != was);
         }
         QCOMPARE(form.CzyTriangulacja, !clears);
     }
@@ -282,22 +282,22 @@ class TestForm1 : public QObject {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<int>("selected");
-        const QString dane = "Wszystkie pliki |*.*|Pliki tekstowe |*.txt; *.dat";
-        const QString siatki =
+        const QString dataFilter = "Wszystkie pliki |*.*|Pliki tekstowe |*.txt; *.dat";
+        const QString meshFilter =
             "Pliki triangulacji|*.off; *.ply; *.vtk|OFF mesh |*.off|PLY mesh (ASCII)|*.ply|VTK "
             "mesh |*.vtk|Wszystkie pliki |*.*";
         QTest::newRow("terrain") << "SpeedButtonPunktyTerenowe"
                                  << "EditPlikPunktyTerenowe"
-                                 << "DirLabelPlikPunktyTerenowe" << dane << 2;
+                                 << "DirLabelPlikPunktyTerenowe" << dataFilter << 2;
         QTest::newRow("mesh") << "SpeedButton_Triangulacja"
                               << "EditPlikTriangulacja"
-                              << "DirLabelPlikTriangulacja" << siatki << 1;
+                              << "DirLabelPlikTriangulacja" << meshFilter << 1;
         QTest::newRow("stations") << "SpeedButton_Punkty"
                                   << "EditPlikPunkty"
-                                  << "DirLabelPlikPunkty" << dane << 2;
+                                  << "DirLabelPlikPunkty" << dataFilter << 2;
         QTest::newRow("result") << "SpeedButton_Wynikowy"
                                 << "EditPlikWynikowy"
-                                << "DirLabelPlikWynikowy" << dane << 2;
+                                << "DirLabelPlikWynikowy" << dataFilter << 2;
     }
 
     void pickers() {
@@ -315,19 +315,19 @@ class TestForm1 : public QObject {
         auto* e = form.findChild<QLineEdit*>(edit);
         auto* l = form.findChild<QLabel*>(label);
         QVERIFY(b && e && l);
-        const QString nazwa = e->text();
-        const QString katalog = l->text();
+        const QString name = e->text();
+        const QString folder = l->text();
 
         // Cancel: nothing changes.
         dialogs.openAnswers = {QString()};
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(dialogs.opens.size(), size_t(1));
-        QCOMPARE(dialogs.opens[0].proposedName, nazwa);
+        QCOMPARE(dialogs.opens[0].proposedName, name);
         QCOMPARE(dialogs.opens[0].initialDir, QDir::toNativeSeparators(QDir::currentPath()));
         QCOMPARE(dialogs.opens[0].filter, filter);
         QCOMPARE(dialogs.opens[0].selectedFilter, selected);
-        QCOMPARE(e->text(), nazwa);
-        QCOMPARE(l->text(), katalog);
+        QCOMPARE(e->text(), name);
+        QCOMPARE(l->text(), folder);
 
         // A file elsewhere: its directory, without the separator, and its bare name.
         form.Run().CzyTriangulacja = true;
@@ -335,8 +335,8 @@ class TestForm1 : public QObject {
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(l->text(), QStringLiteral("/srv/pomiary 2024/wyniki"));
         QCOMPARE(e->text(), QStringLiteral("plik.z.kropkami.txt"));
-        const bool nazwaWejsciowa = edit != "EditPlikWynikowy";
-        QCOMPARE(form.CzyTriangulacja, !nazwaWejsciowa);
+        const bool isInputName = edit != "EditPlikWynikowy";
+        QCOMPARE(form.CzyTriangulacja, !isInputName);
 
         // The dialog starts where it started before, with the edit's new name.
         dialogs.openAnswers = {"/inny/plik.z.kropkami.txt"};
@@ -438,18 +438,18 @@ class TestForm1 : public QObject {
         form.ListaPunktowTeren.Add(kestrum::TTripleDouble{10, 0, 2});
         form.ListaPunktowTeren.Add(kestrum::TTripleDouble{0, 10, 3});
         form.ListaTrojkatow.Add(kestrum::Tmatrix3int{0, 1, 2});
-        QPointer<QDialog> pokazany;
-        QRgb naroze = 0;
+        QPointer<QDialog> shown;
+        QRgb corner = 0;
         dialogs.onModal = [&](QDialog& d) {
-            pokazany = &d;
+            shown = &d;
             auto* p = qobject_cast<kestrum::TFormRysowanieTrojkatow*>(&d);
             QVERIFY(p != nullptr);
-            naroze = p->Image1->Picture.pixel(1081, 5);
+            corner = p->Image1->Picture.pixel(1081, 5);
         };
         form.RysujTrojkaty();
         QCOMPARE(dialogs.modals, 1);
-        QCOMPARE(naroze, qRgb(0, 0, 0));
-        QVERIFY2(pokazany.isNull(), "the preview is freed once closed");
+        QCOMPARE(corner, qRgb(0, 0, 0));
+        QVERIFY2(shown.isNull(), "the preview is freed once closed");
 
         // The switch is looked at once more before showing.
         form.CheckBoxRysujTrojkaty->setChecked(false);

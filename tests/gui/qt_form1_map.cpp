@@ -54,25 +54,25 @@ class TestForm1Map : public QObject {
         QVERIFY(form.MapAction->isEnabled());
 
         QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
-        kestrum::MapWindow* mapa = form.OpenMap();
-        QVERIFY2(mapa != nullptr, "Ctrl+M opens the map");
-        QVERIFY(QTest::qWaitForWindowExposed(mapa));
-        QVERIFY(mapa->isWindow());
-        QCOMPARE(mapa->windowTitle(), QStringLiteral("Mapa poprawek"));
-        const auto& dane = mapa->View->Map()->Data();
-        QCOMPARE(dane.stations.size(), std::size_t(3));
-        QCOMPARE(dane.stations[1].nr, 12);
-        QCOMPARE(dane.corrections, form.Run().Corrections);
-        QCOMPARE(dane.radius, 50.0);
-        QCOMPARE(dane.terrain.size(), std::size_t(form.ListaPunktowTeren.Count()));
-        QCOMPARE(dane.triangles.size(), std::size_t(form.ListaTrojkatow.Count()));
-        QCOMPARE(dane.name, QStringLiteral("Pomiary"));
+        kestrum::MapWindow* map = form.OpenMap();
+        QVERIFY2(map != nullptr, "Ctrl+M opens the map");
+        QVERIFY(QTest::qWaitForWindowExposed(map));
+        QVERIFY(map->isWindow());
+        QCOMPARE(map->windowTitle(), QStringLiteral("Mapa poprawek"));
+        const auto& data = map->View->Map()->Data();
+        QCOMPARE(data.stations.size(), std::size_t(3));
+        QCOMPARE(data.stations[1].nr, 12);
+        QCOMPARE(data.corrections, form.Run().Corrections);
+        QCOMPARE(data.radius, 50.0);
+        QCOMPARE(data.terrain.size(), std::size_t(form.ListaPunktowTeren.Count()));
+        QCOMPARE(data.triangles.size(), std::size_t(form.ListaTrojkatow.Count()));
+        QCOMPARE(data.name, QStringLiteral("Pomiary"));
 
         // The main window stays usable (the map does not block), and asking again brings the
         // same window forward.
-        QVERIFY(!mapa->isModal());
+        QVERIFY(!map->isModal());
         form.MapAction->trigger();
-        QCOMPARE(form.OpenMap(), mapa);
+        QCOMPARE(form.OpenMap(), map);
     }
 
     void theOpenMapFollowsTheRuns() {
@@ -82,24 +82,24 @@ class TestForm1Map : public QObject {
         p.AimAt(form);
         form.BitBtnOK->click();
         form.MapAction->trigger();
-        QPointer<kestrum::MapWindow> mapa = form.OpenMap();
-        QVERIFY(mapa);
-        const std::vector<double> pierwsze = form.Run().Corrections;
+        QPointer<kestrum::MapWindow> map = form.OpenMap();
+        QVERIFY(map);
+        const std::vector<double> first = form.Run().Corrections;
 
         // A second run with a smaller radius: the open map shows its corrections.
         form.EditPromien->setText(QStringLiteral("30"));
         form.BitBtnOK->click();
-        QCOMPARE(form.OpenMap(), mapa.data());
-        QCOMPARE(mapa->View->Map()->Data().radius, 30.0);
-        QCOMPARE(mapa->View->Map()->Data().corrections, form.Run().Corrections);
-        QVERIFY(form.Run().Corrections != pierwsze);
+        QCOMPARE(form.OpenMap(), map.data());
+        QCOMPARE(map->View->Map()->Data().radius, 30.0);
+        QCOMPARE(map->View->Map()->Data().corrections, form.Run().Corrections);
+        QVERIFY(form.Run().Corrections != first);
 
         // A run that stops before any station leaves nothing to map: the map closes.
         form.EditPlikPunkty->setText(QStringLiteral("brak"));
         form.BitBtnOK->click();
         QCOMPARE(dialogs.messages.size(), std::size_t(1));
         QVERIFY(!form.MapAction->isEnabled());
-        QTRY_VERIFY(mapa.isNull());
+        QTRY_VERIFY(map.isNull());
         QCOMPARE(form.OpenMap(), nullptr);
     }
 

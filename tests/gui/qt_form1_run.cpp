@@ -30,17 +30,17 @@ class RunForm : public TForm1 {
   public:
     using TForm1::TForm1;
     QList<int> gauge;
-    QStringList etapy;  // status texts of the runs
+    QStringList stages;  // status texts of the runs
     std::function<void(RunForm&)> onProgress;
     void Status(const std::string& text) override {
         TForm1::Status(text);
-        etapy << QString::fromStdString(text);
+        stages << QString::fromStdString(text);
     }
     // Starts a run and tells whether it built the terrain anew.
-    bool Przeliczyl() {
-        etapy.clear();
+    bool RebuiltTerrain() {
+        stages.clear();
         QTest::mouseClick(BitBtnOK, Qt::LeftButton);
-        return etapy.contains(QString::fromUtf8(kestrum::texts::Triangulating));
+        return stages.contains(QString::fromUtf8(kestrum::texts::Triangulating));
     }
     void Progress(int percent) override {
         TForm1::Progress(percent);
@@ -69,17 +69,17 @@ QList<QWidget*> Settings(TForm1& f) {
             f.BitBtnOK};
 }
 
-QList<bool> Wlaczone(const QList<QWidget*>& ws) {
+QList<bool> EnabledStates(const QList<QWidget*>& ws) {
     QList<bool> r;
     for (QWidget* w : ws)
         r << w->isEnabled();
     return r;
 }
 
-const QRegularExpression kLinia(
+const QRegularExpression kLine(
     R"(^ *\d+\t *-?\d+\.\d\d\t *-?\d+\.\d\d\t *-?\d+\.\d\d\t *-?\d+\.\d{6}$)");
 
-QStringList Linie(const QByteArray& bytes) {
+QStringList Lines(const QByteArray& bytes) {
     QStringList l = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
     if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
     return l;
@@ -110,23 +110,23 @@ class TestForm1Run : public QObject {
         QCOMPARE(QString::fromStdString(in.stations.path), p.Path("Pomiary"));
         QCOMPARE(in.stations.shown, std::string("Pomiary"));
 
-        const QList<QWidget*> ustawienia = Settings(form);
-        const QList<bool> przed = Wlaczone(ustawienia);
-        QList<bool> wPodgladzie;
-        bool zamknijWlaczony = false;
-        int turkusowe = 0;
+        const QList<QWidget*> settings = Settings(form);
+        const QList<bool> before = EnabledStates(settings);
+        QList<bool> inPreview;
+        bool closeEnabled = false;
+        int tealPixels = 0;
         dialogs.onModal = [&](QDialog& d) {
-            wPodgladzie = Wlaczone(ustawienia);
-            zamknijWlaczony = form.BitBtn_Zamknij->isEnabled();
+            inPreview = EnabledStates(settings);
+            closeEnabled = form.BitBtn_Zamknij->isEnabled();
             const QImage& im = qobject_cast<kestrum::TFormRysowanieTrojkatow*>(&d)->Image1->Picture;
             for (int y = 0; y < im.height(); y += 3) {
                 for (int x = 0; x < im.width(); x += 3)
-                    turkusowe += im.pixel(x, y) == qRgb(0, 128, 128);
+                    tealPixels += im.pixel(x, y) == qRgb(0, 128, 128);
             }
         };
-        QStringList statusy;
+        QStringList statuses;
         form.onProgress = [&](RunForm& f) {
-            statusy << (f.KoniecObliczen->isVisible() ? f.KoniecObliczen->text() : "<hidden>");
+            statuses << (f.KoniecObliczen->isVisible() ? f.KoniecObliczen->text() : "<hidden>");
         };
 
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
@@ -135,28 +135,28 @@ class TestForm1Run : public QObject {
                  dialogs.messages.empty() ? "" : qPrintable(dialogs.messages[0].text));
         QVERIFY(dialogs.errors.isEmpty());
         QCOMPARE(dialogs.modals, 1);
-        QCOMPARE(wPodgladzie, QList<bool>(ustawienia.size(), false));
-        QVERIFY(zamknijWlaczony);
-        QVERIFY2(turkusowe > 1000, "the preview shows the triangles");
+        QCOMPARE(inPreview, QList<bool>(settings.size(), false));
+        QVERIFY(closeEnabled);
+        QVERIFY2(tealPixels > 1000, "the preview shows the triangles");
         QCOMPARE(form.gauge, (QList<int>{33, 67, 100}));
-        QCOMPARE(statusy, QStringList(3, QString::fromUtf8(texts::ComputingCorrection)));
+        QCOMPARE(statuses, QStringList(3, QString::fromUtf8(texts::ComputingCorrection)));
         QCOMPARE(form.PostepObliczen->value(), 100);
         QVERIFY(form.KoniecObliczen->isVisible());
         QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(texts::Finished));
-        QCOMPARE(Wlaczone(ustawienia), przed);
+        QCOMPARE(EnabledStates(settings), before);
         QCOMPARE(QApplication::focusWidget(), form.BitBtnOK);
         QVERIFY(form.CzyTriangulacja);
         QVERIFY(!form.Running());
         QCOMPARE(form.ListaPunktow.Count(), 3);
         QVERIFY(form.ListaTrojkatow.Count() > 0);
 
-        const QByteArray wynik = p.Read("wynik.txt");
-        const QStringList linie = Linie(wynik);
-        QCOMPARE(linie.size(), 3);
-        for (const QString& l : linie)
-            QVERIFY2(kLinia.match(l).hasMatch(), qPrintable(l));
-        QVERIFY(linie[0].startsWith("      11\t   1012.50\t   2012.50\t    102.20\t"));
-        QVERIFY(linie[2].startsWith("      13\t"));
+        const QByteArray result = p.Read("wynik.txt");
+        const QStringList lines = Lines(result);
+        QCOMPARE(lines.size(), 3);
+        for (const QString& l : lines)
+            QVERIFY2(kLine.match(l).hasMatch(), qPrintable(l));
+        QVERIFY(lines[0].startsWith("      11\t   1012.50\t   2012.50\t    102.20\t"));
+        QVERIFY(lines[2].startsWith("      13\t"));
 
         // Again, without the preview: asked before overwriting, same terrain, same result.
         form.CheckBoxRysujTrojkaty->setChecked(false);
@@ -164,7 +164,7 @@ class TestForm1Run : public QObject {
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.questions, QStringList{QString::fromUtf8(texts::Overwrite)});
         QCOMPARE(dialogs.modals, 1);
-        QCOMPARE(p.Read("wynik.txt"), wynik);
+        QCOMPARE(p.Read("wynik.txt"), result);
         QVERIFY(form.CzyTriangulacja);
 
         // "No" leaves the result file alone.
@@ -189,35 +189,35 @@ class TestForm1Run : public QObject {
         form.CheckBoxRysujTrojkaty->setChecked(false);
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(form.CzyTriangulacja);
-        const QByteArray pierwszy = p.Read("Kestrum_Wynik.txt");
+        const QByteArray first = p.Read("Kestrum_Wynik.txt");
 
         // The density and the reading radius do not shape the terrain.
         form.EditRo->setText("2.5");
         form.EditPromien->setText("40");
-        QVERIFY(!form.Przeliczyl());
-        QVERIFY(p.Read("Kestrum_Wynik.txt") != pierwszy);
+        QVERIFY(!form.RebuiltTerrain());
+        QVERIFY(p.Read("Kestrum_Wynik.txt") != first);
 
         // The flattening radius does, while the stations are merged: a new terrain with the
         // ring of points around each station, and back at 0 the plain one again.
         form.EditPromienPlaski->setText("3");
-        QVERIFY(form.Przeliczyl());
+        QVERIFY(form.RebuiltTerrain());
         // Points within 3 m of a station give way to the rings of eight.
         QVERIFY(form.ListaPunktowTeren.Count() > 36 + 3 + 3 * 8 - 3);
         form.EditRo->setText("2");
         form.EditPromien->setText("50");
         form.EditPromienPlaski->setText("0");
-        QVERIFY(form.Przeliczyl());
+        QVERIFY(form.RebuiltTerrain());
         QCOMPARE(form.ListaPunktowTeren.Count(), 36 + 3);
-        QCOMPARE(p.Read("Kestrum_Wynik.txt"), pierwszy);
+        QCOMPARE(p.Read("Kestrum_Wynik.txt"), first);
 
         // The merge switch does.
         form.DodajDoGeodezji->setChecked(false);
-        QVERIFY(form.Przeliczyl());
+        QVERIFY(form.RebuiltTerrain());
         QCOMPARE(form.ListaPunktowTeren.Count(), 36);
         form.DodajDoGeodezji->setChecked(true);
-        QVERIFY(form.Przeliczyl());
-        QCOMPARE(p.Read("Kestrum_Wynik.txt"), pierwszy);
-        QVERIFY(!form.Przeliczyl());
+        QVERIFY(form.RebuiltTerrain());
+        QCOMPARE(p.Read("Kestrum_Wynik.txt"), first);
+        QVERIFY(!form.RebuiltTerrain());
         QVERIFY(dialogs.messages.empty());
 
         // The terrain file edited in place is read again, and a bad one is reported.
@@ -231,37 +231,37 @@ class TestForm1Run : public QObject {
     // The survey of the sample folder: flattening 20 m and then none gives the result of a
     // fresh run without flattening, not the flattened terrain of the run before.
     void sampleSurveyAfterFlatteningIsBackToUnflattened() {
-        const QString probka = QStringLiteral(KESTRUM_EXAMPLES_DIR);
-        QVERIFY(QFile::exists(probka + "/stations.txt"));
-        QTemporaryDir wynik;
-        auto uruchom = [&](TForm1& form, const QString& plaski) {
-            form.DirLabelPlikPunktyTerenowe->setText(probka);
+        const QString sample = QStringLiteral(KESTRUM_EXAMPLES_DIR);
+        QVERIFY(QFile::exists(sample + "/stations.txt"));
+        QTemporaryDir result;
+        auto runWith = [&](TForm1& form, const QString& flatRadius) {
+            form.DirLabelPlikPunktyTerenowe->setText(sample);
             form.EditPlikPunktyTerenowe->setText("terrain.txt");
-            form.DirLabelPlikPunkty->setText(probka);
+            form.DirLabelPlikPunkty->setText(sample);
             form.EditPlikPunkty->setText("stations.txt");
-            form.DirLabelPlikWynikowy->setText(wynik.path());
+            form.DirLabelPlikWynikowy->setText(result.path());
             form.CheckBoxRysujTrojkaty->setChecked(false);
             form.EditRo->setText("2.67");
-            form.EditPromienPlaski->setText(plaski);
+            form.EditPromienPlaski->setText(flatRadius);
             QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
-            QFile f(wynik.filePath("Kestrum_Wynik.txt"));
+            QFile f(result.filePath("Kestrum_Wynik.txt"));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         FakeDialogs dialogs;
-        TForm1 swieze(&dialogs);
-        const QByteArray bezWyplaszczenia = uruchom(swieze, "0");
+        TForm1 fresh(&dialogs);
+        const QByteArray unflattened = runWith(fresh, "0");
         TForm1 form(&dialogs);
-        const QByteArray wyplaszczony = uruchom(form, "20");
-        QVERIFY(wyplaszczony != bezWyplaszczenia);
-        QCOMPARE(uruchom(form, "0"), bezWyplaszczenia);
+        const QByteArray flattened = runWith(form, "20");
+        QVERIFY(flattened != unflattened);
+        QCOMPARE(runWith(form, "0"), unflattened);
         QVERIFY(dialogs.messages.empty());
     }
 
     // Enter starts the run from wherever the focus is, but a focused button takes it itself.
     void enterStartsTheRun_data() {
-        QTest::addColumn<QString>("fokus");
-        QTest::addColumn<int>("klawisz");
-        QTest::addColumn<bool>("liczy");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("runs");
         QTest::newRow("density, Return") << "EditRo" << int(Qt::Key_Return) << true;
         QTest::newRow("result name, keypad Enter")
             << "EditPlikWynikowy" << int(Qt::Key_Enter) << true;
@@ -270,9 +270,9 @@ class TestForm1Run : public QObject {
         QTest::newRow("close button") << "BitBtn_Zamknij" << int(Qt::Key_Return) << false;
     }
     void enterStartsTheRun() {
-        QFETCH(QString, fokus);
-        QFETCH(int, klawisz);
-        QFETCH(bool, liczy);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, runs);
         WindowSurvey p;
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
@@ -280,20 +280,20 @@ class TestForm1Run : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(&form));
         p.AimAt(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
-        auto* w = form.findChild<QWidget*>(fokus);
+        auto* w = form.findChild<QWidget*>(focus);
         QVERIFY(w != nullptr);
         w->setFocus();
-        QTest::keyClick(w, Qt::Key(klawisz));
-        QCOMPARE(Linie(p.Read("Kestrum_Wynik.txt")).size(), liczy ? 3 : 1);
-        QCOMPARE(form.isVisible(), liczy);
+        QTest::keyClick(w, Qt::Key(key));
+        QCOMPARE(Lines(p.Read("Kestrum_Wynik.txt")).size(), runs ? 3 : 1);
+        QCOMPARE(form.isVisible(), runs);
         QVERIFY(dialogs.messages.empty());
     }
 
     // A full path typed into a file field is used as typed; its folder moves into the label.
     void aTypedFullPathIsUsedAsTyped() {
         WindowSurvey p;
-        WindowSurvey inny;
-        inny.Write("stacje.txt", "21 1012.5 2012.5 101.0 1.2\n");
+        WindowSurvey other;
+        other.Write("stacje.txt", "21 1012.5 2012.5 101.0 1.2\n");
         FakeDialogs dialogs;
         TForm1 form(&dialogs);
         form.show();
@@ -302,20 +302,20 @@ class TestForm1Run : public QObject {
         form.CheckBoxRysujTrojkaty->setChecked(false);
         form.EditPlikPunkty->setFocus();
         form.EditPlikPunkty->selectAll();
-        QTest::keyClicks(form.EditPlikPunkty, inny.Path("stacje.txt"));
+        QTest::keyClicks(form.EditPlikPunkty, other.Path("stacje.txt"));
         QTest::keyClick(form.EditPlikPunkty, Qt::Key_Return);
         QVERIFY(dialogs.messages.empty());
         QCOMPARE(form.EditPlikPunkty->text(), QStringLiteral("stacje.txt"));
-        QCOMPARE(form.DirLabelPlikPunkty->text(), QDir::toNativeSeparators(inny.dir.path()));
-        const QStringList linie = Linie(p.Read("Kestrum_Wynik.txt"));
-        QCOMPARE(linie.size(), 1);
-        QVERIFY(linie[0].startsWith("      21\t"));
+        QCOMPARE(form.DirLabelPlikPunkty->text(), QDir::toNativeSeparators(other.dir.path()));
+        const QStringList lines = Lines(p.Read("Kestrum_Wynik.txt"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].startsWith("      21\t"));
 
         // Set by code, with the run button clicked straight away, the same holds.
-        form.EditPlikWynikowy->setText(inny.Path("wynik.txt"));
+        form.EditPlikWynikowy->setText(other.Path("wynik.txt"));
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(form.EditPlikWynikowy->text(), QStringLiteral("wynik.txt"));
-        QCOMPARE(Linie(inny.Read("wynik.txt")).size(), 1);
+        QCOMPARE(Lines(other.Read("wynik.txt")).size(), 1);
     }
 
     // The result file is never one of the inputs: refused before the overwrite question.
@@ -325,14 +325,14 @@ class TestForm1Run : public QObject {
         TForm1 form(&dialogs);
         p.AimAt(form);
         form.CheckBoxRysujTrojkaty->setChecked(false);
-        const QByteArray stacje = p.Read("Pomiary");
+        const QByteArray stations = p.Read("Pomiary");
         form.EditPlikWynikowy->setText("Pomiary");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(dialogs.messages[0].text,
                  QStringLiteral("Plik wynikowy jest jednym z plików wejściowych:Pomiary"));
         QVERIFY(dialogs.questions.isEmpty());
-        QCOMPARE(p.Read("Pomiary"), stacje);
+        QCOMPARE(p.Read("Pomiary"), stations);
     }
 
     // Stations that no triangle reaches are shown on the gauge after the run, with their
@@ -358,14 +358,14 @@ class TestForm1Run : public QObject {
         QVERIFY2(form.PostepObliczen->toolTip().endsWith(": 77, 78"),
                  qPrintable(form.PostepObliczen->toolTip()));
         QCOMPARE(form.StationWarning(), form.PostepObliczen->toolTip());
-        const QImage ostrzezenie = form.PostepObliczen->grab().toImage();
+        const QImage warning = form.PostepObliczen->grab().toImage();
 
         p.Write("Pomiary", "11 1012.5 2012.5 101.0 1.2\n");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(form.PostepObliczen->text(), QStringLiteral("100%"));
         QVERIFY(form.PostepObliczen->toolTip().isEmpty());
         QVERIFY(form.StationWarning().isEmpty());
-        QVERIFY2(form.PostepObliczen->grab().toImage() != ostrzezenie, "the gauge looks as before");
+        QVERIFY2(form.PostepObliczen->grab().toImage() != warning, "the gauge looks as before");
     }
 
     void messagesOfTheRunGoToAMessageBox() {
@@ -441,16 +441,16 @@ class TestForm1Run : public QObject {
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(form.Promien, 45.5);
-        const QByteArray zPunktem = p.Read("Kestrum_Wynik.txt");
+        const QByteArray withPoint = p.Read("Kestrum_Wynik.txt");
         form.EditRo->setText("2,67");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
-        QCOMPARE(p.Read("Kestrum_Wynik.txt"), zPunktem);
+        QCOMPARE(p.Read("Kestrum_Wynik.txt"), withPoint);
         // The files are read, and the result written, with "." whatever the locale.
-        const QStringList linie = Linie(p.Read("Kestrum_Wynik.txt"));
-        QCOMPARE(linie.size(), 3);
-        for (const QString& l : linie)
-            QVERIFY2(kLinia.match(l).hasMatch(), qPrintable(l));
+        const QStringList lines = Lines(p.Read("Kestrum_Wynik.txt"));
+        QCOMPARE(lines.size(), 3);
+        for (const QString& l : lines)
+            QVERIFY2(kLine.match(l).hasMatch(), qPrintable(l));
     }
 
     // An error raised inside the run: an error box, the window stays, the status caption is
@@ -469,10 +469,10 @@ class TestForm1Run : public QObject {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         p.AimAt(form);
-        QString oczekiwany;
+        QString expected;
         if (kind == "preview") {
             dialogs.onModal = [](QDialog&) { throw std::runtime_error("podgląd nie działa"); };
-            oczekiwany = QStringLiteral("podgląd nie działa");
+            expected = QStringLiteral("podgląd nie działa");
         } else {
             // The terrain kept in memory from a run gains a triangle naming vertex 1000 of
             // a smaller list: the preview looks it up and the list raises.
@@ -482,23 +482,23 @@ class TestForm1Run : public QObject {
             QVERIFY(QFile::remove(p.Path("Kestrum_Wynik.txt")));
             form.CheckBoxRysujTrojkaty->setChecked(true);
             form.ListaTrojkatow.Add(kestrum::Tmatrix3int{1, 3, 1000});
-            oczekiwany = QStringLiteral("List index out of bounds (1000)");
+            expected = QStringLiteral("List index out of bounds (1000)");
         }
         form.KoniecObliczen->setText("poprzedni stan");
-        const QList<bool> przed = Wlaczone(Settings(form));
+        const QList<bool> before = EnabledStates(Settings(form));
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY2(dialogs.messages.empty(),
                  dialogs.messages.empty()
                      ? ""
                      : qPrintable(dialogs.messages[0].text + " / " + dialogs.messages[0].detail));
-        QCOMPARE(dialogs.errors, QStringList{oczekiwany});
+        QCOMPARE(dialogs.errors, QStringList{expected});
         QVERIFY(form.isVisible());
         QVERIFY(!form.Running());
         // The caption shows the last stage reached, not the end of the run.
         QCOMPARE(form.KoniecObliczen->text(), kind == "preview"
                                                   ? QString::fromUtf8(texts::TriangulationDone)
                                                   : QStringLiteral("poprzedni stan"));
-        QCOMPARE(Wlaczone(Settings(form)), przed);
+        QCOMPARE(EnabledStates(Settings(form)), before);
         QVERIFY2(!QFile::exists(p.Path("Kestrum_Wynik.txt")), "raised before the result opened");
     }
 
@@ -521,20 +521,20 @@ class TestForm1Run : public QObject {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         p.AimAt(form);
-        bool otwarteDalej = false;
-        auto zamknij = [&] {
+        bool stillOpen = false;
+        auto closeNow = [&] {
             form.close();
-            otwarteDalej = form.isVisible() && form.ListaTrojkatow.Count() > 0;
+            stillOpen = form.isVisible() && form.ListaTrojkatow.Count() > 0;
         };
         if (duringPreview) {
-            dialogs.onModal = [&](QDialog&) { zamknij(); };
+            dialogs.onModal = [&](QDialog&) { closeNow(); };
         } else {
             form.onProgress = [&](RunForm& f) {
-                if (f.gauge.size() == 2) zamknij();
+                if (f.gauge.size() == 2) closeNow();
             };
         }
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
-        QVERIFY2(otwarteDalej, "the window waits for the run and keeps its lists");
+        QVERIFY2(stillOpen, "the window waits for the run and keeps its lists");
         QVERIFY(!form.isVisible());
         QVERIFY(!form.Running());
         QCOMPARE(form.ListaPunktow.Count(), 0);
@@ -544,14 +544,14 @@ class TestForm1Run : public QObject {
         if (lines < 0) {
             QVERIFY(!QFile::exists(p.Path("Kestrum_Wynik.txt")));
         } else {
-            QCOMPARE(Linie(p.Read("Kestrum_Wynik.txt")).size(), lines);
+            QCOMPARE(Lines(p.Read("Kestrum_Wynik.txt")).size(), lines);
         }
         // Opened again, the window runs afresh instead of stopping at once.
         form.onProgress = nullptr;
         dialogs.onModal = nullptr;
         form.show();
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
-        QCOMPARE(Linie(p.Read("Kestrum_Wynik.txt")).size(), 3);
+        QCOMPARE(Lines(p.Read("Kestrum_Wynik.txt")).size(), 3);
     }
 };
 

@@ -14,18 +14,18 @@ using kestrum::TTripleDouble;
 
 namespace {
 
-const QRgb kTlo = qRgb(192, 192, 192);
-const QRgb kWypelnienie = qRgb(0, 128, 128);
-const QRgb kObrys = qRgb(0, 0, 0);
+const QRgb kBackground = qRgb(192, 192, 192);
+const QRgb kFill = qRgb(0, 128, 128);
+const QRgb kOutline = qRgb(0, 0, 0);
 
 struct TerrainArrays {
     TListaMoja<TTripleDouble> LP;
     TListaMoja<Tmatrix3int> LT;
-    TerrainArrays(std::initializer_list<TTripleDouble> punkty,
-                  std::initializer_list<Tmatrix3int> trojkaty) {
-        for (const auto& p : punkty)
+    TerrainArrays(std::initializer_list<TTripleDouble> points,
+                  std::initializer_list<Tmatrix3int> triangles) {
+        for (const auto& p : points)
             LP.Add(p);
-        for (const auto& t : trojkaty)
+        for (const auto& t : triangles)
             LT.Add(t);
     }
 };
@@ -35,12 +35,12 @@ QRgb Pixel(const TFormRysowanieTrojkatow& f, int x, int y) {
 }
 
 // Every pixel of the 5-pixel frame around the drawing keeps the background.
-bool MarginesPusty(const TFormRysowanieTrojkatow& f) {
+bool MarginIsEmpty(const TFormRysowanieTrojkatow& f) {
     const QImage& im = f.Image1->Picture;
     for (int y = 0; y < im.height(); ++y) {
         for (int x = 0; x < im.width(); ++x) {
-            const bool margines = x < 5 || y < 5 || x >= im.width() - 4 || y >= im.height() - 4;
-            if (margines && Pixel(f, x, y) != kTlo) {
+            const bool inMargin = x < 5 || y < 5 || x >= im.width() - 4 || y >= im.height() - 4;
+            if (inMargin && Pixel(f, x, y) != kBackground) {
                 qWarning("margin pixel %d,%d is %08x", x, y, Pixel(f, x, y));
                 return false;
             }
@@ -51,7 +51,7 @@ bool MarginesPusty(const TFormRysowanieTrojkatow& f) {
 
 }  // namespace
 
-class TestRysowanie : public QObject {
+class TestTrianglePreview : public QObject {
     Q_OBJECT
 
   private slots:
@@ -83,13 +83,13 @@ class TestRysowanie : public QObject {
         TerrainArrays t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
         TFormRysowanieTrojkatow f;
         f.Rysuj(t.LP, t.LT);
-        const QImage przed = f.Image1->Picture;
+        const QImage before = f.Image1->Picture;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         f.resize(700, 400);
         QTRY_COMPARE(f.size(), QSize(700, 400));
         QCOMPARE(f.Image1->geometry(), QRect(0, 0, 700, 400));
-        QCOMPARE(f.Image1->Picture, przed);
+        QCOMPARE(f.Image1->Picture, before);
     }
 
     // (0,0), (10,0), (0,10) fill the image: corners at (5,5), (1081,5), (5,620).
@@ -97,21 +97,21 @@ class TestRysowanie : public QObject {
         TerrainArrays t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
         TFormRysowanieTrojkatow f;
         f.Rysuj(t.LP, t.LT);
-        QCOMPARE(Pixel(f, 5, 5), kObrys);
-        QCOMPARE(Pixel(f, 1081, 5), kObrys);
-        QCOMPARE(Pixel(f, 5, 620), kObrys);
-        QCOMPARE(Pixel(f, 100, 5), kObrys);  // top edge
-        QCOMPARE(Pixel(f, 5, 300), kObrys);  // left edge
-        QCOMPARE(Pixel(f, 50, 50), kWypelnienie);
-        QCOMPARE(Pixel(f, 1000, 600), kTlo);  // beyond the hypotenuse
-        QVERIFY(MarginesPusty(f));
+        QCOMPARE(Pixel(f, 5, 5), kOutline);
+        QCOMPARE(Pixel(f, 1081, 5), kOutline);
+        QCOMPARE(Pixel(f, 5, 620), kOutline);
+        QCOMPARE(Pixel(f, 100, 5), kOutline);  // top edge
+        QCOMPARE(Pixel(f, 5, 300), kOutline);  // left edge
+        QCOMPARE(Pixel(f, 50, 50), kFill);
+        QCOMPARE(Pixel(f, 1000, 600), kBackground);  // beyond the hypotenuse
+        QVERIFY(MarginIsEmpty(f));
     }
 
     void extentAndScalesTable_data() {
-        QTest::addColumn<std::vector<TTripleDouble>>("punkty");
-        QTest::addColumn<std::vector<Tmatrix3int>>("trojkaty");
-        QTest::addColumn<std::vector<QPoint>>("obrys");
-        QTest::addColumn<std::vector<QPoint>>("tlo");
+        QTest::addColumn<std::vector<TTripleDouble>>("points");
+        QTest::addColumn<std::vector<Tmatrix3int>>("triangles");
+        QTest::addColumn<std::vector<QPoint>>("outline");
+        QTest::addColumn<std::vector<QPoint>>("background");
         // An unused vertex still counts: it makes dx = dy = 2, so 307.5 rows -> 308.
         QTest::newRow("unused vertex")
             << std::vector<TTripleDouble>{{0, 0, 0}, {1076, 0, 0}, {0, 615, 0}, {2152, 1230, 0}}
@@ -140,46 +140,46 @@ class TestRysowanie : public QObject {
     }
 
     void extentAndScalesTable() {
-        QFETCH(std::vector<TTripleDouble>, punkty);
-        QFETCH(std::vector<Tmatrix3int>, trojkaty);
-        QFETCH(std::vector<QPoint>, obrys);
-        QFETCH(std::vector<QPoint>, tlo);
+        QFETCH(std::vector<TTripleDouble>, points);
+        QFETCH(std::vector<Tmatrix3int>, triangles);
+        QFETCH(std::vector<QPoint>, outline);
+        QFETCH(std::vector<QPoint>, background);
         TListaMoja<TTripleDouble> LP;
         TListaMoja<Tmatrix3int> LT;
-        for (const auto& p : punkty)
+        for (const auto& p : points)
             LP.Add(p);
-        for (const auto& t : trojkaty)
+        for (const auto& t : triangles)
             LT.Add(t);
         TFormRysowanieTrojkatow f;
         f.Rysuj(LP, LT);
-        for (const QPoint& p : obrys) {
-            QVERIFY2(Pixel(f, p.x(), p.y()) == kObrys,
+        for (const QPoint& p : outline) {
+            QVERIFY2(Pixel(f, p.x(), p.y()) == kOutline,
                      qPrintable(QStringLiteral("outline at %1,%2").arg(p.x()).arg(p.y())));
         }
-        for (const QPoint& p : tlo) {
-            QVERIFY2(Pixel(f, p.x(), p.y()) == kTlo,
+        for (const QPoint& p : background) {
+            QVERIFY2(Pixel(f, p.x(), p.y()) == kBackground,
                      qPrintable(QStringLiteral("background at %1,%2").arg(p.x()).arg(p.y())));
         }
-        QVERIFY(MarginesPusty(f));
+        QVERIFY(MarginIsEmpty(f));
     }
 
     // A later triangle paints over an earlier one: the small triangle's outline stays
     // visible inside the big one only because it comes second.
     void trianglesAreDrawnInListOrder() {
         // One metre per pixel: the small triangle's top edge is row 105, columns 105..305.
-        const std::initializer_list<TTripleDouble> punkty = {
+        const std::initializer_list<TTripleDouble> points = {
             {0, 0, 0}, {1076, 0, 0}, {0, 615, 0}, {100, 100, 0}, {300, 100, 0}, {100, 300, 0}};
-        TerrainArrays t(punkty, {{0, 1, 2}, {3, 4, 5}});
+        TerrainArrays t(points, {{0, 1, 2}, {3, 4, 5}});
         TFormRysowanieTrojkatow f;
         f.Rysuj(t.LP, t.LT);
-        QCOMPARE(Pixel(f, 200, 105), kObrys);
-        QCOMPARE(Pixel(f, 200, 106), kWypelnienie);
-        QCOMPARE(Pixel(f, 200, 104), kWypelnienie);
+        QCOMPARE(Pixel(f, 200, 105), kOutline);
+        QCOMPARE(Pixel(f, 200, 106), kFill);
+        QCOMPARE(Pixel(f, 200, 104), kFill);
 
-        TerrainArrays odwrotnie(punkty, {{3, 4, 5}, {0, 1, 2}});
+        TerrainArrays reversed(points, {{3, 4, 5}, {0, 1, 2}});
         TFormRysowanieTrojkatow g;
-        g.Rysuj(odwrotnie.LP, odwrotnie.LT);
-        QCOMPARE(Pixel(g, 200, 105), kWypelnienie);
+        g.Rysuj(reversed.LP, reversed.LT);
+        QCOMPARE(Pixel(g, 200, 105), kFill);
     }
 
     void emptyTriangleListDrawsOnlyTheBackground() {
@@ -189,13 +189,13 @@ class TestRysowanie : public QObject {
         const QImage& im = f.Image1->Picture;
         for (int y = 0; y < im.height(); ++y) {
             for (int x = 0; x < im.width(); ++x)
-                QCOMPARE(Pixel(f, x, y), kTlo);
+                QCOMPARE(Pixel(f, x, y), kBackground);
         }
     }
 
     // No extent in x or y: no division by zero, the vertices go to the middle line.
     void degenerateExtents_data() {
-        QTest::addColumn<std::vector<TTripleDouble>>("punkty");
+        QTest::addColumn<std::vector<TTripleDouble>>("points");
         QTest::addColumn<QPoint>("a");
         QTest::addColumn<QPoint>("b");
         QTest::newRow("same x") << std::vector<TTripleDouble>{{5, 0, 0}, {5, 10, 0}, {5, 20, 0}}
@@ -208,20 +208,20 @@ class TestRysowanie : public QObject {
     }
 
     void degenerateExtents() {
-        QFETCH(std::vector<TTripleDouble>, punkty);
+        QFETCH(std::vector<TTripleDouble>, points);
         QFETCH(QPoint, a);
         QFETCH(QPoint, b);
         TListaMoja<TTripleDouble> LP;
         TListaMoja<Tmatrix3int> LT;
-        for (const auto& p : punkty)
+        for (const auto& p : points)
             LP.Add(p);
         LT.Add(Tmatrix3int{0, 1, 2});
         TFormRysowanieTrojkatow f;
         f.Rysuj(LP, LT);
-        QCOMPARE(Pixel(f, a.x(), a.y()), kObrys);
-        QCOMPARE(Pixel(f, b.x(), b.y()), kObrys);
-        QCOMPARE(Pixel(f, 200, 200), kTlo);
-        QVERIFY(MarginesPusty(f));
+        QCOMPARE(Pixel(f, a.x(), a.y()), kOutline);
+        QCOMPARE(Pixel(f, b.x(), b.y()), kOutline);
+        QCOMPARE(Pixel(f, 200, 200), kBackground);
+        QVERIFY(MarginIsEmpty(f));
     }
 
     // All vertices at one point: nothing to scale; the drawing stays a dot in the middle.
@@ -232,7 +232,8 @@ class TestRysowanie : public QObject {
         const QImage& im = f.Image1->Picture;
         for (int y = 0; y < im.height(); ++y) {
             for (int x = 0; x < im.width(); ++x) {
-                if (std::abs(x - 543) > 1 || std::abs(y - 312) > 1) QCOMPARE(Pixel(f, x, y), kTlo);
+                if (std::abs(x - 543) > 1 || std::abs(y - 312) > 1)
+                    QCOMPARE(Pixel(f, x, y), kBackground);
             }
         }
     }
@@ -241,10 +242,10 @@ class TestRysowanie : public QObject {
         TerrainArrays t({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}, {0, 1, 3}});
         TFormRysowanieTrojkatow f;
         QVERIFY_THROWS_EXCEPTION(EListError, f.Rysuj(t.LP, t.LT));
-        TerrainArrays ujemny({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{-1, 1, 2}});
-        QVERIFY_THROWS_EXCEPTION(EListError, f.Rysuj(ujemny.LP, ujemny.LT));
+        TerrainArrays negative({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{-1, 1, 2}});
+        QVERIFY_THROWS_EXCEPTION(EListError, f.Rysuj(negative.LP, negative.LT));
     }
 };
 
-QTEST_MAIN(TestRysowanie)
+QTEST_MAIN(TestTrianglePreview)
 #include "qt_rysowanie.moc"
