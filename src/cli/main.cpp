@@ -20,6 +20,7 @@
 #include "data/MeshExport.h"
 #include "data/TextNumbers.h"
 #include "engine/Engine.h"
+#include "engine/StationTable.h"
 
 #ifdef KESTRUM_MAP
 #include <QGuiApplication>
@@ -51,12 +52,18 @@ Input and output:
   --map FILE          after the run, draw the corrections on the terrain into an image:
                       .png, .jpg or .jpeg (needs no display)
   --map-size WxH      size of the map in pixels, each side 100 to 10000 (default 1600x1200)
+  --csv FILE          also write the stations as a table: a header line, comma-separated,
+                      full precision, with the height check and the settings
+  --gpkg FILE         the same table as a GeoPackage point layer "stacje" for GIS
+                      (an existing CSV or GeoPackage is replaced only with --overwrite)
 
 Numbers (always with "." as the decimal point):
   --density D         rock density in g/cm3 (default 2)
   --radius R          reading radius in metres (default 50)
   --flat-radius F     flattening radius around the stations in metres (default 0);
                       must be less than the reading radius
+  --height-tolerance M  stations whose ground height differs from the terrain's by more
+                      than M metres are named in a warning (default 1)
 
 Terrain points only:
   --merge             add the stations to the terrain and flatten around them (default)
@@ -72,7 +79,8 @@ Running:
 
 Exit status: 0 when the result file is complete, 1 when the run stopped with a message
 (printed on standard error), 2 for a usage error. Stations without any triangle within
-the reading radius get the correction 0 and are named in a warning on standard error.
+the reading radius get the correction 0 and are named in a warning on standard error, as
+are stations whose height disagrees with the terrain.
 )";
 
 // The run's messages about numbers name the window's edits; here the numbers come from
@@ -233,7 +241,7 @@ void SaveMap(const std::string& path, int width, int height, const Engine& run,
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<std::string> stations, terrain, mesh, out, saveMesh, map;
+    std::optional<std::string> stations, terrain, mesh, out, saveMesh, map, csv, gpkg;
     int mapWidth = 1600, mapHeight = 1200;
     bool mapSize = false;
     // Paths are opened as given and shown as typed; the numbers are converted by the run's
@@ -243,6 +251,7 @@ int main(int argc, char** argv) {
     bool overwrite = false;
     bool stats = false;
     int threads = 0;
+    double heightTolerance = 1.0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -280,7 +289,8 @@ int main(int argc, char** argv) {
             mapSize = true;
         } else if (a == "--stations" || a == "--terrain" || a == "--mesh" || a == "--out" ||
                    a == "--save-mesh" || a == "--map" || a == "--density" || a == "--radius" ||
-                   a == "--flat-radius") {
+                   a == "--flat-radius" || a == "--csv" || a == "--gpkg" ||
+                   a == "--height-tolerance") {
             if (!value(v)) return UsageError(std::string(a) + " needs a value");
             if (a == "--stations") stations = v;
             if (a == "--terrain") terrain = v;
@@ -288,6 +298,15 @@ int main(int argc, char** argv) {
             if (a == "--out") out = v;
             if (a == "--save-mesh") saveMesh = v;
             if (a == "--map") map = v;
+            if (a == "--csv") csv = v;
+            if (a == "--gpkg") gpkg = v;
+            if (a == "--height-tolerance") {
+                double m = 0;
+                if (!ParseRealToken(v, m) || !(m >= 0)) {
+                    return UsageError("--height-tolerance needs a number of metres >= 0");
+                }
+                heightTolerance = m;
+            }
             if (a == "--density") in.density = v;
             if (a == "--radius") in.radius = v;
             if (a == "--flat-radius") in.flatRadius = v;
@@ -313,6 +332,8 @@ int main(int argc, char** argv) {
         std::vector<std::pair<const char*, std::string>> outputs = {{"--out", *out}};
         if (saveMesh) outputs.emplace_back("--save-mesh", *saveMesh);
         if (map) outputs.emplace_back("--map", *map);
+        if (csv) outputs.emplace_back("--csv", *csv);
+        if (gpkg) outputs.emplace_back("--gpkg", *gpkg);
         const std::string* inputs[] = {&*stations, terrain ? &*terrain : &*mesh};
         for (std::size_t i = 0; i < outputs.size(); ++i) {
             const auto& [option, path] = outputs[i];
@@ -331,6 +352,14 @@ int main(int argc, char** argv) {
             const std::string why = CannotWrite(path);
             if (!why.empty()) {
                 std::cerr << why << '\n';
+                return 1;
+            }
+            // The tables, like the result file, replace nothing without being told.
+            std::error_code ec;
+            if ((path == (csv ? *csv : "") || path == (gpkg ? *gpkg : "")) && !overwrite &&
+                std::filesystem::exists(path, ec)) {
+                std::cerr << "Plik " << path << " istnieje (" << option
+                          << "); zastąpi go dopiero --overwrite\n";
                 return 1;
             }
         }
@@ -364,12 +393,21 @@ int main(int argc, char** argv) {
     TerminalHost host(overwrite);
     Engine run;
     run.Threads = threads;
+    run.HeightTolerance = heightTolerance;
     try {
         const RunOutcome outcome = run.Licz(in, host);
         host.EndBar();
         if (outcome != RunOutcome::Completed) return 1;
-        const std::string warning = NoTrianglesWarning(run);
-        if (!warning.empty()) std::cerr << warning << '\n';
+        for (const std::string& warning : {NoTrianglesWarning(run), HeightWarning(run)}) {
+            if (!warning.empty()) std::cerr << warning << '\n';
+        }
+        if (csv || gpkg) {
+            const StationTable table =
+                StandardTable(ToVector(run.ListaPunktow), run.Corrections, run.HeightDifferences,
+                              run.TrianglesSummed, run.Density, run.Promien, run.PromienPlaski);
+            if (csv) WriteCsv(*csv, table);
+            if (gpkg) WriteGpkg(*gpkg, table, "x", "y", run.TerrainSrsWkt, overwrite);
+        }
         if (saveMesh) WriteMesh(*saveMesh, run.ListaPunktowTeren, run.ListaTrojkatow);
 #ifdef KESTRUM_MAP
         if (map) SaveMap(*map, mapWidth, mapHeight, run, *stations);

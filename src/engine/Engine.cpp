@@ -8,9 +8,11 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "engine/ResultFile.h"
 #include "engine/StationLoop.h"
 #include "engine/StationPool.h"
+#include "engine/TinHeight.h"
 #include "mesh/Delaunay.h"
 
 namespace kestrum {
@@ -130,6 +133,29 @@ std::string NoTrianglesWarning(const Engine& run, int shown) {
     return out;
 }
 
+std::string HeightWarning(const Engine& run, int shown) {
+    const std::vector<int>& off = run.StationsOffTheTerrain;
+    if (off.empty()) return {};
+    char tolerance[32];
+    std::snprintf(tolerance, sizeof tolerance, "%g", run.HeightTolerance);
+    const std::string counted = Stations(off.size());
+    // "3 stacje mają", but "1 stacja ma" and "5 stacji ma".
+    const bool plural = counted.ends_with("stacje");
+    std::string out = "Uwaga: " + counted + " z " + std::to_string(run.ListaPunktow.Count()) +
+                      (plural ? " mają" : " ma") +
+                      " wysokość różną od wysokości terenu o więcej niż " + tolerance + " m: ";
+    const std::size_t named = std::min(off.size(), static_cast<std::size_t>(std::max(shown, 1)));
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) out += ", ";
+        const auto n = static_cast<std::size_t>(off[i]);
+        char dz[32];
+        std::snprintf(dz, sizeof dz, "%+.2f", *run.HeightDifferences[n]);
+        out += std::to_string(run.ListaPunktow[off[i]].nr) + " (" + dz + " m)";
+    }
+    if (named < off.size()) out += " i " + std::to_string(off.size() - named) + " innych";
+    return out;
+}
+
 Engine::FileStamp Engine::Stamp(const std::string& path) {
     FileStamp s;
     struct stat st {};
@@ -207,11 +233,15 @@ void Engine::DodajPunktyZPomiaru() {
 RunOutcome Engine::Licz(const RunInputs& in, RunHost& host) {
     Corrections.clear();
     StationsWithoutTriangles.clear();
+    TrianglesSummed.clear();
+    HeightDifferences.clear();
+    StationsOffTheTerrain.clear();
     TakePaths(in);
     if (!InputsExist(in, host) || !ResultIsNoInput(in, host)) return RunOutcome::Stopped;
     if (!MayOverwrite(host)) return RunOutcome::Declined;
     double rot = 0;
     if (!TakeNumbers(in, host, rot)) return RunOutcome::Stopped;
+    Density = rot;
     Stats = RunStats{};
     if (!ReadStations(host) || !PrepareTerrain(in, host)) return RunOutcome::Stopped;
     // The triangles are shown before anything is computed.
@@ -319,7 +349,9 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
     }
     IlpPktTeren = ListaPunktowTeren.Count();
     Stats.reading += clock.Lap();
+    heightsTakenAtBuild_ = false;
     if (merge) {
+        TakeHeightsBeforeMerging(host);
         if (PromienPlaski > 0) DodajPunktyDodatkowe(host);
         DodajPunktyZPomiaru();
     }
@@ -335,6 +367,54 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
     return ok;
 }
 
+// The stations are checked against the terrain as it was read: triangulated without them.
+// The terrain in memory will hold them, so this takes a triangulation of its own.
+void Engine::TakeHeightsBeforeMerging(RunHost& host) {
+    heightsAtBuild_.assign(static_cast<std::size_t>(ListaPunktow.Count()), std::nullopt);
+    heightsTakenAtBuild_ = true;
+    WithWindowAlive(host, [&] {
+        TListaMoja<TTripleDouble> points;
+        points.Reserve(ListaPunktowTeren.Count());
+        for (int i = 0; i < ListaPunktowTeren.Count(); ++i)
+            points.Add(ListaPunktowTeren[i]);
+        TListaMoja<Tmatrix3int> triangles;
+        TDelaunay mesher(points, triangles);
+        constexpr int kFpErrors = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+        std::feclearexcept(kFpErrors);
+        const bool meshed = mesher.Mesh();
+        // The run's own triangulation reports a failure; here there are just no heights.
+        if (!meshed || std::fetestexcept(kFpErrors) != 0) return;
+        const TerrainArrays terrain = CopyTerrain(points, triangles);
+        const TinHeight heights(terrain);
+        for (int n = 0; n < ListaPunktow.Count(); ++n) {
+            heightsAtBuild_[static_cast<std::size_t>(n)] =
+                heights.At(ListaPunktow[n].x, ListaPunktow[n].y);
+        }
+    });
+}
+
+// Each station's height against the terrain's: taken while the terrain was built, or now
+// from the terrain in memory, which is then the terrain's own triangulation.
+void Engine::CheckHeights(const TerrainArrays& terrain) {
+    const int count = ListaPunktow.Count();
+    HeightDifferences.assign(static_cast<std::size_t>(count), std::nullopt);
+    StationsOffTheTerrain.clear();
+    std::optional<TinHeight> heights;
+    if (!heightsTakenAtBuild_) heights.emplace(terrain);
+    for (int n = 0; n < count; ++n) {
+        const TDanePunktu& s = ListaPunktow[n];
+        const std::optional<double> h = heightsTakenAtBuild_
+                                            ? (static_cast<std::size_t>(n) < heightsAtBuild_.size()
+                                                   ? heightsAtBuild_[static_cast<std::size_t>(n)]
+                                                   : std::nullopt)
+                                            : heights->At(s.x, s.y);
+        if (!h) continue;
+        const double dz = s.z - *h;
+        HeightDifferences[static_cast<std::size_t>(n)] = dz;
+        if (std::abs(dz) > HeightTolerance) StationsOffTheTerrain.push_back(n);
+    }
+}
+
 bool Engine::ReadMesh(RunHost& host) {
     Stopwatch clock;
     ReadError err;
@@ -348,6 +428,7 @@ bool Engine::ReadMesh(RunHost& host) {
         return false;
     }
     CzyTriangulacja = true;
+    heightsTakenAtBuild_ = false;
     Stats.reading += clock.Lap();
     return true;
 }
@@ -364,6 +445,7 @@ RunOutcome Engine::ComputeStations(double rot, RunHost& host) {
         terrain =
             std::make_unique<const TerrainArrays>(CopyTerrain(ListaPunktowTeren, ListaTrojkatow));
         index = std::make_unique<const TriangleIndex>(*terrain, Promien);
+        CheckHeights(*terrain);
     });
     ResultFile result(PlikWynikowy);
     const int count = ListaPunktow.Count();
@@ -371,6 +453,7 @@ RunOutcome Engine::ComputeStations(double rot, RunHost& host) {
         const TDanePunktu& s = ListaPunktow[n];
         result.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
         Corrections.push_back(dgtot);
+        TrianglesSummed.push_back(static_cast<int>(triangles));
         if (triangles == 0) StationsWithoutTriangles.push_back(n);
     };
 

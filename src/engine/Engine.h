@@ -2,6 +2,7 @@
 // result file. The window, the batch command and the tests drive it through RunHost.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace kestrum {
 inline constexpr double G = 0.006674;
 
 // The state a run keeps between runs, and the run itself.
+struct TerrainArrays;
+
 class Engine {
   public:
     TListaMoja<Tmatrix3int> ListaTrojkatow;
@@ -42,6 +45,21 @@ class Engine {
     // radius: their correction is 0 because nothing was summed, not because the terrain
     // is flat.
     std::vector<int> StationsWithoutTriangles;
+    // The coordinate system of the terrain in memory, as WKT; empty when it has none (text
+    // files, meshes, rasters without one).
+    std::string TerrainSrsWkt;
+    // The density of the last run, g/cm3.
+    double Density = 0;
+    // Per station of the last run: the triangles summed.
+    std::vector<int> TrianglesSummed;
+    // Per station of the last run: its ground height z less the terrain's height at its x, y
+    // (before any station was merged into the terrain); none where there is no terrain.
+    std::vector<std::optional<double>> HeightDifferences;
+    // Stations whose height differs from the terrain's by more than this many metres are
+    // named after the run.
+    double HeightTolerance = 1.0;
+    // Those stations of the last run, 0-based, ascending.
+    std::vector<int> StationsOffTheTerrain;
 
     // What the last run spent its time on, for the batch command's --stats.
     struct RunStats {
@@ -104,13 +122,25 @@ class Engine {
     bool ReadMesh(RunHost& host);
     RunOutcome ComputeStations(double rot, RunHost& host);
 
+    // The terrain's heights at the stations, when they must be taken while the terrain is
+    // built (the terrain in memory then holds the merged stations).
+    void TakeHeightsBeforeMerging(RunHost& host);
+    void CheckHeights(const TerrainArrays& terrain);
+
     TerrainKey KeyFor(const RunInputs& in) const;
     TerrainKey terrainKey_;  // of the terrain in memory, valid while CzyTriangulacja
+    // Taken while the terrain in memory was built, for its station file; empty otherwise.
+    std::vector<std::optional<double>> heightsAtBuild_;
+    bool heightsTakenAtBuild_ = false;
 };
 
 // The warning for stations without a triangle within the reading radius: how many, and the
 // numbers of the first few. Empty when there are none.
 std::string NoTrianglesWarning(const Engine& run, int shown = 10);
+
+// The warning for stations whose height differs from the terrain's by more than the
+// tolerance. Empty when there are none.
+std::string HeightWarning(const Engine& run, int shown = 10);
 
 // Gauge position before station n (0-based) of count: (n + 1) * 100 / count, rounded to
 // the nearest integer with halves to even.

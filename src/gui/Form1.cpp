@@ -42,6 +42,10 @@ QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption
 
 const QString TForm1::DataFilter =
     QStringLiteral("Wszystkie pliki |*.*|Pliki tekstowe |*.txt; *.dat");
+// The terrain may also be an elevation raster.
+const QString TForm1::TerrainFilter =
+    TForm1::DataFilter +
+    QStringLiteral("|Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem");
 const QString TForm1::MeshFilter = QStringLiteral(
     "Pliki triangulacji|*.off; *.ply; *.vtk|OFF mesh |*.off|PLY mesh (ASCII)|*.ply|VTK mesh "
     "|*.vtk|Wszystkie pliki |*.*");
@@ -360,18 +364,27 @@ void TForm1::keyPressEvent(QKeyEvent* e) {
 }
 
 void TForm1::ShowWarning() {
-    warning_ = QString::fromStdString(NoTrianglesWarning(engine_));
+    // On the gauge, where the eye goes when a run ends; no box to click away every run. The
+    // tool tip names the stations.
+    QStringList texts, tips;
+    const int stations = ListaPunktow.Count();
+    if (const auto count = engine_.StationsWithoutTriangles.size(); count > 0) {
+        texts
+            << QStringLiteral("stacje bez trójkątów w promieniu: %1 z %2").arg(count).arg(stations);
+        tips << QString::fromStdString(NoTrianglesWarning(engine_));
+    }
+    if (const auto count = engine_.StationsOffTheTerrain.size(); count > 0) {
+        texts << QStringLiteral("wysokość inna niż terenu: %1 z %2").arg(count).arg(stations);
+        tips << QString::fromStdString(HeightWarning(engine_));
+    }
+    warning_ = tips.join(QLatin1Char('\n'));
     PostepObliczen->setToolTip(warning_);
-    if (warning_.isEmpty()) {
+    if (texts.isEmpty()) {
         PostepObliczen->setFormat(QStringLiteral("%p%"));
         PostepObliczen->setPalette(palette());
         return;
     }
-    // On the gauge, where the eye goes when a run ends; no box to click away every run.
-    const int count = static_cast<int>(engine_.StationsWithoutTriangles.size());
-    PostepObliczen->setFormat(QStringLiteral("%p% – stacje bez trójkątów w promieniu: %1 z %2")
-                                  .arg(count)
-                                  .arg(ListaPunktow.Count()));
+    PostepObliczen->setFormat(QStringLiteral("%p% – ") + texts.join(QStringLiteral("; ")));
     QPalette p = PostepObliczen->palette();
     p.setColor(QPalette::Highlight, QColor(214, 120, 0));
     p.setColor(QPalette::HighlightedText, Qt::white);
@@ -383,6 +396,7 @@ void TForm1::BitBtnOKClick() {
     if (running_) return;
     PostepObliczen->setValue(0);
     engine_.StationsWithoutTriangles.clear();
+    engine_.StationsOffTheTerrain.clear();
     ShowWarning();
 
     // The run handles events once per station; nothing the user does meanwhile may change
@@ -448,7 +462,7 @@ void TForm1::Pick(QLineEdit* edit, TStaticText* dirLabel, const QString& filter,
 }
 
 void TForm1::SpeedButtonPunktyTerenoweClick() {
-    Pick(EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe, DataFilter, 2);
+    Pick(EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe, TerrainFilter, 2);
 }
 
 void TForm1::SpeedButton_TriangulacjaClick() {

@@ -83,6 +83,7 @@ class TForm1 : public QWidget {
     QAction* MapAction;
 
     static const QString DataFilter;
+    static const QString TerrainFilter;
     static const QString MeshFilter;
 
     // The run's state, kept by the engine. The reuse flag is read here; the handlers that

@@ -523,7 +523,7 @@ std::string InFreshProcess(AloneCase kind, const Survey& s, InputFile p, bool dr
     const std::string filter = "--gtest_filter=RobustnessChild.Case";
     std::vector<std::string> vars = {"KESTRUM_CHILD=" + std::to_string(static_cast<int>(kind)),
                                      "KESTRUM_CHILD_SURVEY=" + s.root.string(),
-                                     "KESTRUM_CHILD_PLIK=" + std::to_string(static_cast<int>(p)),
+                                     "KESTRUM_CHILD_INPUT=" + std::to_string(static_cast<int>(p)),
                                      std::string("KESTRUM_CHILD_DROP=") + (dropRoot ? "1" : "0"),
                                      "KESTRUM_CHILD_REPORT_FD=" + std::to_string(report[1])};
     for (char** e = environ; *e != nullptr; ++e) {
@@ -568,7 +568,7 @@ std::string InFreshProcess(AloneCase kind, const Survey& s, InputFile p, bool dr
 TEST(RobustnessChild, Case) {
     const char* kind = std::getenv("KESTRUM_CHILD");
     const char* survey = std::getenv("KESTRUM_CHILD_SURVEY");
-    const char* file = std::getenv("KESTRUM_CHILD_PLIK");
+    const char* file = std::getenv("KESTRUM_CHILD_INPUT");
     const char* drop = std::getenv("KESTRUM_CHILD_DROP");
     const char* fd = std::getenv("KESTRUM_CHILD_REPORT_FD");
     if (kind == nullptr || survey == nullptr || file == nullptr || drop == nullptr ||

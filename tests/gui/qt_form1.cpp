@@ -283,12 +283,15 @@ class TestForm1 : public QObject {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<int>("selected");
         const QString dataFilter = "Wszystkie pliki |*.*|Pliki tekstowe |*.txt; *.dat";
+        // The terrain may also be an elevation raster.
+        const QString terrainFilter =
+            dataFilter + "|Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem";
         const QString meshFilter =
             "Pliki triangulacji|*.off; *.ply; *.vtk|OFF mesh |*.off|PLY mesh (ASCII)|*.ply|VTK "
             "mesh |*.vtk|Wszystkie pliki |*.*";
         QTest::newRow("terrain") << "SpeedButtonPunktyTerenowe"
                                  << "EditPlikPunktyTerenowe"
-                                 << "DirLabelPlikPunktyTerenowe" << dataFilter << 2;
+                                 << "DirLabelPlikPunktyTerenowe" << terrainFilter << 2;
         QTest::newRow("mesh") << "SpeedButton_Triangulacja"
                               << "EditPlikTriangulacja"
                               << "DirLabelPlikTriangulacja" << meshFilter << 1;

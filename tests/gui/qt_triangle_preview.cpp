@@ -248,4 +248,4 @@ class TestTrianglePreview : public QObject {
 };
 
 QTEST_MAIN(TestTrianglePreview)
-#include "qt_rysowanie.moc"
+#include "qt_triangle_preview.moc"
