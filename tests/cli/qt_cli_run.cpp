@@ -286,6 +286,54 @@ class TestCliRun : public QObject {
         QCOMPARE(w.code, 0);
         QCOMPARE(w.err, QByteArray());
     }
+
+    // The stations as a table for spreadsheets and GIS, with the height check: the same
+    // numbers as the result file, at full precision, and an empty field where a station
+    // has no terrain under it.
+    void tablesForSpreadsheetsAndGis() {
+        SurveyCopy p;
+        WriteFile(p("stations.txt"), ReadFile(p("stations.txt")) + "999 10 20 100 1\n");
+        const Outcome w =
+            RunProgram({"--stations", p("stations.txt"), "--mesh", p("terrain_grid.off"), "--out",
+                        p("wynik.txt"), "--density", "2.67", "--radius", "40", "--height-tolerance",
+                        "0.2", "--csv", p("stacje.csv"), "--gpkg", p("stacje.gpkg")},
+                       p.dir.path());
+        QVERIFY2(w.code == 0, w.err.constData());
+        // One station, 0.21 m below its terrain, is named; the one off the terrain is not.
+        QVERIFY2(w.err.contains("Uwaga: 1 stacja z 21 ma wysokość różną od wysokości terenu o "
+                                "więcej niż 0.2 m: 115 (-0.21 m)"),
+                 w.err.constData());
+        const QList<QByteArray> rows = ReadFile(p("stacje.csv")).split('\n');
+        QCOMPARE(rows[0], QByteArray("station,x,y,z,st,correction_mgal,dz_m,triangles,"
+                                     "density_gcc,radius_m,flat_radius_m\r"));
+        const QList<QByteArray> result = ReadFile(p("wynik.txt")).split('\n');
+        QCOMPARE(rows.size(), result.size() + 1);
+        for (int k = 0; k + 1 < result.size(); ++k) {
+            const QList<QByteArray> f = rows[k + 1].trimmed().split(',');
+            QCOMPARE(f.size(), 11);
+            const QList<QByteArray> line = result[k].simplified().split(' ');
+            QCOMPARE(f[0], line[0]);
+            // The result file rounds the correction to 6 decimals.
+            QCOMPARE(QByteArray::number(f[5].toDouble(), 'f', 6), line[4]);
+            QCOMPARE(f[8] + ',' + f[9] + ',' + f[10], QByteArray("2.67,40,0"));
+            QCOMPARE(f[6].isEmpty(), f[0] == "999");
+            QCOMPARE(f[7] == "0", f[0] == "999");
+        }
+        // GDAL's own tool opens the GeoPackage and counts the stations.
+        const Outcome info =
+            RunProgram({"-so", p("stacje.gpkg"), "stacje"}, p.dir.path(), QString(), "ogrinfo");
+        if (info.code == -1 && info.err.isEmpty()) QSKIP("ogrinfo is not installed");
+        QVERIFY2(info.out.contains("Feature Count: 21"), info.out.constData());
+
+        // An existing table is replaced only with --overwrite.
+        const Outcome again =
+            RunProgram({"--stations", p("stations.txt"), "--mesh", p("terrain_grid.off"), "--out",
+                        p("inny.txt"), "--csv", p("stacje.csv")},
+                       p.dir.path());
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains("--overwrite"), again.err.constData());
+        QVERIFY(!QFile::exists(p("inny.txt")));
+    }
 };
 
 QTEST_MAIN(TestCliRun)
