@@ -479,13 +479,16 @@ bool RasterTerrain::ReadTin(const CellSelection& cells, TListaMoja<TTripleDouble
     const State& s = *s_;
     const CellSelection sel = cells.Clipped(s.columns, s.rows);
     const long long count = sel.Count();
-    if (count > INT_MAX) {
+    // Two triangles a cell at most, and the lists count in int.
+    if (count > INT_MAX / 2) {
         return Refuse(err, s.path,
                       "zbyt wiele komórek rastra w zasięgu (" + std::to_string(count) +
                           "); to więcej, niż pomieści lista punktów");
     }
-    points.Reserve(static_cast<int>(count));
-    triangles.Reserve(static_cast<int>(std::min<long long>(2 * count, INT_MAX)));
+    // Nodata cells may make count far too many; the lists grow past this if need be.
+    constexpr long long kLargestReserve = 1 << 24;
+    points.Reserve(static_cast<int>(std::min(count, kLargestReserve)));
+    triangles.Reserve(static_cast<int>(std::min(2 * count, kLargestReserve)));
     QuietGdal quiet;
 
     const int strip = static_cast<int>(std::max<long long>(

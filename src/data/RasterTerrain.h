@@ -112,8 +112,8 @@ class RasterTerrain {
 
     // Empties both lists, then reads the selected cells in windows through GDAL and fills
     // them with the TIN of those cells by the rule above. False when the selection holds
-    // more cells than a list can index, or GDAL fails to read a block (the lists are then
-    // empty).
+    // more cells than the lists can index (over 2^30), or GDAL fails to read a block (the
+    // lists are then empty).
     bool ReadTin(const CellSelection& cells, TListaMoja<TTripleDouble>& points,
                  TListaMoja<Tmatrix3int>& triangles, ReadError* err = nullptr);
     // ReadTin(Window(stations, reach)); reach must be a finite number, not negative.

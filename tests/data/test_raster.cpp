@@ -442,6 +442,35 @@ TEST(RasterReadTest, BrokenBlockRefusedWhereNeededOnly) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// More cells than the lists can number are refused before anything is read.
+TEST(RasterReadTest, SelectionBeyondTheListsRefused) {
+    TempDir dir;
+    const std::string path = dir.File("huge.tif");
+    {
+        const char* options[] = {"TILED=YES", "SPARSE_OK=TRUE", "COMPRESS=DEFLATE", nullptr};
+        GDALAllRegister();
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 40000, 40000, 1,
+                                     GDT_Byte, const_cast<char**>(options));
+        ASSERT_NE(ds, nullptr);
+        double gt[6] = {0, 1, 0, 0, 0, -1};
+        ASSERT_EQ(GDALSetGeoTransform(ds, gt), CE_None);
+        GDALClose(ds);
+    }
+    RasterTerrain r = Opened(path);
+    TListaMoja<TTripleDouble> points;
+    TListaMoja<Tmatrix3int> triangles;
+    ReadError err;
+    EXPECT_FALSE(r.ReadWhole(points, triangles, &err));
+    EXPECT_NE(err.reason.find("zbyt wiele komórek rastra w zasięgu (1600000000)"),
+              std::string::npos)
+        << err.reason;
+    // Just over: 2^30 + 1 cells.
+    const CellSelection most = CellSelection::FromBoxes(
+        std::vector<std::array<int, 4>>{{0, 32767, 0, 32767}, {0, 0, 32768, 32768}});
+    EXPECT_FALSE(r.ReadTin(most, points, triangles, &err));
+    EXPECT_NE(err.reason.find("(1073741825)"), std::string::npos) << err.reason;
+}
+
 // ---- The grid TIN rule --------------------------------------------------------------------
 
 // 3 x 3 cells, the middle one of the last row nodata: vertices a..g, i (h is a hole).
