@@ -95,6 +95,10 @@ bool ClipToAxis(double lo, double hi, int count, int& first, int& last) {
     return true;
 }
 
+bool AllFinite(std::span<const double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
 // c moved onto 0 or last when it lies outside by no more than rounding.
 double OntoEdge(double c, double last) {
     constexpr double kRounding = 1e-9;  // of a cell
@@ -337,10 +341,7 @@ bool RasterTerrain::Open(const std::string& path, int band, ReadError* err) {
     }
     const double det = s->det = gt[1] * gt[5] - gt[2] * gt[4];
     s->inverse = {gt[5] / det, -gt[2] / det, -gt[4] / det, gt[1] / det};
-    if (!std::all_of(gt.begin(), gt.end(), [](double v) { return std::isfinite(v); }) || det == 0 ||
-        !std::isfinite(det) || !std::all_of(s->inverse.begin(), s->inverse.end(), [](double v) {
-            return std::isfinite(v);
-        })) {
+    if (det == 0 || !std::isfinite(det) || !AllFinite(gt) || !AllFinite(s->inverse)) {
         return Refuse(err, path,
                       "transformacja współrzędnych rastra jest zdegenerowana (wyznacznik równy "
                       "zero lub nieokreślony)");

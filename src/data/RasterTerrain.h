@@ -19,8 +19,10 @@
 // TIN in the same relative order, so the triangles near a station come out as they would
 // from the whole raster written as a mesh.
 //
-// Refusals come back as false with a ReadError whose reason is a Polish detail line; GDAL
-// prints nothing. A RasterTerrain is used by one thread at a time.
+// In a run: IsRasterFile(path) decides between this and the text point reader; then
+// Open(path, band, &err) and ReadAround(stations, reach, points, triangles, &err). Refusals
+// come back as false with a ReadError whose reason is a Polish detail line (shown by
+// err.Describe()); GDAL prints nothing. A RasterTerrain is used by one thread at a time.
 #pragma once
 
 #include <array>
