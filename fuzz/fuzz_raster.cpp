@@ -5,6 +5,7 @@
 // of a point is in its window, with its neighbours; the windowed TIN is the whole TIN
 // restricted to the window; bilinear heights stay within the heights around them.
 // The rasters are well-formed for GDAL: GDAL itself is not what is fuzzed here.
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
@@ -244,6 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = [] {
         GDALAllRegister();
         CPLSetErrorHandler(CPLQuietErrorHandler);
+        // Later GDAL versions open MEM::: names only when told to.
+        CPLSetConfigOption("GDAL_MEM_ENABLE_OPEN", "YES");
         return true;
     }();
     (void)quiet;
