@@ -42,7 +42,10 @@ and the correction in mGal.
 
 Input and output:
   --stations FILE     station file, one station a line: nr x y z st
-  --terrain FILE      terrain point file, one point a line: x y z (triangulated here)
+  --terrain FILE      terrain: a point file, one point a line: x y z (triangulated here),
+                      or an elevation raster GDAL reads (GeoTIFF, ASCII grid, ...), used
+                      as its own grid of cell centres and read only around the stations
+  --band N            the band of a raster with several (1-based)
   --mesh FILE         ready triangulated terrain: an OFF, ASCII PLY or ASCII VTK mesh
   --out FILE          result file; an existing file is refused unless --overwrite
   --overwrite         replace an existing result file
@@ -65,9 +68,9 @@ Numbers (always with "." as the decimal point):
   --height-tolerance M  stations whose ground height differs from the terrain's by more
                       than M metres are named in a warning (default 1)
 
-Terrain points only:
+Terrain points and rasters:
   --merge             add the stations to the terrain and flatten around them (default)
-  --no-merge          triangulate the terrain points as read
+  --no-merge          use the terrain as read
 
 Running:
   --threads N         threads for the station loop (default: every core)
@@ -281,6 +284,12 @@ int main(int argc, char** argv) {
             if (!ParseIntToken(v, t) || t < 1)
                 return UsageError("--threads needs a whole number >= 1");
             threads = t;
+        } else if (a == "--band") {
+            if (!value(v)) return UsageError("--band needs a value");
+            std::int32_t b = 0;
+            if (!ParseIntToken(v, b) || b < 1)
+                return UsageError("--band needs a whole number >= 1");
+            in.band = b;
         } else if (a == "--map-size") {
             if (!value(v)) return UsageError("--map-size needs a value");
             if (!ParseMapSize(v, mapWidth, mapHeight)) {

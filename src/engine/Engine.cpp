@@ -19,8 +19,10 @@
 
 #include "data/Densify.h"
 #include "data/MeshImport.h"
+#include "data/RasterTerrain.h"
 #include "data/Readers.h"
 #include "data/TextNumbers.h"
+#include "engine/GridMerge.h"
 #include "engine/ResultFile.h"
 #include "engine/StationLoop.h"
 #include "engine/StationPool.h"
@@ -177,7 +179,14 @@ Engine::TerrainKey Engine::KeyFor(const RunInputs& in) const {
     k.mesh = in.meshFile;
     k.file = k.mesh ? PlikTriangulacja : PlikPunktyTerenowe;
     k.stamp = Stamp(k.file);
-    // Merging and flattening shape only a terrain built from points.
+    // Merging and flattening shape only a terrain built from points or a raster.
+    k.raster = !k.mesh && IsRasterFile(k.file);
+    if (k.raster) {
+        k.band = in.band;
+        k.radius = Promien;
+        k.stations = PlikPunkty;
+        k.stationsStamp = Stamp(PlikPunkty);
+    }
     k.merged = !k.mesh && in.mergeStations;
     if (k.merged) {
         k.stations = PlikPunkty;
@@ -330,7 +339,10 @@ bool Engine::PrepareTerrain(const RunInputs& in, RunHost& host) {
     Stats.reused = CzyTriangulacja && key == terrainKey_;
     if (Stats.reused) return true;
     CzyTriangulacja = false;
-    const bool ok = in.meshFile ? ReadMesh(host) : ReadTerrainPoints(host, in.mergeStations);
+    TerrainSrsWkt.clear();
+    const bool ok = in.meshFile  ? ReadMesh(host)
+                    : key.raster ? ReadRaster(host, in)
+                                 : ReadTerrainPoints(host, in.mergeStations);
     if (ok) terrainKey_ = key;
     return ok;
 }
@@ -365,6 +377,56 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
                                                   " (potrzeba co najmniej 3)");
     }
     return ok;
+}
+
+// An elevation raster: its own grid of cell centres, read only around the stations, the
+// stations merged into it by replacing the grid only around them. Its heights at the
+// stations are taken from the raster itself.
+bool Engine::ReadRaster(RunHost& host, const RunInputs& in) {
+    Stopwatch clock;
+    ReadError err;
+    RasterTerrain raster;
+    host.Status(texts::Triangulating);
+    heightsTakenAtBuild_ = true;
+    heightsAtBuild_.assign(static_cast<std::size_t>(ListaPunktow.Count()), std::nullopt);
+    const bool read = WithWindowAlive(host, [&] {
+        if (!raster.Open(PlikPunktyTerenowe, in.band, &err)) return false;
+        for (int n = 0; n < ListaPunktow.Count(); ++n) {
+            if (!raster.HeightAt(ListaPunktow[n].x, ListaPunktow[n].y,
+                                 heightsAtBuild_[static_cast<std::size_t>(n)], &err)) {
+                return false;
+            }
+        }
+        // Merging replaces blocks reaching a cell or two beyond the flattening radius;
+        // they must lie among the cells read.
+        const auto& gt = raster.GeoTransform();
+        const double cell = std::max(std::hypot(gt[1] + gt[2], gt[4] + gt[5]),
+                                     std::hypot(gt[1] - gt[2], gt[4] - gt[5]));
+        const double reach =
+            in.mergeStations ? std::max(Promien, PromienPlaski + 3 * cell) : Promien;
+        return raster.ReadAround(ListaPunktow, reach, ListaPunktowTeren, ListaTrojkatow, &err);
+    });
+    if (!read) {
+        ListaPunktowTeren.Clear();
+        ListaTrojkatow.Clear();
+        host.Message(texts::TerrainFileError, err.Describe());
+        return false;
+    }
+    TerrainSrsWkt = raster.Wkt();
+    Stats.reading += clock.Lap();
+    if (in.mergeStations) {
+        if (PromienPlaski > 0) host.Status(AddingPointsStatus(PromienPlaski));
+        WithWindowAlive(host, [&] {
+            MergeIntoGrid(raster.GeoTransform(), ListaPunktow, PromienPlaski, ListaPunktowTeren,
+                          ListaTrojkatow);
+        });
+    }
+    Stats.densifying = clock.Lap();
+    IlpPktTeren = ListaPunktowTeren.Count();
+    IlpTrojkaty = ListaTrojkatow.Count();
+    CzyTriangulacja = true;
+    host.Status(texts::TriangulationDone);
+    return true;
 }
 
 // The stations are checked against the terrain as it was read: triangulated without them.

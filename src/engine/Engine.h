@@ -106,6 +106,11 @@ class Engine {
         std::string stations;  // the station file, when merged
         FileStamp stationsStamp;
         double flatRadius = 0;  // flattening radius, when merged and positive
+        // An elevation raster is read around the stations: the stations and the reading
+        // radius shape what is read.
+        bool raster = false;
+        int band = 0;
+        double radius = 0;
         bool operator==(const TerrainKey&) const = default;
     };
 
@@ -120,6 +125,7 @@ class Engine {
     bool PrepareTerrain(const RunInputs& in, RunHost& host);
     bool ReadTerrainPoints(RunHost& host, bool merge);
     bool ReadMesh(RunHost& host);
+    bool ReadRaster(RunHost& host, const RunInputs& in);
     RunOutcome ComputeStations(double rot, RunHost& host);
 
     // The terrain's heights at the stations, when they must be taken while the terrain is

@@ -23,6 +23,7 @@ struct RunInputs {
     bool meshFile = false;      // the terrain comes from the mesh file, not the points
     bool mergeStations = true;  // stations join the terrain points, flattened around them
     bool preview = true;        // the triangles are shown before the stations are computed
+    int band = 0;  // of an elevation raster given as the terrain, 1-based; 0 for its only one
 
     // For callers without a window: paths as they are given (and shown), the terrain
     // points or the mesh, and no preview.
