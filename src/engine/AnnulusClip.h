@@ -1,0 +1,50 @@
+// The outer zone's annulus as two regular polygons centred on the station, and triangles
+// clipped against it.
+#pragma once
+
+#include <vector>
+
+namespace kestrum::outer {
+
+// A point of a clipped piece: horizontal position from the station and height.
+struct ClipPoint {
+    double x, y, z;
+};
+
+// Largest distance allowed between a polygon and its circle, metres.
+inline constexpr double kPolygonGap = 0.9e-3;
+
+class Annulus {
+  public:
+    // inner == 0 leaves no hole. The inner polygon lies around its circle (its edges touch
+    // it), the outer one within its circle (its corners on it); each has enough sides that
+    // it stays within kPolygonGap of its circle.
+    Annulus(double inner, double outer);
+
+    int InnerSides() const { return nIn_; }
+    int OuterSides() const { return nOut_; }
+    // The region outside the inner polygon's corners and inside the outer polygon's edges:
+    // a triangle wholly within [SafeMin, SafeMax] of the station needs no clipping.
+    double SafeMin() const { return inCorner_; }
+    double SafeMax() const { return outEdge_; }
+    // Area between the polygons.
+    double Area() const { return area_; }
+
+    // Appends to out the convex pieces of the triangle a, b, c (heights interpolated on its
+    // plane) that lie in the zone, as polygons (counts in sizes).
+    void Clip(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c,
+              std::vector<ClipPoint>& out, std::vector<int>& sizes) const;
+
+    // Sides of a regular polygon within gap of a circle of radius r: around it (outside)
+    // or within it.
+    static int Sides(double r, double gap, bool around);
+
+  private:
+    double rin_, rout_;
+    int nIn_ = 0, nOut_ = 0;
+    double inCorner_ = 0;  // the inner polygon's corner radius
+    double outEdge_ = 0;   // the outer polygon's edge distance
+    double area_ = 0;
+};
+
+}  // namespace kestrum::outer

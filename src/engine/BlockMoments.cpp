@@ -1,0 +1,144 @@
+#include "engine/BlockMoments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestrum::outer {
+
+void AddTriangle(Moments& m, const double (&x)[3], const double (&y)[3], const double (&z)[3],
+                 double area) {
+    // For linear f, g, h over a triangle of area A, with S the sums over the vertices:
+    //   int f = A Sf / 3,  int f g = A (Sf Sg + Sfg) / 12,
+    //   int f g h = A (Sf Sg Sh + Sfg Sh + Sgh Sf + Sfh Sg + 2 Sfgh) / 60.
+    const double sz = z[0] + z[1] + z[2], sx = x[0] + x[1] + x[2], sy = y[0] + y[1] + y[2];
+    double szz = 0, szx = 0, szy = 0, sxx = 0, sxy = 0, syy = 0;
+    double szxx = 0, szxy = 0, szyy = 0, szzx = 0, szzy = 0;
+    for (int k = 0; k < 3; ++k) {
+        szz += z[k] * z[k];
+        szx += z[k] * x[k];
+        szy += z[k] * y[k];
+        sxx += x[k] * x[k];
+        sxy += x[k] * y[k];
+        syy += y[k] * y[k];
+        szxx += z[k] * x[k] * x[k];
+        szxy += z[k] * x[k] * y[k];
+        szyy += z[k] * y[k] * y[k];
+        szzx += z[k] * z[k] * x[k];
+        szzy += z[k] * z[k] * y[k];
+    }
+    const double a3 = area / 3, a12 = area / 12, a60 = area / 60;
+    m.m0 += a3 * sz;
+    m.m2 += a12 * (sz * sz + szz);
+    m.mx += a12 * (sz * sx + szx);
+    m.my += a12 * (sz * sy + szy);
+    m.mxx += a60 * (sz * sx * sx + 2 * szx * sx + sxx * sz + 2 * szxx);
+    m.mxy += a60 * (sz * sx * sy + szx * sy + sxy * sz + szy * sx + 2 * szxy);
+    m.myy += a60 * (sz * sy * sy + 2 * szy * sy + syy * sz + 2 * szyy);
+    m.nx += a60 * (sz * sz * sx + szz * sx + 2 * szx * sz + 2 * szzx);
+    m.ny += a60 * (sz * sz * sy + szz * sy + 2 * szy * sz + 2 * szzy);
+}
+
+void AddSquare(Moments& m, double znw, double zne, double zsw, double zse, double cx, double cy,
+               double dx, double dy) {
+    const double hx = dx / 2, hy = dy / 2;
+    const double xw = cx - hx, xe = cx + hx, yn = cy - hy, ys = cy + hy;
+    const double area = std::fabs(dx * dy) / 2;
+    AddTriangle(m, {xw, xe, xe}, {yn, yn, ys}, {znw, zne, zse}, area);
+    AddTriangle(m, {xw, xe, xw}, {yn, ys, ys}, {znw, zse, zsw}, area);
+    m.zmin = std::min({m.zmin, znw, zne, zsw, zse});
+    m.zmax = std::max({m.zmax, znw, zne, zsw, zse});
+    m.squares += 1;
+}
+
+void AddShifted(Moments& p, const Moments& c, double tx, double ty) {
+    // Offsets from the parent's centre are the child's offsets plus (tx, ty).
+    p.m0 += c.m0;
+    p.m2 += c.m2;
+    p.mx += c.mx + tx * c.m0;
+    p.my += c.my + ty * c.m0;
+    p.mxx += c.mxx + 2 * tx * c.mx + tx * tx * c.m0;
+    p.mxy += c.mxy + tx * c.my + ty * c.mx + tx * ty * c.m0;
+    p.myy += c.myy + 2 * ty * c.my + ty * ty * c.m0;
+    p.nx += c.nx + tx * c.m2;
+    p.ny += c.ny + ty * c.m2;
+    p.zmin = std::min(p.zmin, c.zmin);
+    p.zmax = std::max(p.zmax, c.zmax);
+    p.squares += c.squares;
+}
+
+// The model. A column of rock over dA at distance r, from the station's plane up to h, adds
+// dA F with F = 1/sqrt(r^2 + st^2) - 1/sqrt(r^2 + u), u = (h - st)^2, so the block adds
+// int phi(u(x), x) dA with phi(u, x) = -(|x|^2 + u)^(-1/2) up to a term free of u. With
+// ubar the mean of u over the block and c its centre (x = c + d):
+//   int phi(u) = int phi(ubar)                                     [the flat prism, exact]
+//              + grad psi(c) . int (u - ubar) d                     [the dipole, from moments]
+//              + int R(x) (u - ubar) + int phi_uu(xi)/2 (u - ubar)^2 [bounded]
+// where psi = phi_u(ubar, .) = (|x|^2 + ubar)^(-3/2) / 2 and R the remainder of psi's
+// first-order Taylor expansion about c (int d = 0 on a whole block). psi's Hessian has
+// norm <= 6 s^(-5/2) <= 6 rmin^-5 (s = |x|^2 + ubar), so |R| <= 3 rmin^-5 |d|^2, and
+// |phi_uu| / 2 <= 3/8 rmin^-5 as u >= 0. With du the range of u over the block
+// (|u - ubar| <= du, and the variance of u is at most du^2 / 4):
+//   |error| <= 3 rmin^-5 du int |d|^2 + 3/32 rmin^-5 A du^2.
+// u is (z - q)^2 with z the TIN and q(d) = zp + kappa |c + d|^2 + shift; all its moments
+// up to those of the dipole follow from the block's moments and closed forms of the
+// polynomial q over the rectangle, except kappa int z |d|^2 d, which is bounded (|z - zbar|
+// <= (zmax - zmin) / 2 against int |d|^2 d = 0). The TIN of lowered vertices differs from
+// z - kappa |x|^2 by shift on average, each triangle's interpolation of kappa |x|^2 bulging
+// by at most bumpMax about that; the bulge changes u by at most 2 |w| bumpMax + bumpMax^2
+// (w = z - q), which moves phi by at most rmin^-3 / 2 times as much.
+BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
+    BlockModel r;
+    const double lx = b.lx, ly = b.ly, A = lx * ly;
+    const double k = b.kappa;
+    const double rc2 = b.cx * b.cx + b.cy * b.cy;
+    const double q0 = b.zp + k * rc2 + b.shift;
+    const double gx = 2 * k * b.cx, gy = 2 * k * b.cy;
+    const double lx2 = lx * lx, ly2 = ly * ly;
+    const double ix = A * lx2 / 12, iy = A * ly2 / 12;                         // int x^2, int y^2
+    const double i4 = A * (lx2 * lx2 / 80 + lx2 * ly2 / 72 + ly2 * ly2 / 80);  // int |d|^4
+    const double ix4 = A * (lx2 * lx2 / 80 + lx2 * ly2 / 144);                 // int x^2 |d|^2
+    const double iy4 = A * (ly2 * ly2 / 80 + lx2 * ly2 / 144);                 // int y^2 |d|^2
+
+    // int u = int z^2 - 2 int z q + int q^2.
+    const double zq = q0 * m.m0 + gx * m.mx + gy * m.my + k * (m.mxx + m.myy);
+    const double q2 =
+        A * q0 * q0 + gx * gx * ix + gy * gy * iy + k * k * i4 + 2 * q0 * k * (ix + iy);
+    const double ua = m.m2 - 2 * zq + q2;
+
+    // The range of u from those of z and q.
+    const double qlo = b.zp + k * b.rmin * b.rmin + b.shift;
+    const double qhi = b.zp + k * b.rmax * b.rmax + b.shift;
+    const double wlo = m.zmin - qhi, whi = m.zmax - qlo;
+    const double umax = std::max(wlo * wlo, whi * whi);
+    const double umin = (wlo <= 0 && whi >= 0) ? 0 : std::min(wlo * wlo, whi * whi);
+    const double du = umax - umin;
+    const double wabs = std::max(std::fabs(wlo), std::fabs(whi));
+    r.ubar = std::clamp(ua / A, umin, umax);
+
+    // Dipole: int u d = int z^2 d - 2 int z q d + int q^2 d (odd terms of q^2 vanish).
+    const double dxm =
+        m.nx - 2 * (q0 * m.mx + gx * m.mxx + gy * m.mxy) + (2 * q0 * gx * ix + 2 * k * gx * ix4);
+    const double dym =
+        m.ny - 2 * (q0 * m.my + gx * m.mxy + gy * m.myy) + (2 * q0 * gy * iy + 2 * k * gy * iy4);
+    const double s = rc2 + r.ubar;
+    const double gpsi = -1.5 / (s * s * std::sqrt(s));
+    r.dipole = gpsi * (b.cx * dxm + b.cy * dym);
+
+    const double rmin = b.rmin;
+    const double r2 = rmin * rmin, r3 = r2 * rmin, r5 = r3 * r2;
+    const double half = std::sqrt(lx2 + ly2) / 2;
+    const double quad = 3 * du * (ix + iy) / r5;
+    const double second = 3.0 / 32.0 * A * du * du / r5;
+    const double unmodelled =
+        std::fabs(gpsi) * std::sqrt(rc2) * 2 * k * (m.zmax - m.zmin) / 2 * A * half * half * half;
+    const double bump = 0.5 / r3 * A * (2 * wabs * b.bumpMax + b.bumpMax * b.bumpMax);
+    // Rounding in ubar's sum of large terms, as a change of u.
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double rounding =
+        0.5 / r3 * 16 * eps * (std::fabs(m.m2) + 2 * std::fabs(zq) + std::fabs(q2));
+    r.bound = quad + second + unmodelled + bump + rounding;
+    return r;
+}
+
+}  // namespace kestrum::outer

@@ -1,0 +1,57 @@
+// Exact moments of a grid TIN surface over blocks of squares, and the far-field model of a
+// block that the outer zone evaluates as one flat prism.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace kestrum::outer {
+
+// Integrals over the valid squares of a block of the TIN height z (taken relative to a
+// reference level) times powers of the offset (x, y) from the block's centre:
+//   m0 = int z, m2 = int z^2, mx = int z x, my = int z y, mxx = int z x^2, mxy = int z x y,
+//   myy = int z y^2, nx = int z^2 x, ny = int z^2 y,
+// the range of z over the block's vertices, and how many squares are valid.
+struct Moments {
+    double m0 = 0, m2 = 0, mx = 0, my = 0, mxx = 0, mxy = 0, myy = 0, nx = 0, ny = 0;
+    double zmin = std::numeric_limits<double>::infinity();
+    double zmax = -std::numeric_limits<double>::infinity();
+    std::int64_t squares = 0;
+};
+
+// Adds one triangle with vertices (x[k], y[k]) (relative to the block's centre) and heights
+// z[k], area its area: exact, as the integrands are polynomials of degree three at most.
+void AddTriangle(Moments& m, const double (&x)[3], const double (&y)[3], const double (&z)[3],
+                 double area);
+
+// Adds one square of the grid TIN: corners NW, NE, SW, SE at heights znw.. (relative), the
+// square's centre at (cx, cy) from the block's centre, dx and dy the signed steps of a
+// column and a row. The square is cut NW-SE as the grid rule cuts it.
+void AddSquare(Moments& m, double znw, double zne, double zsw, double zse, double cx, double cy,
+               double dx, double dy);
+
+// Adds a child block whose centre lies at (tx, ty) from the parent's centre.
+void AddShifted(Moments& parent, const Moments& child, double tx, double ty);
+
+// What the far-field model needs of the station and the block.
+struct BlockSetting {
+    double cx = 0, cy = 0;      // block centre from the station
+    double lx = 0, ly = 0;      // block sides
+    double rmin = 0, rmax = 0;  // nearest and farthest distance of the block from the station
+    double zp = 0;              // measuring point height, relative to the moments' level
+    double kappa = 0;           // 1 / (2 earthRadius), or 0 without curvature
+    double shift = 0;           // mean rise of the TIN of lowered vertices over the sphere
+    double bumpMax = 0;         // |that TIN - the sphere - shift| at most
+};
+
+// The block's model, per unit density and before the factor G: the flat prism at a height
+// whose squared height over the measuring point is ubar, plus dipole, within bound of
+// the block's exact prisms (see OuterZone.cpp for the argument).
+struct BlockModel {
+    double ubar = 0;
+    double dipole = 0;
+    double bound = 0;
+};
+BlockModel ModelBlock(const Moments& m, const BlockSetting& b);
+
+}  // namespace kestrum::outer

@@ -1,0 +1,109 @@
+// The outer zone of the terrain correction: the terrain of a regional elevation raster
+// beyond the run's reading radius, out to an outer radius, through the same prism kernel
+// as the run's own triangles.
+//
+// The zone is the annulus innerRadius <= r <= outerRadius around the station, each circle
+// replaced by a polygon within 1 mm of it: around the inner circle (so nothing inside it,
+// where the run's triangles are, is counted) and within the outer one. The terrain is the
+// raster's grid TIN (RasterTerrain.h); triangles crossing a polygon are clipped and the
+// pieces triangulated. With curvature, every vertex d metres from the station is lowered by
+// d^2 / (2 earthRadius) first.
+//
+// tolerance == 0 sums every triangle: the reference. tolerance > 0 evaluates blocks of the
+// raster far enough from the station as single flat prisms (see OuterZone.cpp for the
+// model and its error bound) and keeps the result within tolerance mGal of that sum.
+//
+// Usage: one RegionalDem per raster, opened once (it streams the raster once to build a
+// pyramid of block moments), then ComputeOuterZone for each station, from any number of
+// threads at once. Full-resolution cells are read on demand near the stations, in tiles
+// kept in a bounded cache shared by the threads.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "data/Readers.h"
+#include "data/Typy.h"
+
+namespace kestrum {
+
+struct OuterZoneSettings {
+    double innerRadius = 0;        // metres; the run's reading radius (0: no hole)
+    double outerRadius = 166735;   // metres
+    bool curvature = true;         // lower the terrain by the Earth's curvature
+    double tolerance = 0.001;      // mGal; 0 sums every triangle
+    double earthRadius = 6371000;  // metres
+};
+
+struct OuterZoneResult {
+    double mgal = 0;          // the outer zone's correction
+    double coverage = 0;      // share of the zone's area covered by valid terrain, 0..1
+    double errorBound = 0;    // mGal: bound on |mgal - the every-triangle sum| (0 when tolerance 0)
+    long long elements = 0;   // kernel elements: blocks plus triangles (clipped pieces counted)
+    long long blocks = 0;     // of which blocks evaluated as one flat prism
+    long long triangles = 0;  // of which triangles (and clipped pieces)
+};
+
+class RegionalDem {
+  public:
+    RegionalDem();
+    ~RegionalDem();
+    RegionalDem(RegionalDem&&) noexcept;
+    RegionalDem& operator=(RegionalDem&&) noexcept;
+
+    // Opens the raster, checks it and builds the pyramid (one pass over the raster). Refused,
+    // with a Polish reason as RasterTerrain gives: what RasterTerrain::Open refuses, and a
+    // rotated geotransform. band as in RasterTerrain::Open.
+    bool Open(const std::string& path, int band = 0, ReadError* err = nullptr);
+    void Close();
+    bool IsOpen() const;
+
+    int Columns() const;
+    int Rows() const;
+    const std::array<double, 6>& GeoTransform() const;
+    const std::string& Wkt() const;
+
+    // Memory held by the pyramid of block moments, bytes, and the time its pass took, s.
+    std::size_t PyramidBytes() const;
+    double BuildSeconds() const;
+    // Tiles of full-resolution cells kept for the stations (each about 2.6 MB); default 32.
+    void SetCacheTiles(int tiles);
+    std::size_t CacheBytes() const;
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> s_;
+    friend OuterZoneResult ComputeOuterZone(const RegionalDem&, const TDanePunktu&, double,
+                                            const OuterZoneSettings&);
+    friend struct OuterZoneProbe;
+};
+
+// The outer zone of one station (ground z, measuring point z + st) for the density in
+// g/cm3. Callable from several threads at once on the same RegionalDem. Raises
+// std::runtime_error (Polish message) when GDAL fails to read the raster, and
+// std::invalid_argument for radii that do not make an annulus (0 <= inner < outer, finite).
+OuterZoneResult ComputeOuterZone(const RegionalDem& dem, const TDanePunktu& station, double density,
+                                 const OuterZoneSettings& settings);
+
+// The Bullard B term in mGal: the vertical attraction at the station, h metres above a
+// sphere of radius earthRadius, of the spherical cap of thickness h reaching arc metres
+// (along the sphere) from the station, less that of the Bouguer slab 2 pi G density h.
+// For h < 0 the cap lies above the station, between it and the sphere.
+double BullardB(double h, double density, double arc = 166735, double earthRadius = 6371000);
+
+// For the tests: one block of the pyramid as the hierarchy would evaluate it, and the sum
+// of its triangles. level >= 1; the block is given by its column and row at that level.
+struct OuterZoneBlockCheck {
+    bool usable = false;  // the block is whole (every square valid) and lies within the zone
+    double model = 0;     // mGal, the block as one element
+    double bound = 0;     // mGal, its error bound
+    double full = 0;      // mGal, its triangles summed
+};
+OuterZoneBlockCheck CheckOuterZoneBlock(const RegionalDem& dem, const TDanePunktu& station,
+                                        double density, const OuterZoneSettings& settings,
+                                        int level, int column, int row);
+
+}  // namespace kestrum
