@@ -20,7 +20,6 @@
 #include "data/MeshExport.h"
 #include "data/TextNumbers.h"
 #include "engine/Engine.h"
-#include "engine/StationTable.h"
 
 #ifdef KESTRUM_MAP
 #include <QGuiApplication>
@@ -49,6 +48,10 @@ Input and output:
   --mesh FILE         ready triangulated terrain: an OFF, ASCII PLY or ASCII VTK mesh
   --out FILE          result file; an existing file is refused unless --overwrite
   --overwrite         replace an existing result file
+  --resume            continue a run that was stopped (killed, the machine rebooted) from
+                      the stations already in the result file, after checking that they
+                      belong to the same inputs and settings (the resume data that every
+                      run writes beside the result file, FILE.kestrum)
   --save-mesh FILE    after the run, write the terrain and triangles used as a mesh in
                       the format the extension names: .off, .ply or .vtk (a later run
                       with --mesh FILE reproduces the results)
@@ -56,7 +59,8 @@ Input and output:
                       .png, .jpg or .jpeg (needs no display)
   --map-size WxH      size of the map in pixels, each side 100 to 10000 (default 1600x1200)
   --csv FILE          also write the stations as a table: a header line, comma-separated,
-                      full precision, with the height check and the settings
+                      full precision, with the height check and the settings, a row as
+                      soon as its station is done
   --gpkg FILE         the same table as a GeoPackage point layer "stacje" for GIS
                       (an existing CSV or GeoPackage is replaced only with --overwrite)
 
@@ -276,6 +280,8 @@ int main(int argc, char** argv) {
             in.mergeStations = false;
         } else if (a == "--overwrite") {
             overwrite = true;
+        } else if (a == "--resume") {
+            in.resume = true;
         } else if (a == "--stats") {
             stats = true;
         } else if (a == "--threads") {
@@ -366,7 +372,7 @@ int main(int argc, char** argv) {
             // The tables, like the result file, replace nothing without being told.
             std::error_code ec;
             if ((path == (csv ? *csv : "") || path == (gpkg ? *gpkg : "")) && !overwrite &&
-                std::filesystem::exists(path, ec)) {
+                !in.resume && std::filesystem::exists(path, ec)) {
                 std::cerr << "Plik " << path << " istnieje (" << option
                           << "); zastąpi go dopiero --overwrite\n";
                 return 1;
@@ -403,19 +409,15 @@ int main(int argc, char** argv) {
     Engine run;
     run.Threads = threads;
     run.HeightTolerance = heightTolerance;
+    if (csv) in.csv = *csv;
+    if (gpkg) in.gpkg = *gpkg;
+    in.resumeData = true;
     try {
         const RunOutcome outcome = run.Licz(in, host);
         host.EndBar();
         if (outcome != RunOutcome::Completed) return 1;
         for (const std::string& warning : {NoTrianglesWarning(run), HeightWarning(run)}) {
             if (!warning.empty()) std::cerr << warning << '\n';
-        }
-        if (csv || gpkg) {
-            const StationTable table =
-                StandardTable(ToVector(run.ListaPunktow), run.Corrections, run.HeightDifferences,
-                              run.TrianglesSummed, run.Density, run.Promien, run.PromienPlaski);
-            if (csv) WriteCsv(*csv, table);
-            if (gpkg) WriteGpkg(*gpkg, table, "x", "y", run.TerrainSrsWkt, overwrite);
         }
         if (saveMesh) WriteMesh(*saveMesh, run.ListaPunktowTeren, run.ListaTrojkatow);
 #ifdef KESTRUM_MAP

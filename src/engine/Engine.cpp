@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -24,6 +25,7 @@
 #include "data/TextNumbers.h"
 #include "engine/GridMerge.h"
 #include "engine/ResultFile.h"
+#include "engine/RunOutputs.h"
 #include "engine/StationLoop.h"
 #include "engine/StationPool.h"
 #include "engine/TinHeight.h"
@@ -68,6 +70,26 @@ std::string ShortestText(double v) {
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
+}
+
+// A file by its contents: its size and a 64-bit FNV-1a hash of its bytes.
+std::string FileFingerprint(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return "missing";
+    std::uint64_t hash = 1469598103934665603ULL;
+    long long size = 0;
+    char buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        for (std::size_t i = 0; i < n; ++i)
+            hash = (hash ^ static_cast<unsigned char>(buf[i])) * 1099511628211ULL;
+        size += static_cast<long long>(n);
+    }
+    std::fclose(f);
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld bytes, %016llx", size,
+                  static_cast<unsigned long long>(hash));
+    return text;
 }
 
 // "1 stacja", "3 stacje", "12 stacji".
@@ -239,15 +261,27 @@ void Engine::DodajPunktyZPomiaru() {
     IlpPktTeren = ListaPunktowTeren.Count();
 }
 
+Engine::Engine() = default;
+Engine::~Engine() = default;
+
 RunOutcome Engine::Licz(const RunInputs& in, RunHost& host) {
+    const RunOutcome prepared = Prepare(in, host);
+    if (prepared != RunOutcome::Completed) return prepared;
+    return ComputeStations(in, host);
+}
+
+RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     Corrections.clear();
     StationsWithoutTriangles.clear();
     TrianglesSummed.clear();
     HeightDifferences.clear();
     StationsOffTheTerrain.clear();
+    terrainArrays_.reset();
+    index_.reset();
     TakePaths(in);
     if (!InputsExist(in, host) || !ResultIsNoInput(in, host)) return RunOutcome::Stopped;
-    if (!MayOverwrite(host)) return RunOutcome::Declined;
+    // A run continued keeps the result file; nothing to ask.
+    if (!in.resume && !MayOverwrite(host)) return RunOutcome::Declined;
     double rot = 0;
     if (!TakeNumbers(in, host, rot)) return RunOutcome::Stopped;
     Density = rot;
@@ -257,7 +291,8 @@ RunOutcome Engine::Licz(const RunInputs& in, RunHost& host) {
     if (in.preview) host.Preview(ListaPunktowTeren, ListaTrojkatow);
     // The program is closing: leave the result file as it is.
     if (host.StopRequested()) return RunOutcome::Cancelled;
-    return ComputeStations(rot, host);
+    LayOutTerrain(host);
+    return RunOutcome::Completed;
 }
 
 // All four paths, on every run.
@@ -495,72 +530,114 @@ bool Engine::ReadMesh(RunHost& host) {
     return true;
 }
 
-// The station loop, one flushed line per station. Stations are computed on every core,
-// taken in file order; this thread writes each line as soon as it and all before it are
-// done, and keeps the window alive meanwhile. The plain loop is the reference.
-RunOutcome Engine::ComputeStations(double rot, RunHost& host) {
+// The terrain as the station loop reads it: plain arrays, the index over its triangles,
+// and each station's height against it.
+void Engine::LayOutTerrain(RunHost& host) {
     host.Status(texts::ComputingCorrection);
     Stopwatch clock;
-    std::unique_ptr<const TerrainArrays> terrain;
-    std::unique_ptr<const TriangleIndex> index;
     WithWindowAlive(host, [&] {
-        terrain =
+        terrainArrays_ =
             std::make_unique<const TerrainArrays>(CopyTerrain(ListaPunktowTeren, ListaTrojkatow));
-        index = std::make_unique<const TriangleIndex>(*terrain, Promien);
-        CheckHeights(*terrain);
+        index_ = std::make_unique<const TriangleIndex>(*terrainArrays_, Promien);
+        stations_ = ToVector(ListaPunktow);
+        CheckHeights(*terrainArrays_);
     });
-    ResultFile result(PlikWynikowy);
+    Stats.correction = clock.Lap();
+}
+
+StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
+    StationResult r;
+    const TDanePunktu& s = stations_[static_cast<std::size_t>(n)];
+    if (PlainLoop || !index_->Usable()) {
+        long long used = 0;
+        r.correction = StationCorrection(s, *terrainArrays_, Promien, Density, &used);
+        r.triangles = static_cast<int>(used);
+        return r;
+    }
+    r.correction = index_->Correction(s, Density, scratch);
+    r.triangles = static_cast<int>(scratch.size());
+    return r;
+}
+
+std::string Engine::Fingerprint(const RunInputs& in) const {
+    const auto number = [](double v) { return ShortestText(v); };
+    std::string f = "kestrum " KESTRUM_VERSION "\n";
+    f += "stations " + FileFingerprint(PlikPunkty) + "\n";
+    if (in.meshFile) {
+        f += "mesh " + FileFingerprint(PlikTriangulacja) + "\n";
+    } else {
+        f += "terrain " + FileFingerprint(PlikPunktyTerenowe) + "\n";
+        f += std::string("merge ") + (in.mergeStations ? "yes" : "no") + "\n";
+        f += "band " + std::to_string(in.band) + "\n";
+    }
+    f += "density " + number(Density) + "\n";
+    f += "radius " + number(Promien) + "\n";
+    f += "flat_radius " + number(PromienPlaski) + "\n";
+    f += std::string("csv ") + (in.csv.empty() ? "no" : "yes") + "\n";
+    f += std::string("gpkg ") + (in.gpkg.empty() ? "no" : "yes") + "\n";
+    return f;
+}
+
+// The station loop, one flushed line per station (and table row) in station order. With
+// every core at work, stations are taken in file order and this thread writes each line as
+// soon as it and all before it are done, keeping the window alive meanwhile. The plain loop
+// is the reference.
+RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
+    Stopwatch clock;
+    RunOutputs outputs(*this);
+    std::string why;
+    const std::optional<int> start = outputs.Open({PlikWynikowy, in.csv, in.gpkg, in.resumeData},
+                                                  in.resume, Fingerprint(in), why);
+    if (!start) {
+        host.Message(texts::CannotResume, why);
+        return RunOutcome::Stopped;
+    }
+    const int first = *start;
     const int count = ListaPunktow.Count();
-    auto write = [&](int n, double dgtot, long long triangles) {
-        const TDanePunktu& s = ListaPunktow[n];
-        result.WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, dgtot));
-        Corrections.push_back(dgtot);
-        TrianglesSummed.push_back(static_cast<int>(triangles));
-        if (triangles == 0) StationsWithoutTriangles.push_back(n);
+    // Stations kept from an earlier run keep the correction their line shows.
+    Corrections.assign(static_cast<std::size_t>(first), std::nan(""));
+    TrianglesSummed.assign(static_cast<std::size_t>(first), -1);
+    auto write = [&](int n, const StationResult& r) {
+        outputs.Write(n, r);
+        Corrections.push_back(r.correction);
+        TrianglesSummed.push_back(r.triangles);
+        if (r.triangles == 0) StationsWithoutTriangles.push_back(n);
+        Stats.prisms += 2LL * r.triangles;
     };
 
-    if (PlainLoop || !index->Usable() || count == 0) {
-        for (int n = 0; n < count; ++n) {
+    if (PlainLoop || !index_->Usable() || count == first) {
+        std::vector<int> scratch;
+        for (int n = first; n < count; ++n) {
             host.Progress(GaugePercent(n, count));
             if (host.StopRequested()) {
-                result.Close();
+                outputs.Close();
                 return RunOutcome::Cancelled;
             }
-            long long used = 0;
-            const double dgtot = StationCorrection(ListaPunktow[n], *terrain, Promien, rot, &used);
-            Stats.prisms += 2 * used;
-            write(n, dgtot, used);
+            write(n, ComputeStation(n, scratch));
         }
-        result.Close();
-        Stats.correction = clock.Lap();
+        outputs.Close();
+        Stats.correction += clock.Lap();
         return RunOutcome::Completed;
     }
 
-    const std::vector<TDanePunktu> stations = ToVector(ListaPunktow);
-    std::atomic<long long> used{0};
-    StationPool pool(Threads, count, [&](int n, std::vector<int>& scratch) {
-        StationPool::Result r;
-        r.value = index->Correction(stations[static_cast<std::size_t>(n)], rot, scratch);
-        r.triangles = static_cast<int>(scratch.size());
-        used.fetch_add(static_cast<long long>(scratch.size()), std::memory_order_relaxed);
-        return r;
+    StationPool pool(Threads, count - first, [&](int k, std::vector<int>& scratch) {
+        return ComputeStation(first + k, scratch);
     });
     Stats.threads = pool.Threads();
     const auto idle = [&host] { host.Idle(); };
-    for (int n = 0; n < count; ++n) {
-        const StationPool::Result r = pool.Wait(n, idle);  // raises the station's error, if any
+    for (int n = first; n < count; ++n) {
+        const StationResult r = pool.Wait(n - first, idle);  // raises the station's error
         host.Progress(GaugePercent(n, count));
         if (host.StopRequested()) {
             pool.Stop();
-            result.Close();
+            outputs.Close();
             return RunOutcome::Cancelled;
         }
-        write(n, r.value, r.triangles);
+        write(n, r);
     }
     pool.Stop();
-    result.Close();
-    Stats.prisms = 2 * used.load();
-    Stats.correction = clock.Lap();
+    outputs.Close();
+    Stats.correction += clock.Lap();
     return RunOutcome::Completed;
 }
 

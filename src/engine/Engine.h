@@ -2,6 +2,7 @@
 // result file. The window, the batch command and the tests drive it through RunHost.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
 #include "engine/RunHost.h"
+#include "engine/StationResult.h"
 
 namespace kestrum {
 
@@ -17,9 +19,15 @@ inline constexpr double G = 0.006674;
 
 // The state a run keeps between runs, and the run itself.
 struct TerrainArrays;
+class TriangleIndex;
 
 class Engine {
   public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
     TListaMoja<Tmatrix3int> ListaTrojkatow;
     TListaMoja<TDanePunktu> ListaPunktow;
     TListaMoja<TTripleDouble> ListaPunktowTeren;
@@ -77,6 +85,18 @@ class Engine {
     // and keeps the lines written so far).
     RunOutcome Licz(const RunInputs& in, RunHost& host);
 
+    // For front ends that deal the stations out themselves (several processes): every step
+    // of the run before the result file is opened, up to the terrain laid out for the
+    // station loop. Completed: ready for ComputeStation.
+    RunOutcome Prepare(const RunInputs& in, RunHost& host);
+    // Station n of the stations read, after Prepare; may be called from several threads at
+    // once, each with scratch space of its own. Raises what the station's computation
+    // raises.
+    StationResult ComputeStation(int n, std::vector<int>& scratch) const;
+    // The inputs (by their contents) and settings of the prepared run, as the text of its
+    // resume data.
+    std::string Fingerprint(const RunInputs& in) const;
+
     // An input the terrain came from was changed by the user: the next run reads it anew.
     void ForgetTerrain() { CzyTriangulacja = false; }
     // Empties the lists (the window closing).
@@ -126,7 +146,8 @@ class Engine {
     bool ReadTerrainPoints(RunHost& host, bool merge);
     bool ReadMesh(RunHost& host);
     bool ReadRaster(RunHost& host, const RunInputs& in);
-    RunOutcome ComputeStations(double rot, RunHost& host);
+    void LayOutTerrain(RunHost& host);
+    RunOutcome ComputeStations(const RunInputs& in, RunHost& host);
 
     // The terrain's heights at the stations, when they must be taken while the terrain is
     // built (the terrain in memory then holds the merged stations).
@@ -138,6 +159,10 @@ class Engine {
     // Taken while the terrain in memory was built, for its station file; empty otherwise.
     std::vector<std::optional<double>> heightsAtBuild_;
     bool heightsTakenAtBuild_ = false;
+    // The terrain as the station loop reads it, laid out by Prepare.
+    std::unique_ptr<const TerrainArrays> terrainArrays_;
+    std::unique_ptr<const TriangleIndex> index_;
+    std::vector<TDanePunktu> stations_;
 };
 
 // The warning for stations without a triangle within the reading radius: how many, and the

@@ -1,5 +1,7 @@
 #include "engine/ResultFile.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -60,6 +62,15 @@ std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot) {
 ResultFile::ResultFile(const std::string& path) : path_(path) {
     f_ = std::fopen(path.c_str(), "wb");
     if (f_ == nullptr) Fail("cannot create");
+}
+
+ResultFile::ResultFile(const std::string& path, std::size_t keep) : path_(path) {
+    f_ = std::fopen(path.c_str(), "r+b");
+    if (f_ == nullptr) Fail("cannot open");
+    if (::ftruncate(::fileno(f_), static_cast<off_t>(keep)) != 0 ||
+        std::fseek(f_, 0, SEEK_END) != 0) {
+        Fail("cannot cut");
+    }
 }
 
 ResultFile::~ResultFile() {

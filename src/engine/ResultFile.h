@@ -1,6 +1,7 @@
 // The result file: one line per station, written and flushed as soon as it is known.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,8 @@ std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot);
 class ResultFile {
   public:
     explicit ResultFile(const std::string& path);
+    // An existing file continued: its first `keep` bytes stay, the rest is cut off.
+    ResultFile(const std::string& path, std::size_t keep);
     ~ResultFile();
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;

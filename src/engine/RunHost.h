@@ -24,6 +24,13 @@ struct RunInputs {
     bool mergeStations = true;  // stations join the terrain points, flattened around them
     bool preview = true;        // the triangles are shown before the stations are computed
     int band = 0;  // of an elevation raster given as the terrain, 1-based; 0 for its only one
+    // Tables written beside the result file; empty for none.
+    std::string csv, gpkg;
+    // Write the resume data beside the result file, so that a stopped run can be continued.
+    bool resumeData = false;
+    // Continue the result file (and tables) from where an earlier run of the same inputs
+    // and settings stopped, instead of asking to overwrite it.
+    bool resume = false;
 
     // For callers without a window: paths as they are given (and shown), the terrain
     // points or the mesh, and no preview.
@@ -92,6 +99,7 @@ inline constexpr const char* Triangulating = "Liczę triangulację";
 inline constexpr const char* TriangulationDone = "Triangulacja zakończona";
 inline constexpr const char* ComputingCorrection = "Liczę poprawkę";
 inline constexpr const char* Finished = "Obliczenia zakończone";
+inline constexpr const char* CannotResume = "Nie można wznowić obliczeń";
 }  // namespace texts
 
 }  // namespace kestrum

@@ -13,6 +13,8 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include "engine/StationResult.h"
+
 namespace kestrum {
 
 // Workers take the stations in ascending order, each once; Wait(n) hands out station n's
@@ -20,11 +22,7 @@ namespace kestrum {
 // are still being computed.
 class StationPool {
   public:
-    // A station's correction and the number of triangles summed for it.
-    struct Result {
-        double value = 0;
-        int triangles = 0;
-    };
+    using Result = StationResult;
     // Computes station n; scratch is the worker's own space, kept between its stations.
     using Job = std::function<Result(int n, std::vector<int>& scratch)>;
 

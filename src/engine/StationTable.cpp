@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -358,6 +359,271 @@ void WriteGpkg(const std::string& path, const StationTable& table, const std::st
                const std::string& yColumn, const std::string& srsWkt, bool overwrite) {
     Check(table);
     GpkgWriter(path, table).Write(xColumn, yColumn, srsWkt, overwrite);
+}
+
+namespace {
+
+void CheckRow(const std::vector<ColumnSpec>& columns,
+              const std::vector<std::optional<double>>& row) {
+    if (row.size() != columns.size()) {
+        throw std::invalid_argument("A row of " + std::to_string(row.size()) + " values for " +
+                                    std::to_string(columns.size()) + " columns");
+    }
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (!row[i]) continue;
+        const double v = *row[i];
+        if (!std::isfinite(v) ||
+            (columns[i].integer &&
+             (v != std::trunc(v) || v < std::numeric_limits<std::int32_t>::min() ||
+              v > std::numeric_limits<std::int32_t>::max()))) {
+            throw std::invalid_argument("The value of " + columns[i].name + " cannot be written");
+        }
+    }
+}
+
+std::string HeaderLine(const std::vector<ColumnSpec>& columns) {
+    std::string text;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) text += ',';
+        text += columns[i].name;
+    }
+    return text + "\r\n";
+}
+
+class CsvStream : public TableStream {
+  public:
+    CsvStream(const std::string& path, const std::vector<ColumnSpec>& columns, bool keep)
+        : path_(path), columns_(columns) {
+        const std::string header = HeaderLine(columns);
+        std::error_code ec;
+        if (keep && fs::exists(path, ec)) {
+            std::string data;
+            {
+                std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
+                                                                   &std::fclose);
+                if (!in) CsvFail("cannot open", path, errno);
+                char buf[1 << 16];
+                std::size_t n;
+                while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0)
+                    data.append(buf, n);
+            }
+            if (data.compare(0, header.size(), header) != 0) {
+                throw std::runtime_error("The CSV file " + path +
+                                         " has other columns than this run writes");
+            }
+            // Complete rows only: a row cut short by a stop is dropped.
+            std::size_t end = header.size();
+            for (std::size_t at = header.size(); (at = data.find("\r\n", at)) != std::string::npos;
+                 at += 2) {
+                ++rows_;
+                end = at + 2;
+            }
+            ends_.reserve(rows_);
+            std::size_t start = header.size();
+            for (std::size_t k = 0; k < rows_; ++k) {
+                start = data.find("\r\n", start) + 2;
+                ends_.push_back(start);
+            }
+            headerBytes_ = header.size();
+            f_ = std::fopen(path.c_str(), "r+b");
+            if (f_ == nullptr) CsvFail("cannot open", path, errno);
+            Resize(end);
+            return;
+        }
+        f_ = std::fopen(path.c_str(), "wb");
+        if (f_ == nullptr) CsvFail("cannot create", path, errno);
+        headerBytes_ = header.size();
+        Put(header);
+    }
+    ~CsvStream() override {
+        if (f_ != nullptr) std::fclose(f_);
+    }
+    std::size_t Rows() const override { return rows_; }
+    void Truncate(std::size_t rows) override {
+        if (rows >= rows_) return;
+        Resize(rows == 0 ? headerBytes_ : ends_[rows - 1]);
+        rows_ = rows;
+        ends_.resize(rows);
+    }
+    void Append(const std::vector<std::optional<double>>& row) override {
+        CheckRow(columns_, row);
+        std::string text;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) text += ',';
+            if (row[i]) {
+                TableColumn c{columns_[i].name, columns_[i].integer, {}};
+                AppendNumber(text, c, *row[i]);
+            }
+        }
+        text += "\r\n";
+        Put(text);
+        ++rows_;
+        ends_.push_back(ends_.empty() ? headerBytes_ + text.size() : ends_.back() + text.size());
+    }
+    void Close() override {
+        if (f_ == nullptr) return;
+        std::FILE* f = f_;
+        f_ = nullptr;
+        if (std::fclose(f) != 0) CsvFail("cannot close", path_, errno);
+    }
+
+  private:
+    void Put(const std::string& text) {
+        if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fflush(f_) != 0) {
+            CsvFail("cannot write", path_, errno);
+        }
+    }
+    void Resize(std::size_t bytes) {
+        if (std::fflush(f_) != 0 || ::ftruncate(::fileno(f_), static_cast<off_t>(bytes)) != 0 ||
+            std::fseek(f_, 0, SEEK_END) != 0) {
+            CsvFail("cannot cut", path_, errno);
+        }
+    }
+
+    std::string path_;
+    std::vector<ColumnSpec> columns_;
+    std::FILE* f_ = nullptr;
+    std::size_t rows_ = 0;
+    std::size_t headerBytes_ = 0;
+    std::vector<std::size_t> ends_;  // the byte after each row
+};
+
+class GpkgStream : public TableStream {
+  public:
+    GpkgStream(const std::string& path, const std::vector<ColumnSpec>& columns, std::size_t x,
+               std::size_t y, const std::string& srsWkt, bool keep)
+        : path_(path), columns_(columns), x_(x), y_(y) {
+        RegisterDrivers();
+        for (const ColumnSpec& c : columns) {
+            if (SameNameIgnoringCase(c.name, "fid") || SameNameIgnoringCase(c.name, "geom")) {
+                throw std::invalid_argument("The column name " + c.name +
+                                            " is taken by the GeoPackage's own columns");
+            }
+        }
+        std::error_code ec;
+        if (keep && fs::exists(path, ec)) {
+            ds_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+            if (!ds_) FailOgr("cannot open the file");
+            layer_ = ds_->GetLayerByName(kGpkgLayer);
+            if (layer_ == nullptr) Fail("it has no layer " + std::string(kGpkgLayer));
+            OGRFeatureDefn* defn = layer_->GetLayerDefn();
+            bool same = defn->GetFieldCount() == static_cast<int>(columns.size());
+            for (std::size_t i = 0; same && i < columns.size(); ++i) {
+                const OGRFieldDefn* f = defn->GetFieldDefn(static_cast<int>(i));
+                same = columns[i].name == f->GetNameRef() &&
+                       (columns[i].integer ? OFTInteger : OFTReal) == f->GetType();
+            }
+            if (!same) Fail("it has other columns than this run writes");
+            rows_ = static_cast<std::size_t>(layer_->GetFeatureCount(TRUE));
+        } else {
+            RemoveWithSidecars(fs::path(path));
+            GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+            if (driver == nullptr) Fail("GDAL has no GPKG driver");
+            ds_.reset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+            if (!ds_) FailOgr("cannot create the file");
+            const char* undefined = "LOCAL_CS[\"Undefined cartesian SRS\"]";
+            OGRSpatialReference srs;
+            if (srs.importFromWkt(srsWkt.empty() ? undefined : srsWkt.c_str()) != OGRERR_NONE) {
+                FailOgr("the coordinate system is not valid WKT");
+            }
+            srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            layer_ = ds_->CreateLayer(kGpkgLayer, &srs, wkbPoint, nullptr);
+            if (layer_ == nullptr) FailOgr("cannot create the layer");
+            for (const ColumnSpec& c : columns) {
+                OGRFieldDefn defn(c.name.c_str(), c.integer ? OFTInteger : OFTReal);
+                if (layer_->CreateField(&defn) != OGRERR_NONE) {
+                    FailOgr("cannot create the field " + c.name);
+                }
+            }
+        }
+    }
+    ~GpkgStream() override {
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
+    std::size_t Rows() const override { return rows_; }
+    void Truncate(std::size_t rows) override {
+        if (rows >= rows_) return;
+        Commit();
+        // The rows were written in order with fids counting from 1.
+        const std::string sql =
+            "DELETE FROM \"" + std::string(kGpkgLayer) + "\" WHERE fid > " + std::to_string(rows);
+        ds_->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+        if (!quiet_.Messages().empty())
+            FailOgr("cannot drop the rows after " + std::to_string(rows));
+        rows_ = rows;
+    }
+    void Append(const std::vector<std::optional<double>>& row) override {
+        CheckRow(columns_, row);
+        if (!row[x_] || !row[y_]) throw std::invalid_argument("A station without coordinates");
+        if (!inTransaction_) {
+            if (ds_->StartTransaction() != OGRERR_NONE) FailOgr("cannot start a transaction");
+            inTransaction_ = true;
+            since_ = std::chrono::steady_clock::now();
+        }
+        OGRFeature feature(layer_->GetLayerDefn());
+        feature.SetFID(static_cast<GIntBig>(rows_ + 1));
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (!row[i]) {
+                feature.SetFieldNull(static_cast<int>(i));
+            } else if (columns_[i].integer) {
+                feature.SetField(static_cast<int>(i), static_cast<int>(*row[i]));
+            } else {
+                feature.SetField(static_cast<int>(i), *row[i] + 0.0);
+            }
+        }
+        OGRPoint point(*row[x_], *row[y_]);
+        feature.SetGeometry(&point);
+        if (layer_->CreateFeature(&feature) != OGRERR_NONE) {
+            FailOgr("cannot write the station in row " + std::to_string(rows_ + 1));
+        }
+        ++rows_;
+        if (std::chrono::steady_clock::now() - since_ > std::chrono::seconds(1)) Commit();
+    }
+    void Close() override {
+        if (!ds_) return;
+        Commit();
+        ds_.reset();
+        if (!quiet_.Messages().empty()) FailOgr("cannot finish the file");
+    }
+
+  private:
+    void Commit() {
+        if (!inTransaction_) return;
+        inTransaction_ = false;
+        if (ds_->CommitTransaction() != OGRERR_NONE) FailOgr("cannot commit the stations");
+    }
+    [[noreturn]] void Fail(const std::string& why) const {
+        throw std::runtime_error("cannot write the GeoPackage " + path_ + ": " + why);
+    }
+    [[noreturn]] void FailOgr(const std::string& step) const {
+        Fail(quiet_.Messages().empty() ? step : step + ": " + quiet_.Messages());
+    }
+
+    std::string path_;
+    std::vector<ColumnSpec> columns_;
+    std::size_t x_, y_;
+    QuietGdal quiet_;
+    GDALDatasetUniquePtr ds_;
+    OGRLayer* layer_ = nullptr;
+    std::size_t rows_ = 0;
+    bool inTransaction_ = false;
+    std::chrono::steady_clock::time_point since_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableStream> OpenCsvStream(const std::string& path,
+                                           const std::vector<ColumnSpec>& columns, bool keep) {
+    return std::make_unique<CsvStream>(path, columns, keep);
+}
+
+std::unique_ptr<TableStream> OpenGpkgStream(const std::string& path,
+                                            const std::vector<ColumnSpec>& columns, std::size_t x,
+                                            std::size_t y, const std::string& srsWkt, bool keep) {
+    return std::make_unique<GpkgStream>(path, columns, x, y, srsWkt, keep);
 }
 
 }  // namespace kestrum

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,5 +77,40 @@ inline constexpr const char* kGpkgLayer = "stacje";
 // std::runtime_error with the path and OGR's message; GDAL prints nothing.
 void WriteGpkg(const std::string& path, const StationTable& table, const std::string& xColumn,
                const std::string& yColumn, const std::string& srsWkt, bool overwrite);
+
+// A table written a row at a time as the stations finish, so that a run stopped part way
+// keeps what it wrote and can be continued (resumed) later.
+struct ColumnSpec {
+    std::string name;
+    bool integer = false;
+};
+
+class TableStream {
+  public:
+    virtual ~TableStream() = default;
+    // Rows the file holds (after opening: those kept from an earlier run).
+    virtual std::size_t Rows() const = 0;
+    // Keeps the first rows and drops the rest.
+    virtual void Truncate(std::size_t rows) = 0;
+    // One value per column, in the columns' order; checked as the whole-table writers do.
+    virtual void Append(const std::vector<std::optional<double>>& row) = 0;
+    // Writes what is pending and closes; raises on failure.
+    virtual void Close() = 0;
+};
+
+// The CSV file of WriteCsv, row by row, each row on disk when Append returns. keep: an
+// existing file with the same header is continued (its complete rows kept, a partly
+// written last row dropped); without it the file is created or replaced. A file with
+// another header raises std::runtime_error.
+std::unique_ptr<TableStream> OpenCsvStream(const std::string& path,
+                                           const std::vector<ColumnSpec>& columns, bool keep);
+
+// The GeoPackage of WriteGpkg, row by row: rows are committed at least once a second and
+// on closing, so a stop loses at most the last second. keep: an existing GeoPackage with
+// the layer and fields of these columns is continued; otherwise the file is created or
+// replaced. x and y index the columns of the points' coordinates.
+std::unique_ptr<TableStream> OpenGpkgStream(const std::string& path,
+                                            const std::vector<ColumnSpec>& columns, std::size_t x,
+                                            std::size_t y, const std::string& srsWkt, bool keep);
 
 }  // namespace kestrum

@@ -1,0 +1,164 @@
+#include "engine/RunOutputs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/Engine.h"
+
+namespace kestrum {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kResumeHeader = "kestrum resume data 1\n";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The byte after each complete line (ended by CR LF).
+std::vector<std::size_t> LineEnds(const std::string& text) {
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2)
+        ends.push_back(at + 2);
+    return ends;
+}
+
+}  // namespace
+
+std::string ResumeDataPath(const std::string& result) {
+    return result + ".kestrum";
+}
+
+std::vector<ColumnSpec> StationColumns() {
+    return {{"station", true},
+            {"x", false},
+            {"y", false},
+            {"z", false},
+            {"st", false},
+            {"correction_mgal", false},
+            {"dz_m", false},
+            {"triangles", true},
+            {"density_gcc", false},
+            {"radius_m", false},
+            {"flat_radius_m", false}};
+}
+
+RunOutputs::RunOutputs(const Engine& run) : run_(run) {}
+
+RunOutputs::~RunOutputs() = default;
+
+std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::string& fingerprint,
+                                    std::string& why) {
+    const std::vector<ColumnSpec> columns = StationColumns();
+    std::error_code ec;
+    const bool continuing = resume && fs::exists(files.result, ec);
+    if (!continuing) {
+        if (files.resumeData) {
+            // Written before the first line, so that any line on disk has its data beside.
+            const std::string path = ResumeDataPath(files.result);
+            const std::string tmp = path + ".tmp";
+            {
+                std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+                out << kResumeHeader << fingerprint;
+                out.flush();
+                if (!out) throw std::runtime_error("cannot write the resume data " + tmp);
+            }
+            fs::rename(tmp, path);
+        }
+        result_ = std::make_unique<ResultFile>(files.result);
+        if (!files.csv.empty()) csv_ = OpenCsvStream(files.csv, columns, false);
+        if (!files.gpkg.empty())
+            gpkg_ = OpenGpkgStream(files.gpkg, columns, 1, 2, run_.TerrainSrsWkt, false);
+        return 0;
+    }
+
+    const std::string data = ReadAll(ResumeDataPath(files.result));
+    if (data.empty()) {
+        why = "brak danych do wznowienia obok pliku wynikowego (" + ResumeDataPath(files.result) +
+              ")";
+        return std::nullopt;
+    }
+    if (data != kResumeHeader + fingerprint) {
+        why = "plik wynikowy należy do innych danych wejściowych lub ustawień";
+        // Name the first setting or input that differs.
+        const auto lines = [](const std::string& t) {
+            std::vector<std::string> out;
+            std::istringstream in(t);
+            for (std::string l; std::getline(in, l);)
+                out.push_back(l);
+            return out;
+        };
+        const auto was = lines(data.substr(std::min(data.size(), std::strlen(kResumeHeader))));
+        const auto now = lines(fingerprint);
+        for (std::size_t k = 0; k < std::max(was.size(), now.size()); ++k) {
+            const std::string a = k < was.size() ? was[k] : "", b = k < now.size() ? now[k] : "";
+            if (a != b) {
+                why += " (było: " + a + "; jest: " + b + ")";
+                break;
+            }
+        }
+        return std::nullopt;
+    }
+    const std::string text = ReadAll(files.result);
+    const std::vector<std::size_t> ends = LineEnds(text);
+    std::size_t keep = ends.size();
+    if (!files.csv.empty()) {
+        csv_ = OpenCsvStream(files.csv, columns, true);
+        keep = std::min(keep, csv_->Rows());
+    }
+    if (!files.gpkg.empty()) {
+        gpkg_ = OpenGpkgStream(files.gpkg, columns, 1, 2, run_.TerrainSrsWkt, true);
+        keep = std::min(keep, gpkg_->Rows());
+    }
+    keep = std::min(keep, static_cast<std::size_t>(run_.ListaPunktow.Count()));
+    result_ = std::make_unique<ResultFile>(files.result, keep == 0 ? 0 : ends[keep - 1]);
+    if (csv_) csv_->Truncate(keep);
+    if (gpkg_) gpkg_->Truncate(keep);
+    return static_cast<int>(keep);
+}
+
+std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r) const {
+    const TDanePunktu& s = run_.ListaPunktow[n];
+    const auto k = static_cast<std::size_t>(n);
+    const std::optional<double> dz =
+        k < run_.HeightDifferences.size() ? run_.HeightDifferences[k] : std::nullopt;
+    return {static_cast<double>(s.nr),
+            s.x,
+            s.y,
+            s.z,
+            s.st,
+            r.correction,
+            dz,
+            static_cast<double>(r.triangles),
+            run_.Density,
+            run_.Promien,
+            run_.PromienPlaski};
+}
+
+void RunOutputs::Write(int n, const StationResult& r) {
+    const TDanePunktu& s = run_.ListaPunktow[n];
+    result_->WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, r.correction));
+    if (csv_ || gpkg_) {
+        const std::vector<std::optional<double>> row = Row(n, r);
+        if (csv_) csv_->Append(row);
+        if (gpkg_) gpkg_->Append(row);
+    }
+}
+
+void RunOutputs::Close() {
+    if (result_) result_->Close();
+    if (csv_) csv_->Close();
+    if (gpkg_) gpkg_->Close();
+}
+
+}  // namespace kestrum

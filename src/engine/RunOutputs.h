@@ -1,0 +1,62 @@
+// The files a run writes, a station at a time in station order: the result file and, when
+// asked for, the CSV and GeoPackage tables, with the resume data beside the result file
+// that lets a stopped run be continued where it stopped.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ResultFile.h"
+#include "engine/StationResult.h"
+#include "engine/StationTable.h"
+
+namespace kestrum {
+
+class Engine;
+
+// The resume data of a result file: the file beside it, whose text names the inputs (by
+// their contents) and the settings of the run that writes it.
+std::string ResumeDataPath(const std::string& result);
+
+class RunOutputs {
+  public:
+    struct Files {
+        std::string result;
+        std::string csv, gpkg;    // empty: not written
+        bool resumeData = false;  // write the resume data beside the result file
+    };
+
+    // The run whose stations are written: its station list, heights, density and radii.
+    explicit RunOutputs(const Engine& run);
+    ~RunOutputs();
+    RunOutputs(const RunOutputs&) = delete;
+    RunOutputs& operator=(const RunOutputs&) = delete;
+
+    // Opens every file and returns the first station still to write. Fresh (resume false):
+    // creates the files (the result file emptied) and writes the resume data; returns 0.
+    // Resuming: the resume data must name this run's fingerprint, else nothing is touched
+    // and the reason comes back in why (Polish); every file keeps the stations all of them
+    // hold whole (a partly written last line is dropped) and the rest is written anew. A
+    // result file that is not there yet starts the run from its first station. I/O errors
+    // raise.
+    std::optional<int> Open(const Files& files, bool resume, const std::string& fingerprint,
+                            std::string& why);
+    // Station n's line in every file; n follows the one written before.
+    void Write(int n, const StationResult& r);
+    // Closes every file; raises when one cannot be finished.
+    void Close();
+
+  private:
+    std::vector<std::optional<double>> Row(int n, const StationResult& r) const;
+
+    const Engine& run_;
+    std::unique_ptr<ResultFile> result_;
+    std::unique_ptr<TableStream> csv_, gpkg_;
+};
+
+// The columns of the station tables, in order.
+std::vector<ColumnSpec> StationColumns();
+
+}  // namespace kestrum
