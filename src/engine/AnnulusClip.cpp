@@ -1,7 +1,6 @@
 #include "engine/AnnulusClip.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -12,10 +11,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 
-// A convex polygon being clipped; a triangle clipped by five half-planes has at most eight
-// corners.
+// A convex polygon being clipped: near the outer circle a piece gains a corner for every
+// polygon edge it crosses, so the corners are not bounded by a small number.
 struct Poly {
-    std::array<ClipPoint, 12> p;
+    std::vector<ClipPoint> p;
     int n = 0;
 };
 
@@ -23,6 +22,7 @@ struct Poly {
 void ClipHalf(const Poly& in, double a, double b, double c, Poly& out) {
     out.n = 0;
     if (in.n == 0) return;
+    out.p.resize(static_cast<std::size_t>(in.n) * 2);
     double dPrev = a * in.p[in.n - 1].x + b * in.p[in.n - 1].y - c;
     const ClipPoint* prev = &in.p[in.n - 1];
     for (int k = 0; k < in.n; ++k) {
@@ -163,6 +163,7 @@ Annulus::Annulus(double inner, double outer) : rin_(inner), rout_(outer) {
 void Annulus::Clip(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c,
                    std::vector<ClipPoint>& out, std::vector<int>& sizes) const {
     Poly tri;
+    tri.p.resize(3);
     tri.p[0] = a;
     tri.p[1] = b;
     tri.p[2] = c;

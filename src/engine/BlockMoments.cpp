@@ -79,7 +79,7 @@ void AddShifted(Moments& p, const Moments& c, double tx, double ty) {
 // norm <= 6 s^(-5/2) <= 6 rmin^-5 (s = |x|^2 + ubar), so |R| <= 3 rmin^-5 |d|^2, and
 // |phi_uu| / 2 <= 3/8 rmin^-5 as u >= 0. With du the range of u over the block
 // (|u - ubar| <= du, and the variance of u is at most du^2 / 4):
-//   |error| <= 3 rmin^-5 du int |d|^2 + 3/32 rmin^-5 A du^2.
+//   |error| <= 3 rmin^-5 int |d|^2 |u - ubar| + 3/8 rmin^-5 A var(u).
 // u is (z - q)^2 with z the TIN and q(d) = zp + kappa |c + d|^2 + shift; all its moments
 // up to those of the dipole follow from the block's moments and closed forms of the
 // polynomial q over the rectangle, except kappa int z |d|^2 d, which is bounded (|z - zbar|
@@ -128,13 +128,21 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     const double rmin = b.rmin;
     const double r2 = rmin * rmin, r3 = r2 * rmin, r5 = r3 * r2;
     const double half = std::sqrt(lx2 + ly2) / 2;
-    const double quad = 3 * du * (ix + iy) / r5;
-    const double second = 3.0 / 32.0 * A * du * du / r5;
+    // u = w^2 is 2 max|w|-Lipschitz over the block, so its variance is at most
+    // 4 max|w|^2 var(w), and var(w) follows from the moments; by Cauchy-Schwarz
+    // int |d|^2 |u - ubar| <= sqrt(int |d|^4 int (u - ubar)^2). Each bound holds; the
+    // smaller is taken.
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double wbar = (m.m0 - (A * q0 + k * (ix + iy))) / A;
+    const double varw = std::max(0.0, ua / A - wbar * wbar) +
+                        16 * eps * (std::fabs(m.m2) + 2 * std::fabs(zq) + std::fabs(q2)) / A;
+    const double varu = std::min(du * du / 4, 4 * wabs * wabs * varw);
+    const double quad = 3 / r5 * std::min(du * (ix + iy), std::sqrt(i4 * A * varu));
+    const double second = 3.0 / 8.0 * A * varu / r5;
     const double unmodelled =
         std::fabs(gpsi) * std::sqrt(rc2) * 2 * k * (m.zmax - m.zmin) / 2 * A * half * half * half;
     const double bump = 0.5 / r3 * A * (2 * wabs * b.bumpMax + b.bumpMax * b.bumpMax);
     // Rounding in ubar's sum of large terms, as a change of u.
-    const double eps = std::numeric_limits<double>::epsilon();
     const double rounding =
         0.5 / r3 * 16 * eps * (std::fabs(m.m2) + 2 * std::fabs(zq) + std::fabs(q2));
     r.bound = quad + second + unmodelled + bump + rounding;

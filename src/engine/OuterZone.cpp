@@ -11,15 +11,14 @@
 // mean, plus the dipole term, is wrong only by the second-order terms that BlockMoments.cpp
 // bounds.
 //
-// Error budget: the tolerance (less a tenth for rounding) is spread over the zone with the
-// weight 1 / max(r, r0)^2, r0 the larger of the inner radius and a cell: each ring between
-// radii in a fixed ratio gets the same share, where a share by area would give the rings
-// near the station, whose blocks must be small, almost nothing. A block of area A whose
-// farthest point is rmax from the station may spend tolerance * A / (rmax^2 W), W the
-// weight's integral over the annulus; since 1 / rmax^2 is below the weight all over the
-// block, the shares of disjoint blocks add up to no more than the tolerance. A block is one
-// element when it is whole (every square valid), lies between the polygons, and its bound
-// fits its share; otherwise it is opened, down to triangles, which are exact.
+// Error budget: every block that is whole (all squares valid) and lies between the two
+// polygons is a candidate element with a conservative bound on its error; blocks crossing
+// a polygon or holding nodata are opened, down to triangles, which are exact. Then the
+// candidate with the largest bound is opened, again and again, until the bounds add up to
+// no more than the tolerance (less a tenth for rounding): the tolerance goes where it saves
+// the most elements, instead of being shared out by area, which would starve the rings near
+// the station, whose blocks must be small. Ties are broken by position, so the elements and
+// their sum depend on nothing but the inputs.
 //
 // Memory: the pyramid keeps blocks of 16 x 16 squares and up (96 bytes each). Finer blocks
 // and the cells themselves come from tiles of 256 x 256 squares read through GDAL's
@@ -540,10 +539,6 @@ class Walk {
         const double c2 = s.dx * s.dx + s.dy * s.dy;
         shift_ = kappa_ * c2 / 6;
         bumpMax_ = kappa_ * c2 / 4;
-        const double r0 = std::max(set.innerRadius, std::max(std::fabs(s.dx), std::fabs(s.dy)));
-        r0_ = std::min(r0, set.outerRadius);
-        weight_ = kPi * (r0_ * r0_ - set.innerRadius * set.innerRadius) / (r0_ * r0_) +
-                  2 * kPi * std::log(set.outerRadius / r0_);
         tol_ = 0.9 * set.tolerance / G;
     }
 
@@ -554,6 +549,29 @@ class Walk {
         for (int J = 0; J < ny; ++J)
             for (int I = 0; I < nx; ++I)
                 Visit(top, I, J);
+        // Open the block with the largest bound until the bounds fit the tolerance. Ties go
+        // by position, so the result does not depend on anything but the inputs.
+        while (total_ > tol_ && !heap_.empty()) {
+            std::pop_heap(heap_.begin(), heap_.end(), Less);
+            const Candidate c = heap_.back();
+            heap_.pop_back();
+            total_ -= c.bound;
+            if (total_ <= tol_) {
+                // Re-add what is left exactly: the running total may have drifted.
+                total_ = 0;
+                for (const Candidate& k : heap_)
+                    total_ += k.bound;
+            }
+            Open(c.level, c.I, c.J);
+        }
+        std::sort(heap_.begin(), heap_.end(), [](const Candidate& a, const Candidate& b) {
+            return a.level != b.level ? a.level > b.level : a.J != b.J ? a.J < b.J : a.I < b.I;
+        });
+        for (const Candidate& c : heap_) {
+            Element(BoxOf(c.level, c.I, c.J), c.model);
+            bound_.Add(c.bound);
+        }
+        heap_.clear();
     }
 
     OuterZoneResult Result() const {
@@ -604,8 +622,9 @@ class Walk {
 
     Box BoxOf(int level, int I, int J) const {
         const double sx = std::ldexp(s_.dx, level), sy = std::ldexp(s_.dy, level);
-        const double xa = ox_ - 0.5 * s_.dx + I * sx, xb = xa + sx;
-        const double ya = oy_ - 0.5 * s_.dy + J * sy, yb = ya + sy;
+        // Square i spans the cell centres i and i + 1.
+        const double xa = ox_ + I * sx, xb = xa + sx;
+        const double ya = oy_ + J * sy, yb = ya + sy;
         Box b{std::min(xa, xb), std::max(xa, xb), std::min(ya, yb), std::max(ya, yb), 0, 0};
         const double nx = b.x0 > 0 ? b.x0 : (b.x1 < 0 ? -b.x1 : 0);
         const double ny = b.y0 > 0 ? b.y0 : (b.y1 < 0 ? -b.y1 : 0);
@@ -653,6 +672,8 @@ class Walk {
         return TileOf(ti, tj).At(level, I - ti * side, J - tj * side);
     }
 
+    // A block whole and within the polygons becomes a candidate element with its bound;
+    // any other is opened.
     void Visit(int level, int I, int J) {
         const Box b = BoxOf(level, I, J);
         if (b.rmin >= set_.outerRadius || b.rmax <= set_.innerRadius) return;
@@ -662,14 +683,18 @@ class Walk {
         if (tol_ > 0 && whole && b.rmin >= ann_.SafeMin() && b.rmax <= ann_.SafeMax() &&
             b.rmin > 0) {
             const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
-            const double rw = std::max(b.rmax, r0_);
-            const double share = tol_ * (b.x1 - b.x0) * (b.y1 - b.y0) / (rw * rw * weight_);
-            if (std::fabs(rho_) * model.bound <= share) {
-                Element(b, model);
-                bound_.Add(std::fabs(rho_) * model.bound);
+            const double bound = std::fabs(rho_) * model.bound;
+            if (std::isfinite(bound)) {
+                heap_.push_back({bound, level, I, J, model});
+                std::push_heap(heap_.begin(), heap_.end(), Less);
+                total_ += bound;
                 return;
             }
         }
+        Open(level, I, J);
+    }
+
+    void Open(int level, int I, int J) {
         if (level == 1) {
             for (int bj = 0; bj < 2; ++bj)
                 for (int ai = 0; ai < 2; ++ai)
@@ -761,7 +786,19 @@ class Walk {
     Annulus ann_;
     double ox_ = 0, oy_ = 0;
     double kappa_ = 0, shift_ = 0, bumpMax_ = 0;
-    double r0_ = 0, weight_ = 1, tol_ = 0;
+    double tol_ = 0;
+    struct Candidate {
+        double bound;
+        int level, I, J;
+        outer::BlockModel model;
+    };
+    static bool Less(const Candidate& a, const Candidate& b) {
+        if (a.bound != b.bound) return a.bound < b.bound;
+        if (a.level != b.level) return a.level < b.level;
+        return a.J != b.J ? a.J > b.J : a.I > b.I;
+    }
+    std::vector<Candidate> heap_;
+    double total_ = 0;
     Sum sum_, area_, bound_;
     long long blocks_ = 0, triangles_ = 0;
     std::vector<std::pair<long long, std::shared_ptr<const Tile>>> tiles_;

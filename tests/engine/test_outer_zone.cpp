@@ -1,0 +1,442 @@
+// The outer zone on regional rasters: closed forms on flat terrain and plateaus, coverage,
+// one far block against its triangles, the hierarchy against the every-triangle sum on
+// rough terrain and on the sample survey, threads, refusals.
+#include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "common/TempDir.h"
+#include "common/TestRasters.h"
+#include "data/RasterTerrain.h"
+#include "engine/AnnulusClip.h"
+#include "engine/Engine.h"
+#include "engine/OuterZone.h"
+
+namespace kestrum {
+namespace {
+
+using testing::Grid;
+using testing::TempDir;
+using testing::WriteRaster;
+
+constexpr double kPi = std::numbers::pi;
+
+// A north-up grid of columns x rows cells of size cell, its first cell's corner at (x0, y0).
+Grid Flat(int columns, int rows, double cell, double x0, double y0, double z) {
+    Grid g;
+    g.columns = columns;
+    g.rows = rows;
+    g.gt = {x0, cell, 0, y0, 0, -cell};
+    g.z.assign(static_cast<std::size_t>(columns) * rows, z);
+    return g;
+}
+
+// Rough terrain: value noise summed over octaves down to the cell (a fractal surface of
+// Hurst exponent about 0.8), seeded, heights around 400 m with hundreds of metres of relief.
+double Hash(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ULL;
+    k ^= k >> 33;
+    return static_cast<double>(k >> 11) * (1.0 / 9007199254740992.0) * 2 - 1;
+}
+double Noise(double x, double y, std::uint64_t seed) {
+    const double fx = std::floor(x), fy = std::floor(y);
+    const auto ix = static_cast<std::int64_t>(fx), iy = static_cast<std::int64_t>(fy);
+    const double tx = x - fx, ty = y - fy;
+    const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+    auto v = [&](std::int64_t i, std::int64_t j) {
+        return Hash(seed * 0x9e3779b97f4a7c15ULL + static_cast<std::uint64_t>(i) * 73856093ULL +
+                    static_cast<std::uint64_t>(j) * 19349663ULL);
+    };
+    const double a = v(ix, iy) + sx * (v(ix + 1, iy) - v(ix, iy));
+    const double b = v(ix, iy + 1) + sx * (v(ix + 1, iy + 1) - v(ix, iy + 1));
+    return a + sy * (b - a);
+}
+Grid Fractal(int n, double cell, double x0, double y0, std::uint64_t seed) {
+    Grid g = Flat(n, n, cell, x0, y0, 0);
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            double z = 400, amp = 600, f = 1.0 / 256;
+            for (int o = 0; o < 9; ++o) {
+                z += amp * Noise(i * f, j * f, seed + static_cast<std::uint64_t>(o));
+                amp *= 0.57;  // 2^-0.8
+                f *= 2;
+            }
+            g.At(i, j) = z;
+        }
+    }
+    return g;
+}
+
+RegionalDem OpenDem(const std::string& path) {
+    RegionalDem dem;
+    ReadError err;
+    EXPECT_TRUE(dem.Open(path, 0, &err)) << err.Describe();
+    return dem;
+}
+
+// Gauss-Legendre on [lo, hi] in panels, long double.
+template <class F>
+long double Integrate(F f, long double lo, long double hi, int panels) {
+    static const long double x[] = {-0.9739065285171717200779640L, -0.8650633666889845107320967L,
+                                    -0.6794095682990244062343274L, -0.4333953941292471907992659L,
+                                    -0.1488743389816312108848260L, 0.1488743389816312108848260L,
+                                    0.4333953941292471907992659L,  0.6794095682990244062343274L,
+                                    0.8650633666889845107320967L,  0.9739065285171717200779640L};
+    static const long double w[] = {0.0666713443086881375935688L, 0.1494513491505805931457763L,
+                                    0.2190863625159820439955349L, 0.2692667193099963550912269L,
+                                    0.2955242247147528701738930L, 0.2955242247147528701738930L,
+                                    0.2692667193099963550912269L, 0.2190863625159820439955349L,
+                                    0.1494513491505805931457763L, 0.0666713443086881375935688L};
+    long double s = 0;
+    // Panels growing geometrically: the integrands fall off like powers of r.
+    const long double q = std::pow(hi / lo, 1.0L / panels);
+    long double a = lo;
+    for (int p = 0; p < panels; ++p) {
+        const long double b = p + 1 == panels ? hi : a * q;
+        for (int k = 0; k < 10; ++k)
+            s += w[k] * (b - a) / 2 * f((a + b) / 2 + (b - a) / 2 * x[k]);
+        a = b;
+    }
+    return s;
+}
+
+// F of a column from the station's plane to h, seen from st above it, at distance r.
+long double ColumnF(long double h, long double r, long double st) {
+    return 1 / std::sqrt(r * r + st * st) - 1 / std::sqrt(r * r + (h - st) * (h - st));
+}
+
+// ---- Closed forms ----------------------------------------------------------------------------
+
+TEST(OuterZone, FlatTerrainAtTheStationsHeightGivesNothingWithoutCurvature) {
+    TempDir dir;
+    const std::string path = WriteRaster(dir, "flat.tif", Flat(200, 200, 50, 500000, 6000000, 250));
+    RegionalDem dem = OpenDem(path);
+    const TDanePunktu st{1, 505000, 5995000, 250, 1.2};
+    for (double tol : {0.0, 0.001}) {
+        OuterZoneSettings s;
+        s.innerRadius = 300;
+        s.outerRadius = 4000;
+        s.curvature = false;
+        s.tolerance = tol;
+        const OuterZoneResult r = ComputeOuterZone(dem, st, 2.67, s);
+        EXPECT_NEAR(r.mgal, 0, 1e-12) << tol;
+        EXPECT_NEAR(r.coverage, 1, 1e-9);
+        EXPECT_GT(r.elements, 0);
+    }
+}
+
+// With curvature the flat terrain sinks by r^2 / 2R: the correction is the attraction of the
+// gap between the plane and the sphere, int 2 pi r G rho F(-r^2/2R - shift, r) dr, shift
+// being the mean rise of the triangles of lowered vertices over the sphere ((dx^2 + dy^2)
+// / 12R). What the quadrature leaves out: the two polygons' slivers (bounded by their area
+// times the largest F) and each triangle's bulge about that mean, of zero mean itself.
+TEST(OuterZone, CurvatureOnFlatTerrainIsTheSphericalDrop) {
+    TempDir dir;
+    const double cell = 100, R = 6371000, rho = 2.67;
+    const std::string path =
+        WriteRaster(dir, "flat.tif", Flat(600, 600, cell, 400000, 5800000, 300));
+    RegionalDem dem = OpenDem(path);
+    const TDanePunktu st{1, 430000, 5770000, 300, 1.0};
+    OuterZoneSettings s;
+    s.innerRadius = 500;
+    s.outerRadius = 25000;
+    s.curvature = true;
+    s.earthRadius = R;
+    const long double shift = (cell * cell * 2) / (12.0L * R);
+    const auto f = [&](long double r) {
+        return 2 * std::numbers::pi_v<long double> * r *
+               ColumnF(-r * r / (2 * R) - shift, r, st.st);
+    };
+    const double expect =
+        static_cast<double>(G * rho * Integrate(f, s.innerRadius, s.outerRadius, 64));
+    const outer::Annulus ann(s.innerRadius, s.outerRadius);
+    const double slivers =
+        G * rho *
+        ((ann.InnerSides() * s.innerRadius * s.innerRadius * std::tan(kPi / ann.InnerSides()) -
+          kPi * s.innerRadius * s.innerRadius) *
+             static_cast<double>(std::fabs(
+                 ColumnF(-s.innerRadius * s.innerRadius / (2 * R), s.innerRadius, st.st))) +
+         (kPi * s.outerRadius * s.outerRadius - ann.Area() -
+          (ann.InnerSides() * s.innerRadius * s.innerRadius * std::tan(kPi / ann.InnerSides()) -
+           kPi * s.innerRadius * s.innerRadius)) *
+             static_cast<double>(std::fabs(
+                 ColumnF(-s.outerRadius * s.outerRadius / (2 * R), s.outerRadius, st.st))));
+    for (double tol : {0.0, 1e-6}) {
+        s.tolerance = tol;
+        const OuterZoneResult r = ComputeOuterZone(dem, st, rho, s);
+        std::printf("curvature: %.12g mGal, quadrature %.12g, slivers %.3g, tolerance %g\n", r.mgal,
+                    expect, slivers, tol);
+        EXPECT_NEAR(r.mgal, expect, slivers + tol + 1e-6 * std::fabs(expect));
+        EXPECT_GT(r.mgal, 0);
+    }
+}
+
+// A plateau H above the station's ground over the whole zone adds
+// 2 pi G rho [sqrt(r^2 + st^2) - sqrt(r^2 + (H - st)^2)] between the radii, less the two
+// slivers between the circles and their polygons.
+TEST(OuterZone, PlateauMatchesTheAnnulusClosedForm) {
+    TempDir dir;
+    struct Case {
+        double H, st, rin, rout, tol;
+    };
+    const Case cases[] = {{200, 1.0, 500, 8000, 0},
+                          {200, 1.0, 500, 8000, 0.001},
+                          {-150, 1.5, 120, 6000, 0},
+                          {-150, 1.5, 120, 6000, 0.0005},
+                          {35, 0.0, 1000, 9000, 0.001}};
+    const std::string path =
+        WriteRaster(dir, "plateau.tif", Flat(400, 400, 50, 300000, 5200000, 0));
+    RegionalDem dem = OpenDem(path);
+    for (const Case& c : cases) {
+        const double rho = 2.67;
+        // The terrain is at 0, the station H below it.
+        const TDanePunktu st{7, 310000, 5190000, -c.H, c.st};
+        OuterZoneSettings s;
+        s.innerRadius = c.rin;
+        s.outerRadius = c.rout;
+        s.curvature = false;
+        s.tolerance = c.tol;
+        const OuterZoneResult r = ComputeOuterZone(dem, st, rho, s);
+        auto prim = [&](double x) {
+            return std::sqrt(x * x + c.st * c.st) - std::sqrt(x * x + (c.H - c.st) * (c.H - c.st));
+        };
+        const double expect = 2 * kPi * G * rho * (prim(c.rout) - prim(c.rin));
+        const outer::Annulus ann(c.rin, c.rout);
+        const double inSliver =
+            ann.InnerSides() * c.rin * c.rin * std::tan(kPi / ann.InnerSides()) -
+            kPi * c.rin * c.rin;
+        const double outSliver = kPi * c.rout * c.rout - 0.5 * ann.OuterSides() * c.rout * c.rout *
+                                                             std::sin(2 * kPi / ann.OuterSides());
+        const double slivers =
+            G * rho *
+            (inSliver * static_cast<double>(std::fabs(ColumnF(c.H, c.rin, c.st))) +
+             outSliver * static_cast<double>(std::fabs(ColumnF(c.H, c.rout, c.st))));
+        EXPECT_NEAR(r.mgal, expect, slivers + c.tol + 1e-9 * std::fabs(expect))
+            << "H " << c.H << " tolerance " << c.tol;
+        EXPECT_LE(r.errorBound, c.tol);
+    }
+}
+
+// ---- Coverage ----------------------------------------------------------------------------
+
+// Valid cells only from column 200 of 400: the terrain covers x >= that column's centre.
+// The share of the annulus beyond a line at distance d from its centre is
+// (seg(rout) - seg(rin)) / (pi (rout^2 - rin^2)), seg(r) = r^2 acos(d/r) - d sqrt(r^2 - d^2).
+TEST(OuterZone, CoverageOfHalfARasterIsTheShareBeyondItsEdge) {
+    TempDir dir;
+    Grid g = Flat(400, 400, 50, 300000, 5200000, 100);
+    g.nodata = -9999;
+    for (int j = 0; j < g.rows; ++j)
+        for (int i = 0; i < 200; ++i)
+            g.At(i, j) = -9999;
+    const std::string path = WriteRaster(dir, "half.tif", g);
+    RegionalDem dem = OpenDem(path);
+    const double edge = 300000 + 200.5 * 50;  // centre of column 200
+    for (double offset : {0.0, 730.0, -1234.5}) {
+        const TDanePunktu st{3, edge - offset, 5190000, 100, 1};
+        OuterZoneSettings s;
+        s.innerRadius = 400;
+        s.outerRadius = 6000;
+        s.curvature = false;
+        const OuterZoneResult r = ComputeOuterZone(dem, st, 2.67, s);
+        const double d = offset;  // the valid side lies beyond x = station + d
+        auto seg = [&](double rr) {
+            if (std::fabs(d) >= rr) return d > 0 ? 0.0 : kPi * rr * rr;
+            return rr * rr * std::acos(d / rr) - d * std::sqrt(rr * rr - d * d);
+        };
+        const double share =
+            (seg(s.outerRadius) - seg(s.innerRadius)) /
+            (kPi * (s.outerRadius * s.outerRadius - s.innerRadius * s.innerRadius));
+        EXPECT_NEAR(r.coverage, share, 1e-6) << offset;
+    }
+}
+
+// ---- One block -------------------------------------------------------------------------------
+
+// Blocks far from the station against their triangles: within the stated bound, and the
+// bound meaningful (well below the block's own effect).
+TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
+    TempDir dir;
+    const std::string path = WriteRaster(dir, "rough.tif", Fractal(512, 30, 400000, 5600000, 11));
+    RegionalDem dem = OpenDem(path);
+    const TDanePunktu st{1, 400000 + 30 * 20.5, 5600000 - 30 * 30.5, 350, 1.0};
+    struct Case {
+        int level, column, row;
+        bool curvature;
+    };
+    // Blocks on the station's diagonals are left out without curvature: there a triangle
+    // edge can point straight at the station, where the kernel itself loses accuracy.
+    const Case cases[] = {{4, 20, 8, false}, {4, 20, 20, true},  {3, 50, 12, true},
+                          {5, 14, 3, true},  {2, 100, 90, true}, {5, 10, 12, false}};
+    for (const Case& c : cases) {
+        OuterZoneSettings s;
+        s.innerRadius = 100;
+        s.outerRadius = 30000;
+        s.curvature = c.curvature;
+        const OuterZoneBlockCheck b =
+            CheckOuterZoneBlock(dem, st, 2.67, s, c.level, c.column, c.row);
+        ASSERT_TRUE(b.usable) << c.level << " " << c.column << " " << c.row;
+        std::printf("block %d/%d/%d: full %.9g model %.9g |diff| %.3g bound %.3g\n", c.level,
+                    c.column, c.row, b.full, b.model, std::fabs(b.model - b.full), b.bound);
+        EXPECT_LE(std::fabs(b.model - b.full), b.bound);
+        EXPECT_LT(b.bound, 0.05 * std::fabs(b.full));
+    }
+}
+
+// ---- The hierarchy against every triangle ----------------------------------------------------
+
+struct Station {
+    double x, y;
+};
+
+void ExpectWithinTolerance(const RegionalDem& dem, const Grid& g, const std::vector<Station>& where,
+                           OuterZoneSettings s, double rho, bool fewer = true) {
+    for (const Station& w : where) {
+        // The station on the terrain (nearest cell's height), 1 m above it.
+        const int i = static_cast<int>((w.x - g.gt[0]) / g.gt[1]);
+        const int j = static_cast<int>((w.y - g.gt[3]) / g.gt[5]);
+        const double z = g.At(std::clamp(i, 0, g.columns - 1), std::clamp(j, 0, g.rows - 1));
+        const TDanePunktu st{1, w.x, w.y, std::isfinite(z) && z > -9000 ? z : 300, 1.0};
+        OuterZoneSettings full = s;
+        full.tolerance = 0;
+        const OuterZoneResult ref = ComputeOuterZone(dem, st, rho, full);
+        const OuterZoneResult fast = ComputeOuterZone(dem, st, rho, s);
+        std::printf(
+            "station (%.0f, %.0f): every triangle %.9f mGal (%lld), hierarchy %.9f (%lld "
+            "elements), |diff| %.2e, bound %.2e, coverage %.4f\n",
+            w.x, w.y, ref.mgal, ref.elements, fast.mgal, fast.elements,
+            std::fabs(fast.mgal - ref.mgal), fast.errorBound, fast.coverage);
+        EXPECT_LE(std::fabs(fast.mgal - ref.mgal), s.tolerance);
+        EXPECT_LE(std::fabs(fast.mgal - ref.mgal), fast.errorBound + 1e-9);
+        EXPECT_LE(fast.errorBound, s.tolerance);
+        EXPECT_EQ(fast.coverage, fast.coverage);
+        EXPECT_NEAR(fast.coverage, ref.coverage, 1e-9);
+        // The hierarchy does its work: far fewer elements than triangles.
+        if (fewer) {
+            EXPECT_LT(fast.elements * 5, ref.elements);
+        }
+    }
+}
+
+TEST(OuterZone, HierarchyWithinToleranceOfEveryTriangleOnRoughTerrain) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the every-triangle sums take minutes under the sanitizers";
+#else
+    TempDir dir;
+    const double cell = 60, x0 = 500000, y0 = 6000000;
+    const Grid g = Fractal(700, cell, x0, y0, 5);  // 42 km square
+    const std::string path = WriteRaster(dir, "rough.tif", g);
+    RegionalDem dem = OpenDem(path);
+    OuterZoneSettings s;
+    s.innerRadius = 300;
+    s.outerRadius = 20000;
+    s.tolerance = 0.001;
+    s.curvature = true;
+    // The middle, off the middle, near the edge (part of the zone off the raster) and in a
+    // corner.
+    const std::vector<Station> where{{x0 + 21000, y0 - 21000},
+                                     {x0 + 17333, y0 - 24421},
+                                     {x0 + 1500, y0 - 20000},
+                                     {x0 + 41000, y0 - 41500}};
+    ExpectWithinTolerance(dem, g, where, s, 2.67);
+    s.curvature = false;
+    s.tolerance = 0.0003;
+    ExpectWithinTolerance(dem, g, {where[1]}, s, 2.2);
+#endif
+}
+
+// The sample survey's own terrain as the regional raster: small radii, 10 m cells.
+TEST(OuterZone, HierarchyWithinToleranceOfEveryTriangleOnTheSurveyTerrain) {
+    TempDir dir;
+    const Grid g = testing::SurveyGrid();
+    const std::string path = WriteRaster(dir, "survey.tif", g);
+    RegionalDem dem = OpenDem(path);
+    OuterZoneSettings s;
+    s.innerRadius = 50;
+    s.outerRadius = 2000;
+    s.tolerance = 0.0001;
+    const double cx = g.gt[0] + g.columns * g.gt[1] / 2, cy = g.gt[3] + g.rows * g.gt[5] / 2;
+    // The terrain ends a few hundred metres out, so it is nearly all triangles either way.
+    ExpectWithinTolerance(dem, g, {{cx, cy}, {cx + 180, cy - 95}, {g.gt[0] + 40, cy}}, s, 2.67,
+                          false);
+}
+
+// ---- Threads and refusals -------------------------------------------------------------------
+
+TEST(OuterZone, StationsInParallelGiveTheSameNumbersAsOneByOne) {
+    TempDir dir;
+    const Grid g = Fractal(300, 50, 500000, 6000000, 9);
+    const std::string path = WriteRaster(dir, "rough.tif", g);
+    RegionalDem dem = OpenDem(path);
+    dem.SetCacheTiles(2);  // tiles come and go while the threads work
+    OuterZoneSettings s;
+    s.innerRadius = 200;
+    s.outerRadius = 9000;
+    std::vector<TDanePunktu> stations;
+    for (int k = 0; k < 24; ++k)
+        stations.push_back({k, 500000 + 600.0 * k, 6000000 - 7000 - 300.0 * (k % 5), 400, 1.0});
+    std::vector<double> serial, parallel(stations.size());
+    for (const auto& st : stations)
+        serial.push_back(ComputeOuterZone(dem, st, 2.67, s).mgal);
+    tbb::parallel_for(std::size_t{0}, stations.size(), [&](std::size_t k) {
+        parallel[k] = ComputeOuterZone(dem, stations[k], 2.67, s).mgal;
+    });
+    for (std::size_t k = 0; k < stations.size(); ++k)
+        EXPECT_EQ(serial[k], parallel[k]) << k;
+    // Two tiles of 257^2 cells and their three finer levels of blocks.
+    EXPECT_LE(dem.CacheBytes(), 6u << 20);
+}
+
+TEST(OuterZone, RefusesWhatTheRunRefusesAndRotatedRasters) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        Grid grid;
+        std::string reason;
+    };
+    Grid rotated = Flat(20, 20, 10, 500000, 6000000, 1);
+    rotated.gt = {500000, 10, 2, 6000000, 2, -10};
+    Grid geographic = Flat(20, 20, 0.01, 20, 52, 1);
+    geographic.srs = "EPSG:4326";
+    Grid bands = Flat(20, 20, 10, 500000, 6000000, 1);
+    bands.bands = 2;
+    const Case cases[] = {{"rotated.tif", rotated, "obrócony"},
+                          {"geographic.tif", geographic, "geograficznym"},
+                          {"bands.tif", bands, "więcej niż jeden kanał"}};
+    for (const Case& c : cases) {
+        const std::string path = WriteRaster(dir, c.name, c.grid);
+        RegionalDem dem;
+        ReadError err;
+        EXPECT_FALSE(dem.Open(path, 0, &err)) << c.name;
+        EXPECT_FALSE(dem.IsOpen());
+        EXPECT_NE(err.reason.find(c.reason), std::string::npos) << err.reason;
+    }
+    RegionalDem none;
+    ReadError err;
+    EXPECT_FALSE(none.Open(dir.File("missing.tif"), 0, &err));
+    EXPECT_FALSE(err.reason.empty());
+}
+
+TEST(OuterZone, RadiiThatMakeNoAnnulusAreRejected) {
+    TempDir dir;
+    RegionalDem dem = OpenDem(WriteRaster(dir, "flat.tif", Flat(20, 20, 10, 0, 200, 5)));
+    const TDanePunktu st{1, 100, 100, 5, 1};
+    for (auto [rin, rout] : {std::pair{100.0, 50.0}, {-1.0, 50.0}, {10.0, INFINITY}}) {
+        OuterZoneSettings s;
+        s.innerRadius = rin;
+        s.outerRadius = rout;
+        EXPECT_THROW(ComputeOuterZone(dem, st, 2.67, s), std::invalid_argument)
+            << rin << " " << rout;
+    }
+}
+
+}  // namespace
+}  // namespace kestrum

@@ -1,0 +1,301 @@
+// The outer zone's parts on their own: the block moments against quadrature of the TIN, the
+// annulus polygons and their clipping, and the Bullard B term against a numerical
+// integration of the cap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/AnnulusClip.h"
+#include "engine/BlockMoments.h"
+#include "engine/Engine.h"
+#include "engine/OuterZone.h"
+
+namespace kestrum {
+namespace {
+
+using outer::Moments;
+
+// Gauss-Legendre nodes and weights on [0, 1], by Newton's method on the Legendre
+// polynomial, in long double.
+struct Rule {
+    std::vector<long double> x, w;
+};
+Rule GaussLegendre(int n) {
+    Rule r;
+    for (int i = 1; i <= n; ++i) {
+        long double z = std::cos(std::numbers::pi_v<long double> * (i - 0.25L) / (n + 0.5L));
+        long double dp = 0;
+        for (int it = 0; it < 100; ++it) {
+            long double p0 = 1, p1 = z;
+            for (int k = 2; k <= n; ++k) {
+                const long double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = n * (z * p1 - p0) / (z * z - 1);
+            const long double dz = p1 / dp;
+            z -= dz;
+            if (std::fabs(dz) < 1e-19L) break;
+        }
+        r.x.push_back((1 - z) / 2);
+        r.w.push_back(1 / ((1 - z * z) * dp * dp));
+    }
+    return r;
+}
+
+// Moments of the TIN of one square by quadrature: each triangle through a collapsed
+// square of Gauss points (exact for the cubic integrands, and not the vertex formulas).
+Moments SquareByQuadrature(double znw, double zne, double zsw, double zse, double cx, double cy,
+                           double dx, double dy) {
+    const Rule g = GaussLegendre(6);
+    Moments m;
+    const double xw = cx - dx / 2, xe = cx + dx / 2, yn = cy - dy / 2, ys = cy + dy / 2;
+    const double tri[2][3][3] = {{{xw, yn, znw}, {xe, yn, zne}, {xe, ys, zse}},
+                                 {{xw, yn, znw}, {xe, ys, zse}, {xw, ys, zsw}}};
+    for (const auto& t : tri) {
+        const double area = std::fabs((t[1][0] - t[0][0]) * (t[2][1] - t[0][1]) -
+                                      (t[1][1] - t[0][1]) * (t[2][0] - t[0][0])) /
+                            2;
+        for (std::size_t i = 0; i < g.x.size(); ++i) {
+            for (std::size_t j = 0; j < g.x.size(); ++j) {
+                // (s, t) in the unit square onto the triangle: b1 = s, b2 = t (1 - s).
+                const double s = static_cast<double>(g.x[i]), u = static_cast<double>(g.x[j]);
+                const double b1 = s, b2 = u * (1 - s), b0 = 1 - b1 - b2;
+                const double w = static_cast<double>(g.w[i] * g.w[j]) * (1 - s) * 2 * area;
+                const double x = b0 * t[0][0] + b1 * t[1][0] + b2 * t[2][0];
+                const double y = b0 * t[0][1] + b1 * t[1][1] + b2 * t[2][1];
+                const double z = b0 * t[0][2] + b1 * t[1][2] + b2 * t[2][2];
+                m.m0 += w * z;
+                m.m2 += w * z * z;
+                m.mx += w * z * x;
+                m.my += w * z * y;
+                m.mxx += w * z * x * x;
+                m.mxy += w * z * x * y;
+                m.myy += w * z * y * y;
+                m.nx += w * z * z * x;
+                m.ny += w * z * z * y;
+            }
+        }
+    }
+    return m;
+}
+
+void ExpectSameMoments(const Moments& a, const Moments& b, double scale) {
+    const double e = 1e-12 * scale;
+    EXPECT_NEAR(a.m0, b.m0, e);
+    EXPECT_NEAR(a.m2, b.m2, e);
+    EXPECT_NEAR(a.mx, b.mx, e);
+    EXPECT_NEAR(a.my, b.my, e);
+    EXPECT_NEAR(a.mxx, b.mxx, e);
+    EXPECT_NEAR(a.mxy, b.mxy, e);
+    EXPECT_NEAR(a.myy, b.myy, e);
+    EXPECT_NEAR(a.nx, b.nx, e);
+    EXPECT_NEAR(a.ny, b.ny, e);
+}
+
+struct SquareCase {
+    double znw, zne, zsw, zse, cx, cy, dx, dy;
+};
+
+TEST(OuterZoneMoments, SquareMatchesQuadratureOfItsTin) {
+    const SquareCase cases[] = {
+        {1, 1, 1, 1, 0, 0, 30, -30},         // flat
+        {0, 10, 0, 10, 0, 0, 30, -30},       // a plane rising east
+        {5, -3, 7, 20, 12, -40, 30, -30},    // off the block's centre, diagonal fold
+        {100, 0, 0, 0, 0, 0, 25, -50},       // one raised corner, oblong cells
+        {-8, 4, 9, -2, -300, 200, -20, 20},  // steps of the other signs
+    };
+    for (const SquareCase& c : cases) {
+        Moments m;
+        outer::AddSquare(m, c.znw, c.zne, c.zsw, c.zse, c.cx, c.cy, c.dx, c.dy);
+        const Moments q = SquareByQuadrature(c.znw, c.zne, c.zsw, c.zse, c.cx, c.cy, c.dx, c.dy);
+        const double size = std::fabs(c.dx * c.dy) * 400 * 400 * (std::hypot(c.cx, c.cy) + 100);
+        ExpectSameMoments(m, q, size * (std::hypot(c.cx, c.cy) + 100));
+        EXPECT_EQ(m.squares, 1);
+        EXPECT_EQ(m.zmin, std::min({c.znw, c.zne, c.zsw, c.zse}));
+        EXPECT_EQ(m.zmax, std::max({c.znw, c.zne, c.zsw, c.zse}));
+    }
+}
+
+// Children merged with AddShifted are the squares summed about the parent's centre.
+TEST(OuterZoneMoments, MergingChildrenIsSummingAboutTheParent) {
+    const double dx = 30, dy = -30;
+    const double z[3][3] = {{10, 14, 9}, {3, 25, 7}, {-4, 0, 12}};
+    Moments direct;
+    Moments merged;
+    for (int b = 0; b < 2; ++b) {
+        for (int a = 0; a < 2; ++a) {
+            const double cx = (a - 0.5) * dx, cy = (b - 0.5) * dy;
+            outer::AddSquare(direct, z[b][a], z[b][a + 1], z[b + 1][a], z[b + 1][a + 1], cx, cy, dx,
+                             dy);
+            Moments child;
+            outer::AddSquare(child, z[b][a], z[b][a + 1], z[b + 1][a], z[b + 1][a + 1], 0, 0, dx,
+                             dy);
+            outer::AddShifted(merged, child, cx, cy);
+        }
+    }
+    ExpectSameMoments(merged, direct, 1e9);
+    EXPECT_EQ(merged.squares, 4);
+    EXPECT_EQ(merged.zmin, -4);
+    EXPECT_EQ(merged.zmax, 25);
+}
+
+// ---- The annulus ---------------------------------------------------------------------------
+
+TEST(OuterZoneAnnulus, PolygonsStayWithinAMillimetreOfTheirCircles) {
+    for (double r : {0.5, 50.0, 1000.0, 20000.0, 166735.0}) {
+        const int around = outer::Annulus::Sides(r, outer::kPolygonGap, true);
+        const int within = outer::Annulus::Sides(r, outer::kPolygonGap, false);
+        const double c1 = std::cos(std::numbers::pi / around);
+        const double c2 = std::cos(std::numbers::pi / within);
+        EXPECT_LE(r / c1 - r, 1e-3) << r;
+        EXPECT_LE(r - r * c2, 1e-3) << r;
+        // Not needlessly fine: a tenth fewer sides would break the gap (for large circles).
+        if (around > 80) {
+            EXPECT_GT(r / std::cos(std::numbers::pi / (around * 0.9)) - r, 0.9e-3);
+        }
+    }
+}
+
+// A triangle holding the whole annulus comes back as pieces adding up to the area between
+// the polygons; pieces lie outside the inner circle and within the outer one.
+TEST(OuterZoneAnnulus, ClippedPiecesCoverExactlyTheZone) {
+    struct Case {
+        double rin, rout;
+    };
+    for (const Case c : {Case{50, 400}, Case{3, 1000}, Case{0, 200}}) {
+        const outer::Annulus ann(c.rin, c.rout);
+        std::vector<outer::ClipPoint> pts;
+        std::vector<int> sizes;
+        const double big = 10 * c.rout;
+        ann.Clip({-big, -big, 1}, {big, -big, 2}, {0, big, 3}, pts, sizes);
+        double area = 0;
+        std::size_t at = 0;
+        for (int n : sizes) {
+            for (int k = 0; k < n; ++k) {
+                const auto& a = pts[at + static_cast<std::size_t>(k)];
+                const auto& b = pts[at + static_cast<std::size_t>((k + 1) % n)];
+                area += (a.x * b.y - a.y * b.x) / 2;
+                const double r = std::hypot(a.x, a.y);
+                EXPECT_GE(r, c.rin * (1 - 1e-12));
+                EXPECT_LE(r, c.rout * (1 + 1e-12));
+                // Heights on the triangle's plane z = 1 + (x + big) / (2 big) + ...
+            }
+            at += static_cast<std::size_t>(n);
+        }
+        const double circles = std::numbers::pi * (c.rout * c.rout - c.rin * c.rin);
+        EXPECT_NEAR(area, ann.Area(), 1e-9 * circles);
+        // The polygons' area is the annulus' within a millimetre band on each circle.
+        EXPECT_NEAR(area, circles, 2 * std::numbers::pi * (c.rin + c.rout) * 1e-3);
+    }
+}
+
+// Heights of the pieces lie on the clipped triangle's plane.
+TEST(OuterZoneAnnulus, PiecesKeepTheTrianglesPlane) {
+    const outer::Annulus ann(100, 150);
+    std::vector<outer::ClipPoint> pts;
+    std::vector<int> sizes;
+    // z = 7 + 0.3 x - 0.2 y
+    auto plane = [](double x, double y) { return 7 + 0.3 * x - 0.2 * y; };
+    ann.Clip({80, -30, plane(80, -30)}, {160, 10, plane(160, 10)}, {90, 60, plane(90, 60)}, pts,
+             sizes);
+    ASSERT_FALSE(sizes.empty());
+    for (const auto& p : pts)
+        EXPECT_NEAR(p.z, plane(p.x, p.y), 1e-9);
+}
+
+// ---- The Bullard B term --------------------------------------------------------------------
+
+// The cap's attraction by a two-dimensional Gauss-Legendre integration of point masses:
+// over the radius s between the sphere and the station, and the colatitude t, in panels
+// that grow geometrically away from the station, where the integrand is steep.
+long double CapByQuadrature(long double h, long double rho, long double arc, long double R) {
+    const Rule g = GaussLegendre(20);
+    const long double a = R + h;
+    const long double alpha = arc / R;
+    const long double lo = std::min(R, a), hi = std::max(R, a);
+    const long double pi = std::numbers::pi_v<long double>;
+    // Panels in s, finer towards the station (at s = a).
+    std::vector<long double> sEdges;
+    const int ns = 24;
+    for (int k = 0; k <= ns; ++k) {
+        const long double f = std::ldexp(1.0L, -(ns - k));  // 2^-ns .. 1
+        sEdges.push_back(h > 0 ? a - (a - lo) * f : a + (hi - a) * f);
+    }
+    sEdges.push_back(a);
+    std::sort(sEdges.begin(), sEdges.end());
+    std::vector<long double> tEdges{0};
+    const int nt = 70;
+    for (int k = nt; k >= 0; --k)
+        tEdges.push_back(alpha * std::ldexp(1.0L, -k));
+    long double total = 0;
+    for (std::size_t p = 0; p + 1 < sEdges.size(); ++p) {
+        const long double s0 = sEdges[p], s1 = sEdges[p + 1];
+        if (!(s1 > s0)) continue;
+        for (std::size_t i = 0; i < g.x.size(); ++i) {
+            const long double s = s0 + (s1 - s0) * g.x[i];
+            long double inner = 0;
+            for (std::size_t q = 0; q + 1 < tEdges.size(); ++q) {
+                const long double t0 = tEdges[q], t1 = tEdges[q + 1];
+                if (!(t1 > t0)) continue;
+                for (std::size_t j = 0; j < g.x.size(); ++j) {
+                    const long double t = t0 + (t1 - t0) * g.x[j];
+                    // |station - point|^2 and the vertical offset, without cancellation.
+                    const long double h2 = std::sin(t / 2);
+                    const long double l2 = (a - s) * (a - s) + 4 * a * s * h2 * h2;
+                    const long double up = (a - s) + 2 * s * h2 * h2;
+                    inner += g.w[j] * (t1 - t0) * up * std::sin(t) / (l2 * std::sqrt(l2));
+                }
+            }
+            total += g.w[i] * (s1 - s0) * s * s * inner;
+        }
+    }
+    // (a - s cos t) is the pull towards the centre; mass above the station (h < 0) pulls
+    // away from it by itself.
+    return 2 * pi * static_cast<long double>(G) * rho * total;
+}
+
+TEST(OuterZoneBullard, MatchesTheCapIntegratedNumerically) {
+    struct Case {
+        double h, rho, arc;
+    };
+    const Case cases[] = {{1000, 2.67, 166735}, {10, 2.67, 166735}, {3000, 2.2, 166735},
+                          {250, 1.0, 20000},    {1000, 2.67, 1e6},  {-40, 2.67, 166735},
+                          {0.5, 3.0, 166735},   {1500, 2.67, 5000}};
+    for (const Case& c : cases) {
+        const double b = BullardB(c.h, c.rho, c.arc);
+        const long double cap = CapByQuadrature(c.h, c.rho, c.arc, 6371000.0L);
+        const long double slab = 2 * std::numbers::pi_v<long double> * G * c.rho * c.h;
+        const double ref = static_cast<double>(cap - slab);
+        EXPECT_NEAR(b, ref, 1e-9 * std::fabs(ref) + 1e-13 * std::fabs(static_cast<double>(slab)))
+            << "h " << c.h << " rho " << c.rho << " arc " << c.arc;
+    }
+}
+
+// On a very large sphere the cap is a disc of radius arc and thickness h with the station
+// on its top: B = 2 pi G rho (arc - sqrt(arc^2 + h^2)). The whole sphere (arc = pi R) is a
+// shell: B = 4 pi G rho (a^3 - R^3) / (3 a^2) - 2 pi G rho h.
+TEST(OuterZoneBullard, FlatDiscAndWholeShellLimits) {
+    const double pi = std::numbers::pi;
+    for (double h : {1.0, 100.0, 2000.0}) {
+        const double rho = 2.67, arc = 166735, R = 1e13;
+        const double disc = 2 * pi * G * rho * (arc - std::sqrt(arc * arc + h * h));
+        // Curvature of the huge sphere still adds about 2 pi G rho h arc / (2 R).
+        EXPECT_NEAR(BullardB(h, rho, arc, R), disc,
+                    1e-7 * std::fabs(disc) + 2 * pi * G * rho * h * arc / R)
+            << h;
+        const double r = 6371000, a = r + h;
+        const double shell = 4 * pi * G * rho * (a * a * a - r * r * r) / (3 * a * a);
+        const double expect = shell - 2 * pi * G * rho * h;
+        EXPECT_NEAR(BullardB(h, rho, pi * r, r), expect, 1e-9 * std::fabs(expect)) << h;
+    }
+    EXPECT_EQ(BullardB(0, 2.67), 0);
+    // Linear in the density.
+    EXPECT_NEAR(BullardB(800, 5.34), 2 * BullardB(800, 2.67), 1e-14);
+}
+
+}  // namespace
+}  // namespace kestrum
