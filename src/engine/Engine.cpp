@@ -180,6 +180,24 @@ std::string HeightWarning(const Engine& run, int shown) {
     return out;
 }
 
+std::string CoverageWarning(const Engine& run, int shown) {
+    const std::vector<int>& partly = run.StationsPartlyCovered;
+    if (partly.empty()) return {};
+    std::string out = "Uwaga: regionalny model terenu nie pokrywa całej strefy zewnętrznej " +
+                      std::to_string(partly.size()) + " z " +
+                      std::to_string(run.ListaPunktow.Count()) + " stacji (pokryta część): ";
+    const std::size_t named = std::min(partly.size(), static_cast<std::size_t>(std::max(shown, 1)));
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) out += ", ";
+        char share[32];
+        std::snprintf(share, sizeof share, "%.1f%%",
+                      100 * run.OuterCoverage[static_cast<std::size_t>(partly[i])]);
+        out += std::to_string(run.ListaPunktow[partly[i]].nr) + " (" + share + ")";
+    }
+    if (named < partly.size()) out += " i " + std::to_string(partly.size() - named) + " innych";
+    return out;
+}
+
 Engine::FileStamp Engine::Stamp(const std::string& path) {
     FileStamp s;
     struct stat st {};
@@ -276,6 +294,10 @@ RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     TrianglesSummed.clear();
     HeightDifferences.clear();
     StationsOffTheTerrain.clear();
+    OuterCoverage.clear();
+    StationsPartlyCovered.clear();
+    outer_.reset();
+    earthRadius_ = 0;
     terrainArrays_.reset();
     index_.reset();
     TakePaths(in);
@@ -286,7 +308,9 @@ RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     if (!TakeNumbers(in, host, rot)) return RunOutcome::Stopped;
     Density = rot;
     Stats = RunStats{};
-    if (!ReadStations(host) || !PrepareTerrain(in, host)) return RunOutcome::Stopped;
+    if (!ReadStations(host) || !PrepareTerrain(in, host) || !PrepareOuterZone(in, host)) {
+        return RunOutcome::Stopped;
+    }
     // The triangles are shown before anything is computed.
     if (in.preview) host.Preview(ListaPunktowTeren, ListaTrojkatow);
     // The program is closing: leave the result file as it is.
@@ -530,10 +554,47 @@ bool Engine::ReadMesh(RunHost& host) {
     return true;
 }
 
+// The regional terrain of the outer zone, opened again only when its file or band changed:
+// opening streams the whole raster once to build the pyramid.
+bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
+    const OuterZoneSettings defaults;
+    if (in.curvature.value_or(!in.regionalDem.empty())) earthRadius_ = defaults.earthRadius;
+    if (in.regionalDem.empty()) return true;
+    if (!(in.outerRadius > Promien) || !std::isfinite(in.outerRadius)) {
+        host.Message(texts::OuterRadiusTooSmall, "");
+        return false;
+    }
+    const FileStamp stamp = Stamp(in.regionalDem);
+    const std::string key = in.regionalDem + "|" + std::to_string(in.regionalBand) + "|" +
+                            std::to_string(stamp.size) + "|" + std::to_string(stamp.mtimeS) + "." +
+                            std::to_string(stamp.mtimeNs) + "|" + std::to_string(stamp.ctimeS) +
+                            "." + std::to_string(stamp.ctimeNs);
+    if (!regional_ || key != regionalKey_) {
+        regional_.reset();
+        regionalKey_.clear();
+        auto dem = std::make_unique<RegionalDem>();
+        ReadError err;
+        if (!WithWindowAlive(host,
+                             [&] { return dem->Open(in.regionalDem, in.regionalBand, &err); })) {
+            host.Message(texts::RegionalDemError, err.Describe());
+            return false;
+        }
+        regional_ = std::move(dem);
+        regionalKey_ = key;
+    }
+    OuterZoneSettings s;
+    s.innerRadius = Promien;
+    s.outerRadius = in.outerRadius;
+    s.curvature = earthRadius_ > 0;
+    s.tolerance = in.tolerance;
+    outer_ = s;
+    return true;
+}
+
 // The terrain as the station loop reads it: plain arrays, the index over its triangles,
 // and each station's height against it.
 void Engine::LayOutTerrain(RunHost& host) {
-    host.Status(texts::ComputingCorrection);
+    host.Status(outer_ ? texts::ComputingWithOuterZone : texts::ComputingCorrection);
     Stopwatch clock;
     WithWindowAlive(host, [&] {
         terrainArrays_ =
@@ -550,12 +611,21 @@ StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
     const TDanePunktu& s = stations_[static_cast<std::size_t>(n)];
     if (PlainLoop || !index_->Usable()) {
         long long used = 0;
-        r.correction = StationCorrection(s, *terrainArrays_, Promien, Density, &used);
+        r.correction = StationCorrection(s, *terrainArrays_, Promien, Density, &used, earthRadius_);
         r.triangles = static_cast<int>(used);
-        return r;
+    } else {
+        r.correction = index_->Correction(s, Density, scratch, earthRadius_);
+        r.triangles = static_cast<int>(scratch.size());
     }
-    r.correction = index_->Correction(s, Density, scratch);
-    r.triangles = static_cast<int>(scratch.size());
+    if (outer_) {
+        const OuterZoneResult zone = ComputeOuterZone(*regional_, s, Density, *outer_);
+        r.outerZone = true;
+        r.inner = r.correction;
+        r.outer = zone.mgal;
+        r.coverage = zone.coverage;
+        r.correction = r.inner + r.outer;
+        r.bullardB = BullardB(s.z + s.st, Density, outer_->outerRadius, outer_->earthRadius);
+    }
     return r;
 }
 
@@ -573,6 +643,13 @@ std::string Engine::Fingerprint(const RunInputs& in) const {
     f += "density " + number(Density) + "\n";
     f += "radius " + number(Promien) + "\n";
     f += "flat_radius " + number(PromienPlaski) + "\n";
+    f += std::string("curvature ") + (earthRadius_ > 0 ? "yes" : "no") + "\n";
+    if (outer_) {
+        f += "regional_dem " + FileFingerprint(in.regionalDem) + "\n";
+        f += "regional_band " + std::to_string(in.regionalBand) + "\n";
+        f += "outer_radius " + number(outer_->outerRadius) + "\n";
+        f += "tolerance " + number(outer_->tolerance) + "\n";
+    }
     f += std::string("csv ") + (in.csv.empty() ? "no" : "yes") + "\n";
     f += std::string("gpkg ") + (in.gpkg.empty() ? "no" : "yes") + "\n";
     return f;
@@ -603,6 +680,11 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
         TrianglesSummed.push_back(r.triangles);
         if (r.triangles == 0) StationsWithoutTriangles.push_back(n);
         Stats.prisms += 2LL * r.triangles;
+        if (r.outerZone) {
+            OuterCoverage.resize(static_cast<std::size_t>(n), std::nan(""));
+            OuterCoverage.push_back(r.coverage);
+            if (r.coverage < 1 - 1e-9) StationsPartlyCovered.push_back(n);
+        }
     };
 
     if (PlainLoop || !index_->Usable() || count == first) {

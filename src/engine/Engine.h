@@ -9,6 +9,7 @@
 
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
+#include "engine/OuterZone.h"
 #include "engine/RunHost.h"
 #include "engine/StationResult.h"
 
@@ -20,6 +21,7 @@ inline constexpr double G = 0.006674;
 // The state a run keeps between runs, and the run itself.
 struct TerrainArrays;
 class TriangleIndex;
+class RegionalDem;
 
 class Engine {
   public:
@@ -68,6 +70,10 @@ class Engine {
     double HeightTolerance = 1.0;
     // Those stations of the last run, 0-based, ascending.
     std::vector<int> StationsOffTheTerrain;
+    // With an outer zone: the share of it that the regional terrain covers, per station of
+    // the last run, and the stations (0-based, ascending) whose zone it does not cover whole.
+    std::vector<double> OuterCoverage;
+    std::vector<int> StationsPartlyCovered;
 
     // What the last run spent its time on, for the batch command's --stats.
     struct RunStats {
@@ -116,6 +122,10 @@ class Engine {
     };
     static FileStamp Stamp(const std::string& path);
 
+    // The outer zone and curvature of the prepared run.
+    bool HasOuterZone() const { return outer_.has_value(); }
+    bool Curvature() const { return earthRadius_ > 0; }
+
   private:
     // What shaped the terrain in memory.
     struct TerrainKey {
@@ -146,6 +156,7 @@ class Engine {
     bool ReadTerrainPoints(RunHost& host, bool merge);
     bool ReadMesh(RunHost& host);
     bool ReadRaster(RunHost& host, const RunInputs& in);
+    bool PrepareOuterZone(const RunInputs& in, RunHost& host);
     void LayOutTerrain(RunHost& host);
     RunOutcome ComputeStations(const RunInputs& in, RunHost& host);
 
@@ -163,6 +174,12 @@ class Engine {
     std::unique_ptr<const TerrainArrays> terrainArrays_;
     std::unique_ptr<const TriangleIndex> index_;
     std::vector<TDanePunktu> stations_;
+    // The regional terrain, kept between runs while its file is unchanged, and the outer
+    // zone's settings of the prepared run.
+    std::unique_ptr<RegionalDem> regional_;
+    std::string regionalKey_;
+    std::optional<OuterZoneSettings> outer_;
+    double earthRadius_ = 0;  // 0: no curvature
 };
 
 // The warning for stations without a triangle within the reading radius: how many, and the
@@ -172,6 +189,10 @@ std::string NoTrianglesWarning(const Engine& run, int shown = 10);
 // The warning for stations whose height differs from the terrain's by more than the
 // tolerance. Empty when there are none.
 std::string HeightWarning(const Engine& run, int shown = 10);
+
+// The warning for stations whose outer zone the regional terrain does not cover whole,
+// with the share it covers. Empty when there are none.
+std::string CoverageWarning(const Engine& run, int shown = 10);
 
 // Gauge position before station n (0-based) of count: (n + 1) * 100 / count, rounded to
 // the nearest integer with halves to even.

@@ -2,6 +2,7 @@
 // window, the batch command, the tests.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "data/ListaMoja.h"
@@ -31,6 +32,17 @@ struct RunInputs {
     // Continue the result file (and tables) from where an earlier run of the same inputs
     // and settings stopped, instead of asking to overwrite it.
     bool resume = false;
+    // The outer zone: the terrain of a regional elevation raster beyond the reading radius
+    // out to outerRadius (metres); an empty path for none.
+    std::string regionalDem;
+    int regionalBand = 0;
+    double outerRadius = 166735;
+    // Lower the terrain by the Earth's curvature; unset: on exactly when there is an outer
+    // zone.
+    std::optional<bool> curvature;
+    // mGal: how far the outer zone's hierarchical sum may be from the sum of every triangle;
+    // 0 sums every triangle.
+    double tolerance = 0.001;
 
     // For callers without a window: paths as they are given (and shown), the terrain
     // points or the mesh, and no preview.
@@ -100,6 +112,10 @@ inline constexpr const char* TriangulationDone = "Triangulacja zakończona";
 inline constexpr const char* ComputingCorrection = "Liczę poprawkę";
 inline constexpr const char* Finished = "Obliczenia zakończone";
 inline constexpr const char* CannotResume = "Nie można wznowić obliczeń";
+inline constexpr const char* RegionalDemError = "Błąd w regionalnym modelu terenu";
+inline constexpr const char* OuterRadiusTooSmall =
+    "Promień strefy zewnętrznej musi być większy od promienia sczytywania";
+inline constexpr const char* ComputingWithOuterZone = "Liczę poprawkę ze strefą zewnętrzną";
 }  // namespace texts
 
 }  // namespace kestrum

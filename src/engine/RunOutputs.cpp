@@ -39,18 +39,25 @@ std::string ResumeDataPath(const std::string& result) {
     return result + ".kestrum";
 }
 
-std::vector<ColumnSpec> StationColumns() {
-    return {{"station", true},
-            {"x", false},
-            {"y", false},
-            {"z", false},
-            {"st", false},
-            {"correction_mgal", false},
-            {"dz_m", false},
-            {"triangles", true},
-            {"density_gcc", false},
-            {"radius_m", false},
-            {"flat_radius_m", false}};
+std::vector<ColumnSpec> StationColumns(bool outerZone) {
+    std::vector<ColumnSpec> c = {{"station", true},
+                                 {"x", false},
+                                 {"y", false},
+                                 {"z", false},
+                                 {"st", false},
+                                 {"correction_mgal", false},
+                                 {"dz_m", false},
+                                 {"triangles", true},
+                                 {"density_gcc", false},
+                                 {"radius_m", false},
+                                 {"flat_radius_m", false}};
+    if (outerZone) {
+        for (const char* name :
+             {"inner_mgal", "outer_mgal", "total_mgal", "bullard_b_mgal", "outer_coverage"}) {
+            c.push_back({name, false});
+        }
+    }
+    return c;
 }
 
 RunOutputs::RunOutputs(const Engine& run) : run_(run) {}
@@ -59,7 +66,7 @@ RunOutputs::~RunOutputs() = default;
 
 std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::string& fingerprint,
                                     std::string& why) {
-    const std::vector<ColumnSpec> columns = StationColumns();
+    const std::vector<ColumnSpec> columns = StationColumns(run_.HasOuterZone());
     std::error_code ec;
     const bool continuing = resume && fs::exists(files.result, ec);
     if (!continuing) {
@@ -132,17 +139,22 @@ std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r
     const auto k = static_cast<std::size_t>(n);
     const std::optional<double> dz =
         k < run_.HeightDifferences.size() ? run_.HeightDifferences[k] : std::nullopt;
-    return {static_cast<double>(s.nr),
-            s.x,
-            s.y,
-            s.z,
-            s.st,
-            r.correction,
-            dz,
-            static_cast<double>(r.triangles),
-            run_.Density,
-            run_.Promien,
-            run_.PromienPlaski};
+    std::vector<std::optional<double>> row = {static_cast<double>(s.nr),
+                                              s.x,
+                                              s.y,
+                                              s.z,
+                                              s.st,
+                                              r.correction,
+                                              dz,
+                                              static_cast<double>(r.triangles),
+                                              run_.Density,
+                                              run_.Promien,
+                                              run_.PromienPlaski};
+    if (run_.HasOuterZone()) {
+        for (double v : {r.inner, r.outer, r.correction, r.bullardB, r.coverage})
+            row.push_back(v);
+    }
+    return row;
 }
 
 void RunOutputs::Write(int n, const StationResult& r) {

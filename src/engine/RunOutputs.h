@@ -56,7 +56,7 @@ class RunOutputs {
     std::unique_ptr<TableStream> csv_, gpkg_;
 };
 
-// The columns of the station tables, in order.
-std::vector<ColumnSpec> StationColumns();
+// The columns of the station tables, in order; with an outer zone, its parts beside them.
+std::vector<ColumnSpec> StationColumns(bool outerZone = false);
 
 }  // namespace kestrum

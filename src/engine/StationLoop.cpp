@@ -95,7 +95,7 @@ double InMgal(double dgtot, int nr) {
 }  // namespace
 
 double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrain, double Promien,
-                         double rot, long long* used) {
+                         double rot, long long* used, double earthRadius) {
     const double xp = station.x;
     const double yp = station.y;
     const double zzp = station.z;
@@ -115,6 +115,7 @@ double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrai
             zz[i] = v.z;
             const double dx = v.x - xp;
             const double dy = v.y - yp;
+            if (earthRadius > 0) zz[i] = v.z - (dx * dx + dy * dy) / (2 * earthRadius);
             const double r = Distance(dx, dy);
             if (r > Promien) {
                 wskaz = false;
@@ -260,7 +261,7 @@ void TriangleIndex::SelectUsed(std::span<const int> cell, double xp, double yp,
 }
 
 double TriangleIndex::Correction(const TDanePunktu& station, double rot,
-                                 std::vector<int>& candidates) const {
+                                 std::vector<int>& candidates, double earthRadius) const {
     const double xp = station.x;
     const double yp = station.y;
     const double zzp = station.z;
@@ -286,6 +287,10 @@ double TriangleIndex::Correction(const TDanePunktu& station, double rot,
             xx[i] = v.x;
             yy[i] = v.y;
             zz[i] = v.z;
+            if (earthRadius > 0) {
+                const double dx = v.x - xp, dy = v.y - yp;
+                zz[i] = v.z - (dx * dx + dy * dy) / (2 * earthRadius);
+            }
         }
         AddStationPrisms(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, station.nr);
     }

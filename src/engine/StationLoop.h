@@ -28,9 +28,11 @@ void AddPrismPair(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, do
 // The correction of one station in mGal: every triangle whose three vertices lie within
 // Promien, in list order. A vertex index outside the terrain raises EListError. This looks
 // at every triangle; TriangleIndex gives the same sums without doing so.
-// used, when given, is increased by the number of triangles used.
+// used, when given, is increased by the number of triangles used. With earthRadius > 0 every
+// vertex d metres from the station is first lowered by d^2 / (2 earthRadius), the drop of
+// the sphere below the station's plane.
 double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrain, double Promien,
-                         double rot, long long* used = nullptr);
+                         double rot, long long* used = nullptr, double earthRadius = 0);
 
 // A grid over the triangles, binned by their first vertex, so that a station looks only at
 // triangles near it, and tests them one by one only in the cells its circle crosses. The
@@ -44,8 +46,10 @@ class TriangleIndex {
     TriangleIndex(const TerrainArrays& terrain, double Promien);
     bool Usable() const { return usable_; }
 
-    // Same value as StationCorrection(station, terrain, Promien, rot). candidates is scratch space.
-    double Correction(const TDanePunktu& station, double rot, std::vector<int>& candidates) const;
+    // Same value as StationCorrection(station, terrain, Promien, rot, nullptr, earthRadius).
+    // candidates is scratch space.
+    double Correction(const TDanePunktu& station, double rot, std::vector<int>& candidates,
+                      double earthRadius = 0) const;
 
     // The triangles used for the station, ascending: what Correction sums.
     void Used(double xp, double yp, std::vector<int>& out) const;

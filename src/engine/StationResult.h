@@ -4,8 +4,12 @@
 namespace kestrum {
 
 struct StationResult {
-    double correction = 0;  // mGal: what the result file carries
+    double correction = 0;  // mGal: what the result file carries (inner + outer zone)
     int triangles = 0;      // triangles of the terrain summed
+    // With an outer zone: its parts, in mGal, and the share of it the regional terrain
+    // covers (0..1). The Bullard B term is never part of the correction.
+    bool outerZone = false;
+    double inner = 0, outer = 0, bullardB = 0, coverage = 0;
 };
 
 }  // namespace kestrum

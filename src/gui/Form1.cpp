@@ -253,6 +253,10 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     addAction(MapAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(MapAction, &QAction::triggered, this, &TForm1::ShowMap);
+    OuterZoneAction = new QAction(QStringLiteral("Strefa zewnętrzna…"), this);
+    OuterZoneAction->setObjectName(QStringLiteral("AkcjaStrefaZewnetrzna"));
+    addAction(OuterZoneAction);
+    connect(OuterZoneAction, &QAction::triggered, this, &TForm1::ChooseOuterZone);
 
     // The memo is first in the focus order: it takes the focus when the window opens and
     // passes it straight on to the run button.
@@ -336,7 +340,32 @@ RunInputs TForm1::Settings() const {
     in.meshFile = CheckBoxTriangulacja->isChecked();
     in.mergeStations = DodajDoGeodezji->isChecked();
     in.preview = CheckBoxRysujTrojkaty->isChecked();
+    if (outerZone_.on) {
+        in.regionalDem = outerZone_.regionalDem.toStdString();
+        in.outerRadius = outerZone_.outerRadius;
+        in.curvature = outerZone_.curvature;
+        in.tolerance = outerZone_.tolerance;
+    }
     return in;
+}
+
+void TForm1::ChooseOuterZone() {
+    if (running_) return;
+    OuterZoneDialog dialog(outerZone_, *dialogs_, this);
+    dialogs_->ShowModal(dialog);
+    OuterZoneChoice chosen;
+    QString why;
+    if (dialog.result() != QDialog::Accepted || !dialog.Choice(chosen, why)) return;
+    outerZone_ = chosen;
+    // The status line says that the runs now take the outer zone.
+    if (outerZone_.on) {
+        KoniecObliczen->setText(
+            QStringLiteral("Strefa zewnętrzna do %1 km")
+                .arg(QLocale().toString(outerZone_.outerRadius / 1000, 'f', 1)));
+        KoniecObliczen->show();
+    } else if (KoniecObliczen->text().startsWith(QStringLiteral("Strefa zewnętrzna"))) {
+        KoniecObliczen->setText(QString::fromUtf8(texts::Finished));
+    }
 }
 
 void TForm1::SplitTypedPath(QLineEdit* edit, TStaticText* dirLabel) {
@@ -373,6 +402,10 @@ void TForm1::ShowWarning() {
             << QStringLiteral("stacje bez trójkątów w promieniu: %1 z %2").arg(count).arg(stations);
         tips << QString::fromStdString(NoTrianglesWarning(engine_));
     }
+    if (const auto count = engine_.StationsPartlyCovered.size(); count > 0) {
+        texts << QStringLiteral("strefa zewnętrzna niepełna: %1 z %2").arg(count).arg(stations);
+        tips << QString::fromStdString(CoverageWarning(engine_));
+    }
     if (const auto count = engine_.StationsOffTheTerrain.size(); count > 0) {
         texts << QStringLiteral("wysokość inna niż terenu: %1 z %2").arg(count).arg(stations);
         tips << QString::fromStdString(HeightWarning(engine_));
@@ -397,6 +430,7 @@ void TForm1::BitBtnOKClick() {
     PostepObliczen->setValue(0);
     engine_.StationsWithoutTriangles.clear();
     engine_.StationsOffTheTerrain.clear();
+    engine_.StationsPartlyCovered.clear();
     ShowWarning();
 
     // The run handles events once per station; nothing the user does meanwhile may change

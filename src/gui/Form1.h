@@ -16,6 +16,7 @@
 #include "engine/Engine.h"
 #include "gui/Controls.h"
 #include "gui/Dialogs.h"
+#include "gui/OuterZoneDialog.h"
 
 namespace kestrum {
 
@@ -81,6 +82,8 @@ class TForm1 : public QWidget {
     // "Mapa poprawek..." in the window's context menu and on Ctrl+M; enabled while the last
     // run's corrections are in memory.
     QAction* MapAction;
+    // "Strefa zewnętrzna…" in the same menu: the outer zone for the rest of the session.
+    QAction* OuterZoneAction;
 
     static const QString DataFilter;
     static const QString TerrainFilter;
@@ -131,6 +134,9 @@ class TForm1 : public QWidget {
 
     // Opens (or brings forward) the map of the last run's corrections.
     void ShowMap();
+    // Asks for the outer zone; the answer holds for the runs that follow.
+    void ChooseOuterZone();
+    const OuterZoneChoice& OuterZone() const { return outerZone_; }
     // The open map window; null when there is none.
     MapWindow* OpenMap() const;
 
@@ -175,6 +181,7 @@ class TForm1 : public QWidget {
     bool closeRequested_ = false;  // the window was closed during a run: stop, then close
     QPointer<MapWindow> map_;
     QString warning_;
+    OuterZoneChoice outerZone_;
 };
 
 }  // namespace kestrum

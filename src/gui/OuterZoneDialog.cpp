@@ -1,0 +1,132 @@
+#include "gui/OuterZoneDialog.h"
+
+#include <cmath>
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "gui/Dialogs.h"
+
+namespace kestrum {
+
+namespace {
+
+const QString kRasterFilter = QStringLiteral(
+    "Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem|Wszystkie pliki |*.*");
+
+// A number in the locale, or with the other decimal mark when the locale refuses it.
+bool Number(const QString& text, double& v) {
+    const QLocale locale;
+    bool ok = false;
+    v = locale.toDouble(text.trimmed(), &ok);
+    if (!ok) {
+        QString swapped = text.trimmed();
+        for (QChar& c : swapped) {
+            if (c == QLatin1Char('.')) {
+                c = QLatin1Char(',');
+            } else if (c == QLatin1Char(',')) {
+                c = QLatin1Char('.');
+            }
+        }
+        v = locale.toDouble(swapped, &ok);
+    }
+    return ok && std::isfinite(v);
+}
+
+}  // namespace
+
+OuterZoneDialog::OuterZoneDialog(const OuterZoneChoice& choice, DialogHost& dialogs,
+                                 QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("StrefaZewnetrzna"));
+    setWindowTitle(QStringLiteral("Strefa zewnętrzna"));
+    const QLocale locale;
+
+    On = new QCheckBox(QStringLiteral("Licz strefę zewnętrzną z regionalnego modelu terenu"), this);
+    On->setChecked(choice.on);
+    RegionalDem = new QLineEdit(choice.regionalDem, this);
+    RegionalDem->setMinimumWidth(320);
+    auto* pick = new QToolButton(this);
+    pick->setText(QStringLiteral("…"));
+    pick->setToolTip(QStringLiteral("Wybierz plik z dysku"));
+    OuterRadius = new QLineEdit(locale.toString(choice.outerRadius / 1000, 'g', 10), this);
+    Curvature = new QCheckBox(QStringLiteral("Uwzględnij krzywiznę Ziemi"), this);
+    Curvature->setChecked(choice.curvature);
+    Tolerance = new QLineEdit(locale.toString(choice.tolerance, 'g', 10), this);
+
+    auto* file = new QHBoxLayout;
+    file->addWidget(RegionalDem);
+    file->addWidget(pick);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Regionalny model terenu:"), file);
+    form->addRow(QStringLiteral("Promień strefy zewnętrznej [km]:"), OuterRadius);
+    form->addRow(QString(), Curvature);
+    form->addRow(QStringLiteral("Dokładność strefy zewnętrznej [mGal]:"), Tolerance);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(On);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+
+    connect(pick, &QToolButton::clicked, this, &OuterZoneDialog::Pick);
+    connect(On, &QCheckBox::toggled, this, &OuterZoneDialog::Enable);
+    connect(buttons, &QDialogButtonBox::accepted, this, &OuterZoneDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &OuterZoneDialog::reject);
+    Enable();
+}
+
+void OuterZoneDialog::Enable() {
+    for (QWidget* w : {static_cast<QWidget*>(RegionalDem), static_cast<QWidget*>(OuterRadius),
+                       static_cast<QWidget*>(Curvature), static_cast<QWidget*>(Tolerance)}) {
+        w->setEnabled(On->isChecked());
+    }
+}
+
+void OuterZoneDialog::Pick() {
+    const QString chosen =
+        dialogs_.GetOpenFileName(this, RegionalDem->text(), QString(), kRasterFilter, 1);
+    if (!chosen.isEmpty()) RegionalDem->setText(chosen);
+}
+
+bool OuterZoneDialog::Choice(OuterZoneChoice& out, QString& why) const {
+    OuterZoneChoice c;
+    c.on = On->isChecked();
+    c.regionalDem = RegionalDem->text().trimmed();
+    c.curvature = Curvature->isChecked();
+    double km = 0, tolerance = 0;
+    if (c.on && c.regionalDem.isEmpty()) {
+        why = QStringLiteral("Nie wybrano regionalnego modelu terenu");
+        return false;
+    }
+    if (!Number(OuterRadius->text(), km) || !(km > 0)) {
+        why =
+            QStringLiteral("Promień strefy zewnętrznej musi być liczbą kilometrów większą od zera");
+        return false;
+    }
+    if (!Number(Tolerance->text(), tolerance) || !(tolerance >= 0)) {
+        why = QStringLiteral("Dokładność musi być liczbą miligali nie mniejszą od zera");
+        return false;
+    }
+    c.outerRadius = km * 1000;
+    c.tolerance = tolerance;
+    out = c;
+    return true;
+}
+
+void OuterZoneDialog::accept() {
+    OuterZoneChoice c;
+    QString why;
+    if (!Choice(c, why)) {
+        dialogs_.MessageBox(this, why, QString());
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace kestrum

@@ -1,0 +1,214 @@
+// The run with an outer zone: the result file carries inner + outer zone, the seam at the
+// reading radius neither counts terrain twice nor leaves more than the inner terrain's last
+// cell out, curvature stays off the inner zone unless asked for, and the run says where the
+// regional terrain does not cover the zone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+#include "common/RecordingHost.h"
+#include "common/SurveyFolder.h"
+#include "common/TestRasters.h"
+#include "engine/Engine.h"
+#include "engine/OuterZone.h"
+
+namespace kestrum {
+namespace {
+
+using testing::Grid;
+using testing::ReadBytes;
+using testing::RecordingHost;
+
+// A flat raster at height h, cells of `cell` metres, centred on (0, 0) and `half` metres
+// out from it; `covered` of its columns from the west hold terrain, the rest nodata.
+Grid Flat(double h, double cell, double half, double covered = 1) {
+    const int n = static_cast<int>(std::lround(2 * half / cell));
+    Grid g = testing::PlaneGrid(n, n, {-half, cell, 0, half, 0, -cell});
+    g.nodata = -9999;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            g.At(i, j) = i < covered * n ? h : -9999;
+    return g;
+}
+
+struct OuterSurvey : testing::SurveyFolder {
+    OuterSurvey(const Grid& inner, const Grid& regional, const std::string& stations) {
+        testing::WriteRaster(dir, "teren.tif", inner);
+        testing::WriteRaster(dir, "region.tif", regional);
+        in.terrain = File("teren.tif");
+        dir.Write("Pomiary", stations);
+        in.mergeStations = false;
+        in.density = "2.67";
+        in.regionalDem = dir.File("region.tif");
+    }
+    Engine run;
+    std::string Run() {
+        RecordingHost host;
+        EXPECT_EQ(run.Licz(in, host), RunOutcome::Completed)
+            << (host.messages.empty() ? "" : host.messages[0].text + " " + host.messages[0].detail);
+        return ReadBytes(in.result.path);
+    }
+};
+
+// The vertical attraction, in mGal, of a flat disc of rock from the station's plane up to H,
+// seen st above the plane, out to R: the closed form of the prism integral.
+double Disc(double H, double st, double R, double density) {
+    const auto f = [&](double r) { return std::hypot(r, st) - std::hypot(r, H - st); };
+    return 2 * std::numbers::pi * G * density * (f(R) - f(0));
+}
+
+TEST(OuterZoneRunTest, APlateauAcrossTheSeamGivesTheDiscsClosedForm) {
+    // Terrain 30 m above the station's plane everywhere: inner zone from a 2 m raster out to
+    // 50 m, outer zone from a 20 m raster out to 1500 m.
+    OuterSurvey s(Flat(30, 2, 70), Flat(30, 20, 1700), "1 1 1 0 1.2\n");
+    s.in.radius = "50";
+    s.in.outerRadius = 1500;
+    s.in.curvature = false;
+    s.in.tolerance = 0.0005;
+    const std::string line = s.Run();
+    const double total = std::stod(line.substr(line.rfind('\t') + 1));
+    const double exact = Disc(30, 1.2, 1500, 2.67);
+    // The inner zone takes triangles wholly within 50 m: at most a band one cell diagonal wide
+    // inside the circle is left out. Counted twice, any terrain would show as excess.
+    const double band = Disc(30, 1.2, 50, 2.67) - Disc(30, 1.2, 50 - 2 * std::sqrt(2.0), 2.67);
+    EXPECT_LT(total, exact + 0.0005 + 1e-6);
+    EXPECT_GT(total, exact - band - 0.0005 - 1e-6) << "a gap wider than the inner terrain's cell";
+    // The outer zone alone is the annulus from the seam out.
+    const double outer = Disc(30, 1.2, 1500, 2.67) - Disc(30, 1.2, 50, 2.67);
+    ASSERT_EQ(s.run.OuterCoverage.size(), 1u);
+    EXPECT_NEAR(s.run.OuterCoverage[0], 1.0, 1e-9);
+    RunInputs alone = s.in;
+    alone.regionalDem.clear();
+    Engine inner;
+    RecordingHost host;
+    alone.result = s.File("wewn.txt");
+    ASSERT_EQ(inner.Licz(alone, host), RunOutcome::Completed);
+    EXPECT_NEAR(total - inner.Corrections[0], outer, 0.0005 + 1e-6);
+}
+
+TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
+    const Grid inner = testing::PlaneGrid(80, 80, {-400, 10, 0, 400, 0, -10});
+    Grid regional = testing::PlaneGrid(120, 120, {-3000, 50, 0, 3000, 0, -50});
+    for (int j = 0; j < regional.rows; ++j)
+        for (int i = 0; i < regional.columns; ++i)
+            regional.At(i, j) += 40 * std::sin(0.13 * i) * std::cos(0.07 * j);
+    OuterSurvey s(inner, regional, "7 12.5 -33.3 95 1.0\n8 -150 210 80 1.5\n");
+    s.in.radius = "120";
+    s.in.outerRadius = 2500;
+    s.in.csv = s.dir.File("stacje.csv");
+    s.in.curvature = false;
+    const std::string lines = s.Run();
+
+    // The inner zone alone: the same run without the regional terrain.
+    RunInputs alone = s.in;
+    alone.regionalDem.clear();
+    alone.csv.clear();
+    alone.result = s.File("wewn.txt");
+    Engine innerRun;
+    RecordingHost host;
+    ASSERT_EQ(innerRun.Licz(alone, host), RunOutcome::Completed);
+
+    RegionalDem dem;
+    ASSERT_TRUE(dem.Open(s.in.regionalDem));
+    OuterZoneSettings settings;
+    settings.innerRadius = 120;
+    settings.outerRadius = 2500;
+    settings.curvature = false;
+    std::istringstream csv(ReadBytes(s.in.csv));
+    std::string header, row;
+    std::getline(csv, header);
+    EXPECT_NE(header.find(",inner_mgal,outer_mgal,total_mgal,bullard_b_mgal,outer_coverage"),
+              std::string::npos)
+        << header;
+    for (int n = 0; n < 2; ++n) {
+        const TDanePunktu& st = s.run.ListaPunktow[n];
+        const double outer = ComputeOuterZone(dem, st, 2.67, settings).mgal;
+        EXPECT_EQ(s.run.Corrections[static_cast<std::size_t>(n)],
+                  innerRun.Corrections[static_cast<std::size_t>(n)] + outer);
+        ASSERT_TRUE(std::getline(csv, row));
+        std::vector<double> f;
+        std::istringstream fields(row);
+        for (std::string v; std::getline(fields, v, ',');)
+            f.push_back(std::stod(v));
+        ASSERT_EQ(f.size(), 16u);
+        EXPECT_EQ(f[11], innerRun.Corrections[static_cast<std::size_t>(n)]);
+        EXPECT_EQ(f[12], outer);
+        EXPECT_EQ(f[13], f[5]);
+        EXPECT_EQ(f[14], BullardB(st.z + st.st, 2.67, 2500));
+        EXPECT_EQ(f[15], 1.0);
+    }
+}
+
+TEST(OuterZoneRunTest, CurvatureTouchesTheInnerZoneOnlyWhenAskedFor) {
+    const Grid inner = testing::PlaneGrid(80, 80, {-400, 10, 0, 400, 0, -10});
+    const Grid regional = Flat(90, 50, 3000);
+    const std::string stations = "1 5 5 100 1\n2 -120 80 60 1\n";
+    auto innerOf = [&](std::optional<bool> curvature, bool outer) {
+        OuterSurvey s(inner, regional, stations);
+        s.in.radius = "300";
+        s.in.outerRadius = 2000;
+        s.in.curvature = curvature;
+        if (!outer) s.in.regionalDem.clear();
+        s.in.csv = s.dir.File("t.csv");
+        s.Run();
+        return std::make_pair(ReadBytes(s.in.csv), s.run.Corrections);
+    };
+    const auto plain = innerOf(std::nullopt, false);
+    // Without an outer zone curvature is off; asked for, it lowers the inner terrain too.
+    EXPECT_EQ(innerOf(false, false).first, plain.first);
+    EXPECT_NE(innerOf(true, false).first, plain.first);
+    // With an outer zone and curvature off, the inner zone is the plain run's, bit for bit.
+    OuterSurvey s(inner, regional, stations);
+    s.in.radius = "300";
+    s.in.outerRadius = 2000;
+    s.in.curvature = false;
+    s.in.csv = s.dir.File("t.csv");
+    s.Run();
+    std::istringstream csv(ReadBytes(s.in.csv));
+    std::string line;
+    std::getline(csv, line);
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_TRUE(std::getline(csv, line));
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string v; std::getline(fields, v, ',');)
+            f.push_back(v);
+        EXPECT_EQ(std::stod(f[11]), plain.second[static_cast<std::size_t>(n)]);
+    }
+}
+
+TEST(OuterZoneRunTest, ARegionalTerrainCoveringPartOfTheZoneIsSaid) {
+    // Half of the regional raster is nodata: about half of each station's zone is covered.
+    OuterSurvey s(testing::PlaneGrid(40, 40, {-200, 10, 0, 200, 0, -10}), Flat(50, 40, 4000, 0.5),
+                  "3 0.5 0.5 100 1\n");
+    s.in.radius = "100";
+    s.in.outerRadius = 3000;
+    s.Run();
+    ASSERT_EQ(s.run.StationsPartlyCovered, std::vector<int>{0});
+    EXPECT_NEAR(s.run.OuterCoverage[0], 0.5, 0.02);
+    const std::string w = CoverageWarning(s.run);
+    EXPECT_NE(w.find("nie pokrywa całej strefy zewnętrznej 1 z 1 stacji"), std::string::npos) << w;
+    EXPECT_NE(w.find(": 3 ("), std::string::npos) << w;
+}
+
+TEST(OuterZoneRunTest, AnOuterRadiusInsideTheReadingRadiusIsRefused) {
+    OuterSurvey s(Flat(10, 10, 200), Flat(10, 50, 2000), "1 0 0 0 1\n");
+    s.in.radius = "100";
+    s.in.outerRadius = 100;
+    RecordingHost host;
+    EXPECT_EQ(s.run.Licz(s.in, host), RunOutcome::Stopped);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, texts::OuterRadiusTooSmall);
+    s.in.outerRadius = 2000;
+    s.dir.Write("region.tif", "not a raster");
+    RecordingHost bad;
+    EXPECT_EQ(s.run.Licz(s.in, bad), RunOutcome::Stopped);
+    ASSERT_EQ(bad.messages.size(), 1u);
+    EXPECT_EQ(bad.messages[0].text, texts::RegionalDemError);
+}
+
+}  // namespace
+}  // namespace kestrum
