@@ -146,6 +146,10 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     const double rounding =
         0.5 / r3 * 16 * eps * (std::fabs(m.m2) + 2 * std::fabs(zq) + std::fabs(q2));
     r.bound = quad + second + unmodelled + bump + rounding;
+    r.du = du;
+    r.varu = varu;
+    r.wabs = wabs;
+    r.perArea = (bump + rounding) / A;
     return r;
 }
 

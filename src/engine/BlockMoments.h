@@ -51,6 +51,10 @@ struct BlockModel {
     double ubar = 0;
     double dipole = 0;
     double bound = 0;
+    // For a part of the block: u's range over the block and its variance at most, the
+    // largest |w|, and the bounds that do not shrink with the part (bulge, rounding) per
+    // unit area.
+    double du = 0, varu = 0, wabs = 0, perArea = 0;
 };
 BlockModel ModelBlock(const Moments& m, const BlockSetting& b);
 

@@ -12,8 +12,11 @@
 // bounds.
 //
 // Error budget: every block that is whole (all squares valid) and lies between the two
-// polygons is a candidate element with a conservative bound on its error; blocks crossing
-// a polygon or holding nodata are opened, down to triangles, which are exact. Then the
+// polygons is a candidate element with a conservative bound on its error; so is a whole
+// block crossing the outer polygon, as its part within the polygon laid flat (far from the
+// station the circle's squares would otherwise cost more than all the rest). Blocks
+// crossing the inner polygon or holding nodata are opened, down to triangles, which are
+// exact and clipped against the polygons. Then the
 // candidate with the largest bound is opened, again and again, until the bounds add up to
 // no more than the tolerance (less a tenth for rounding): the tolerance goes where it saves
 // the most elements, instead of being shared out by area, which would starve the rings near
@@ -568,6 +571,11 @@ class Walk {
             return a.level != b.level ? a.level > b.level : a.J != b.J ? a.J < b.J : a.I < b.I;
         });
         for (const Candidate& c : heap_) {
+            if (c.clipped) {
+                ClippedElement(BoxOf(c.level, c.I, c.J), c.model);
+                bound_.Add(c.bound);
+                continue;
+            }
             Element(BoxOf(c.level, c.I, c.J), c.model);
             bound_.Add(c.bound);
         }
@@ -680,12 +688,23 @@ class Walk {
         const Moments& m = Fetch(level, I, J);
         if (m.squares == 0) return;
         const bool whole = m.squares == (std::int64_t{1} << (2 * level));
-        if (tol_ > 0 && whole && b.rmin >= ann_.SafeMin() && b.rmax <= ann_.SafeMax() &&
-            b.rmin > 0) {
+        if (tol_ > 0 && whole && b.rmin >= ann_.SafeMin() && b.rmin > 0) {
             const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
-            const double bound = std::fabs(rho_) * model.bound;
+            double bound = std::fabs(rho_) * model.bound;
+            const bool clipped = b.rmax > ann_.SafeMax();
+            if (clipped) {
+                // The part within the outer polygon as a flat prism at ubar: phi moves by at
+                // most rmin^-3 / 2 times |u - ubar|, whose integral over the part is at most
+                // its area times du, or sqrt(part's area x the block's int (u - ubar)^2).
+                const double part = PartArea(b);
+                const double A = (b.x1 - b.x0) * (b.y1 - b.y0);
+                const double r3 = b.rmin * b.rmin * b.rmin;
+                bound = std::fabs(rho_) *
+                        (0.5 / r3 * std::min(model.du * part, std::sqrt(part * A * model.varu)) +
+                         model.perArea * part);
+            }
             if (std::isfinite(bound)) {
-                heap_.push_back({bound, level, I, J, model});
+                heap_.push_back({bound, level, I, J, model, clipped});
                 std::push_heap(heap_.begin(), heap_.end(), Less);
                 total_ += bound;
                 return;
@@ -723,6 +742,52 @@ class Walk {
         sum_.Add(dg);
         sum_.Add(rho_ * model.dipole);
         area_.Add((b.x1 - b.x0) * (b.y1 - b.y0));
+        ++blocks_;
+    }
+
+    // The block's rectangle within the outer polygon, as convex pieces at height z.
+    void BlockPieces(const Box& b, double z) {
+        pts_.clear();
+        sizes_.clear();
+        const ClipPoint nw{b.x0, b.y1, z}, ne{b.x1, b.y1, z}, sw{b.x0, b.y0, z}, se{b.x1, b.y0, z};
+        ann_.Clip(nw, ne, se, pts_, sizes_);
+        ann_.Clip(nw, se, sw, pts_, sizes_);
+    }
+
+    double PartArea(const Box& b) {
+        BlockPieces(b, 0);
+        double area = 0;
+        std::size_t at = 0;
+        for (int n : sizes_) {
+            const ClipPoint* p = pts_.data() + at;
+            for (int k = 0; k < n; ++k) {
+                const ClipPoint& a = p[k];
+                const ClipPoint& c = p[(k + 1) % n];
+                area += (a.x * c.y - a.y * c.x) / 2;
+            }
+            at += static_cast<std::size_t>(n);
+        }
+        return area;
+    }
+
+    // A block crossing the outer polygon: its part within, flat at the model's height.
+    void ClippedElement(const Box& b, const outer::BlockModel& model) {
+        BlockPieces(b, zp_ + std::sqrt(model.ubar));
+        std::size_t at = 0;
+        for (int n : sizes_) {
+            const ClipPoint* p = pts_.data() + at;
+            for (int k = 1; k + 1 < n; ++k) {
+                const double area2 = (p[k].x - p[0].x) * (p[k + 1].y - p[0].y) -
+                                     (p[k].y - p[0].y) * (p[k + 1].x - p[0].x);
+                if (!(area2 > 1e-12)) continue;
+                double dg = 0;
+                AddPrismPair({p[0].x, p[k].x, p[k + 1].x}, {p[0].y, p[k].y, p[k + 1].y},
+                             {p[0].z, p[k].z, p[k + 1].z}, 0, 0, zp_, zzp_, rho_, dg);
+                sum_.Add(dg);
+                area_.Add(area2 / 2);
+            }
+            at += static_cast<std::size_t>(n);
+        }
         ++blocks_;
     }
 
@@ -791,6 +856,7 @@ class Walk {
         double bound;
         int level, I, J;
         outer::BlockModel model;
+        bool clipped;  // crosses the outer polygon: its part within, without dipole
     };
     static bool Less(const Candidate& a, const Candidate& b) {
         if (a.bound != b.bound) return a.bound < b.bound;

@@ -19,7 +19,7 @@ double Env(const char* name) {
 
 TEST(OuterZoneGmtChild, Compute) {
     const char* grid = std::getenv("KESTRUM_GMT_GRID");
-    ASSERT_NE(grid, nullptr);
+    if (grid == nullptr) GTEST_SKIP() << "run by scripts/compare-gmt.sh";
     RegionalDem dem;
     ReadError err;
     ASSERT_TRUE(dem.Open(grid, 0, &err)) << err.Describe();
