@@ -37,7 +37,7 @@ class OuterZoneDialog : public QDialog {
     // usable.
     bool Choice(OuterZoneChoice& out, QString& why) const;
 
-  protected:
+    // OK: closes the dialog only when the fields are usable, else says why.
     void accept() override;
 
   private:
