@@ -1,0 +1,411 @@
+#include "cli/Options.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/MeshExport.h"
+#include "data/TextNumbers.h"
+#include "engine/Engine.h"
+
+namespace kestrum::cli {
+
+namespace {
+
+// What a file option names, for the checks before the run.
+enum class Role {
+    None,
+    Input,   // read by the run: never an output
+    Output,  // written: its folder must be writable
+    Table,   // written, and an existing one is replaced only with --overwrite
+};
+
+// One option: its usage lines, whether it takes a value, the path it stores, and what it
+// does with the value (an error for the usage message, or empty).
+struct Option {
+    const char* name;
+    const char* alias;    // another spelling, or null
+    const char* section;  // the heading it is listed under
+    const char* usage;    // its lines of the usage text
+    bool value;
+    Role role;
+    std::optional<std::string> CommandLine::*path;  // where a file option's path goes
+    std::string (*take)(CommandLine&, const std::string&);
+};
+
+constexpr const char* kFiles = "Input and output:";
+constexpr const char* kNumbers = R"(Numbers (always with "." as the decimal point):)";
+constexpr const char* kTerrain = "Terrain points and rasters:";
+constexpr const char* kRunning = "Running:";
+
+std::string WholeAtLeastOne(const std::string& v, int& into, const char* error) {
+    std::int32_t n = 0;
+    if (!ParseIntToken(v, n) || n < 1) return error;
+    into = n;
+    return {};
+}
+
+// "WxH", both whole numbers within the limits the drawing can afford.
+bool ParseMapSize(std::string_view text, int& width, int& height) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    std::int32_t w = 0, h = 0;
+    if (!ParseIntToken(text.substr(0, x), w) || !ParseIntToken(text.substr(x + 1), h)) {
+        return false;
+    }
+    if (w < 100 || h < 100 || w > 10000 || h > 10000) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// In the order of the usage text.
+const std::vector<Option>& Options() {
+    using C = CommandLine;
+    using V = const std::string&;
+    static const std::vector<Option> options = {
+        {"--stations", nullptr, kFiles,
+         "  --stations FILE     station file, one station a line: nr x y z st\n", true, Role::Input,
+         &C::stations, nullptr},
+        {"--terrain", nullptr, kFiles,
+         "  --terrain FILE      terrain: a point file, one point a line: x y z (triangulated "
+         "here),\n"
+         "                      or an elevation raster GDAL reads (GeoTIFF, ASCII grid, ...), "
+         "used\n"
+         "                      as its own grid of cell centres and read only around the "
+         "stations\n",
+         true, Role::Input, &C::terrain, nullptr},
+        {"--band", nullptr, kFiles,
+         "  --band N            the band of a raster with several (1-based)\n", true, Role::None,
+         nullptr,
+         [](C& c, V v) {
+             return WholeAtLeastOne(v, c.in.band, "--band needs a whole number >= 1");
+         }},
+        {"--mesh", nullptr, kFiles,
+         "  --mesh FILE         ready triangulated terrain: an OFF, ASCII PLY or ASCII VTK mesh\n",
+         true, Role::Input, &C::mesh, nullptr},
+        {"--out", nullptr, kFiles,
+         "  --out FILE          result file; an existing file is refused unless --overwrite\n",
+         true, Role::Output, &C::out, nullptr},
+        {"--overwrite", nullptr, kFiles, "  --overwrite         replace an existing result file\n",
+         false, Role::None, nullptr,
+         [](C& c, V) {
+             c.overwrite = true;
+             return std::string();
+         }},
+        {"--resume", nullptr, kFiles,
+         "  --resume            continue a run that was stopped (killed, the machine rebooted) "
+         "from\n"
+         "                      the stations already in the result file, after checking that "
+         "they\n"
+         "                      belong to the same inputs and settings (the resume data that "
+         "every\n"
+         "                      run writes beside the result file, FILE.kestrum)\n",
+         false, Role::None, nullptr,
+         [](C& c, V) {
+             c.in.resume = true;
+             return std::string();
+         }},
+        {"--save-mesh", nullptr, kFiles,
+         "  --save-mesh FILE    after the run, write the terrain and triangles used as a mesh "
+         "in\n"
+         "                      the format the extension names: .off, .ply or .vtk (a later "
+         "run\n"
+         "                      with --mesh FILE reproduces the results)\n",
+         true, Role::Output, &C::saveMesh, nullptr},
+        {"--map", nullptr, kFiles,
+         "  --map FILE          after the run, draw the corrections on the terrain into an "
+         "image:\n"
+         "                      .png, .jpg or .jpeg (needs no display)\n",
+         true, Role::Output, &C::map, nullptr},
+        {"--map-size", nullptr, kFiles,
+         "  --map-size WxH      size of the map in pixels, each side 100 to 10000 (default "
+         "1600x1200)\n",
+         true, Role::None, nullptr,
+         [](C& c, V v) {
+             if (!ParseMapSize(v, c.mapWidth, c.mapHeight))
+                 return std::string("--map-size needs WIDTHxHEIGHT, each 100 to 10000 pixels");
+             c.mapSize = true;
+             return std::string();
+         }},
+        {"--csv", nullptr, kFiles,
+         "  --csv FILE          also write the stations as a table: a header line, "
+         "comma-separated,\n"
+         "                      full precision, with the height check and the settings, a row "
+         "as\n"
+         "                      soon as its station is done\n",
+         true, Role::Table, &C::csv, nullptr},
+        {"--gpkg", nullptr, kFiles,
+         "  --gpkg FILE         the same table as a GeoPackage point layer \"stacje\" for GIS\n"
+         "                      (an existing CSV or GeoPackage is replaced only with "
+         "--overwrite)\n",
+         true, Role::Table, &C::gpkg, nullptr},
+
+        {"--density", nullptr, kNumbers,
+         "  --density D         rock density in g/cm3 (default 2)\n", true, Role::None, nullptr,
+         [](C& c, V v) {
+             c.in.density = v;
+             return std::string();
+         }},
+        {"--radius", nullptr, kNumbers,
+         "  --radius R          reading radius in metres (default 50)\n", true, Role::None, nullptr,
+         [](C& c, V v) {
+             c.in.radius = v;
+             return std::string();
+         }},
+        {"--flat-radius", nullptr, kNumbers,
+         "  --flat-radius F     flattening radius around the stations in metres (default 0);\n"
+         "                      must be less than the reading radius\n",
+         true, Role::None, nullptr,
+         [](C& c, V v) {
+             c.in.flatRadius = v;
+             return std::string();
+         }},
+        {"--height-tolerance", nullptr, kNumbers,
+         "  --height-tolerance M  stations whose ground height differs from the terrain's by "
+         "more\n"
+         "                      than M metres are named in a warning (default 1)\n",
+         true, Role::None, nullptr,
+         [](C& c, V v) {
+             double m = 0;
+             if (!ParseRealToken(v, m) || !(m >= 0))
+                 return std::string("--height-tolerance needs a number of metres >= 0");
+             c.heightTolerance = m;
+             return std::string();
+         }},
+
+        {"--merge", nullptr, kTerrain,
+         "  --merge             add the stations to the terrain and flatten around them "
+         "(default)\n",
+         false, Role::None, nullptr,
+         [](C& c, V) {
+             c.in.mergeStations = true;
+             return std::string();
+         }},
+        {"--no-merge", nullptr, kTerrain, "  --no-merge          use the terrain as read\n", false,
+         Role::None, nullptr,
+         [](C& c, V) {
+             c.in.mergeStations = false;
+             return std::string();
+         }},
+
+        {"--threads", nullptr, kRunning,
+         "  --threads N         threads for the station loop (default: every core)\n", true,
+         Role::None, nullptr,
+         [](C& c, V v) {
+             return WholeAtLeastOne(v, c.threads, "--threads needs a whole number >= 1");
+         }},
+        {"--stats", nullptr, kRunning,
+         "  --stats             print the time of each stage, the prisms evaluated and the "
+         "peak\n"
+         "                      memory on standard error when the run ends\n",
+         false, Role::None, nullptr,
+         [](C& c, V) {
+             c.stats = true;
+             return std::string();
+         }},
+        {"-h", "--help", kRunning, "\n  -h, --help          show this help\n", false, Role::None,
+         nullptr,
+         [](C& c, V) {
+             c.help = true;
+             return std::string();
+         }},
+        {"--version", nullptr, kRunning, "  --version           show the version\n", false,
+         Role::None, nullptr,
+         [](C& c, V) {
+             c.version = true;
+             return std::string();
+         }},
+    };
+    return options;
+}
+
+constexpr const char* kExitStatus =
+    R"(Exit status: 0 when the result file is complete, 1 when the run stopped with a message
+(printed on standard error), 2 for a usage error. Stations without any triangle within
+the reading radius get the correction 0 and are named in a warning on standard error, as
+are stations whose height disagrees with the terrain.
+)";
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Why a file cannot be written at that path, checked before the run; empty when it can.
+std::string CannotWrite(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        return "Nie można zapisać pliku " + path + ": nie ma folderu " + dir.string();
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return "Nie można zapisać pliku " + path + ": brak prawa zapisu w folderze " +
+               dir.string() + " (" + std::strerror(errno) + ")";
+    }
+    if (std::filesystem::is_directory(p, ec)) {
+        return "Nie można zapisać pliku " + path + ": to folder, nie plik";
+    }
+    return {};
+}
+
+// Two names of one existing file, by path, link or hard link.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The paths given for options of a role, in the table's order, with the option's name.
+std::vector<std::pair<const char*, std::string>> Paths(const CommandLine& c, bool outputs) {
+    std::vector<std::pair<const char*, std::string>> paths;
+    for (const Option& o : Options()) {
+        const bool output = o.role == Role::Output || o.role == Role::Table;
+        if (o.path == nullptr || output != outputs || o.role == Role::None) continue;
+        if (const std::optional<std::string>& p = c.*o.path) paths.emplace_back(o.name, *p);
+    }
+    return paths;
+}
+
+}  // namespace
+
+RunInputs CommandLine::Inputs() const {
+    RunInputs r = in;
+    r.preview = false;
+    r.stations = {stations.value_or(""), stations.value_or("")};
+    r.result = {out.value_or(""), out.value_or("")};
+    if (terrain) {
+        r.terrain = {*terrain, *terrain};
+    } else {
+        r.meshFile = true;
+        r.mesh = {mesh.value_or(""), mesh.value_or("")};
+    }
+    if (csv) r.csv = *csv;
+    if (gpkg) r.gpkg = *gpkg;
+    r.resumeData = true;
+    return r;
+}
+
+void CommandLine::Configure(Engine& run) const {
+    run.Threads = threads;
+    run.HeightTolerance = heightTolerance;
+}
+
+std::string Usage(const Program& program) {
+    std::string text = "Usage: " + program.invocation + "\n\n" + program.about;
+    const char* section = nullptr;
+    for (const Option& o : Options()) {
+        if (section == nullptr || std::strcmp(section, o.section) != 0) {
+            section = o.section;
+            text += std::string("\n") + section + "\n";
+        }
+        text += o.usage;
+    }
+    return text + "\n" + kExitStatus;
+}
+
+int UsageError(const Program& program, const std::string& what) {
+    std::cerr << program.name << ": " << what << "\nTry '" << program.name << " --help'.\n";
+    return 2;
+}
+
+const char* MapFormat(const std::string& path) {
+    const std::string ext = Lower(std::filesystem::path(path).extension().string());
+    if (ext == ".png") return "png";
+    if (ext == ".jpg" || ext == ".jpeg") return "jpeg";
+    return nullptr;
+}
+
+std::optional<int> Parse(const Program& program, int argc, char** argv, CommandLine& c) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const Option* option = nullptr;
+        for (const Option& o : Options()) {
+            if (a == o.name || (o.alias != nullptr && a == o.alias)) option = &o;
+        }
+        if (option == nullptr) return UsageError(program, "unknown argument '" + a + "'");
+        std::string v;
+        if (option->value) {
+            if (i + 1 >= argc) return UsageError(program, a + " needs a value");
+            v = argv[++i];
+        }
+        if (option->path != nullptr) c.*option->path = v;
+        if (option->take != nullptr) {
+            const std::string error = option->take(c, v);
+            if (!error.empty()) return UsageError(program, error);
+        }
+        if (c.help) {
+            std::cout << Usage(program);
+            return 0;
+        }
+        if (c.version) {
+            std::cout << program.name << ' ' << KESTRUM_VERSION << '\n';
+            return 0;
+        }
+    }
+    if (!c.stations) return UsageError(program, "--stations is required");
+    if (!c.out) return UsageError(program, "--out is required");
+    if (c.terrain.has_value() == c.mesh.has_value()) {
+        return UsageError(program, "give exactly one of --terrain and --mesh");
+    }
+    if (c.mapSize && !c.map) return UsageError(program, "--map-size needs --map");
+    if (c.saveMesh && MeshFormatOf(*c.saveMesh) == MeshFormat::Unknown) {
+        return UsageError(program, "--save-mesh needs a name ending in .off, .ply or .vtk");
+    }
+    if (c.map && MapFormat(*c.map) == nullptr) {
+        return UsageError(program, "--map needs a name ending in .png, .jpg or .jpeg");
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CheckOutputs(const Program& program, const CommandLine& c) {
+    const auto outputs = Paths(c, true);
+    const auto inputs = Paths(c, false);
+    // Paths that name a table, whichever option gives them.
+    std::vector<std::string> tables;
+    for (const Option& o : Options()) {
+        if (o.role == Role::Table && (c.*o.path).has_value()) tables.push_back(*(c.*o.path));
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const auto& [option, path] = outputs[i];
+        for (const auto& input : inputs) {
+            if (SameFile(path, input.second)) {
+                std::cerr << texts::ResultIsInput << path << " (" << option << ")\n";
+                return 1;
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (path == outputs[j].second || SameFile(path, outputs[j].second)) {
+                return UsageError(
+                    program, std::string(option) + " names the same file as " + outputs[j].first);
+            }
+        }
+        const std::string why = CannotWrite(path);
+        if (!why.empty()) {
+            std::cerr << why << '\n';
+            return 1;
+        }
+        // The tables, like the result file, replace nothing without being told.
+        std::error_code ec;
+        bool table = false;
+        for (const std::string& t : tables)
+            table = table || t == path;
+        if (table && !c.overwrite && !c.in.resume && std::filesystem::exists(path, ec)) {
+            std::cerr << "Plik " << path << " istnieje (" << option
+                      << "); zastąpi go dopiero --overwrite\n";
+            return 1;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrum::cli

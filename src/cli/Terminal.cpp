@@ -1,0 +1,166 @@
+#include "cli/Terminal.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "data/MeshExport.h"
+#include "engine/Engine.h"
+
+#ifdef KESTRUM_MAP
+#include <QGuiApplication>
+#include <QImageWriter>
+
+#include "map/CorrectionMap.h"
+#endif
+
+namespace kestrum::cli {
+
+namespace {
+
+// The run's messages about numbers name the window's edits; here the numbers come from
+// options.
+std::string ForTheCommandLine(const std::string& text) {
+    if (text == texts::DensityConversion)
+        return "Błąd konwersji gęstości podanej w --density na liczbę";
+    if (text == texts::RadiusConversion)
+        return "Błąd konwersji promienia podanego w --radius na liczbę";
+    if (text == texts::FlatRadiusConversion)
+        return "Błąd konwersji promienia do wypłaszczenia podanego w --flat-radius na liczbę";
+    return text;
+}
+
+#ifdef KESTRUM_MAP
+void SaveMap(const std::string& path, int width, int height, const Engine& run,
+             const std::string& stations) {
+    const QString nazwa =
+        QString::fromStdString(std::filesystem::path(stations).filename().string());
+    const CorrectionMap mapa(MapDataOf(run, nazwa));
+    const QImage obraz = mapa.Image(QSize(width, height));
+    if (obraz.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
+    QImageWriter writer(QString::fromStdString(path), MapFormat(path));
+    if (!writer.write(obraz)) {
+        throw std::runtime_error("cannot write the map " + path + ": " +
+                                 writer.errorString().toStdString());
+    }
+}
+#endif
+
+}  // namespace
+
+TerminalHost::TerminalHost(bool overwrite) : overwrite_(overwrite), tty_(::isatty(2) != 0) {}
+
+void TerminalHost::Message(const std::string& text, const std::string& detail) {
+    EndBar();
+    std::cerr << ForTheCommandLine(text) << '\n';
+    if (!detail.empty()) std::cerr << "  " << detail << '\n';
+}
+
+bool TerminalHost::AskYesNo(const std::string& text) {
+    if (overwrite_) return true;
+    EndBar();
+    std::string shown = text;
+    for (char& c : shown) {
+        if (c == '\r') c = ' ';
+    }
+    std::cerr << shown << "\n(not overwritten: give --overwrite to replace it)\n";
+    return false;
+}
+
+void TerminalHost::Status(const std::string& text) {
+    status_ = text;
+    if (tty_) Draw();
+}
+
+void TerminalHost::Progress(int percent) {
+    percent_ = percent;
+    if (tty_) Draw();
+}
+
+void TerminalHost::EndBar() {
+    if (drawn_) std::cerr << '\n';
+    drawn_ = false;
+}
+
+void TerminalHost::Draw() {
+    constexpr int kWidth = 30;
+    const int filled = percent_ * kWidth / 100;
+    std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+              << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] ";
+    char pct[8];
+    std::snprintf(pct, sizeof pct, "%3d%%", percent_);
+    std::cerr << pct << "  " << status_ << "\033[K" << std::flush;
+    drawn_ = true;
+}
+
+// Text and images need a GUI application, but never a screen: the offscreen platform
+// works in a terminal, over ssh and in a cron job alike. The application keeps argc and
+// argv, so they live here beside it.
+struct AfterRun::Drawing {
+    int argc = 1;
+    char* argv[2] = {nullptr, nullptr};
+#ifdef KESTRUM_MAP
+    std::optional<QGuiApplication> app;
+#endif
+};
+
+AfterRun::AfterRun(const Program& program, const CommandLine& options, char* argv0)
+    : program_(program), options_(options), drawing_(std::make_unique<Drawing>()) {
+    drawing_->argv[0] = argv0;
+#ifdef KESTRUM_MAP
+    if (options_.map) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        drawing_->app.emplace(drawing_->argc, drawing_->argv);
+    }
+#endif
+}
+
+AfterRun::~AfterRun() = default;
+
+std::optional<int> AfterRun::Unavailable() const {
+#ifndef KESTRUM_MAP
+    if (options_.map) {
+        return UsageError(
+            program_, "this " + program_.name + " was built without Qt: --map is not available");
+    }
+#endif
+    return std::nullopt;
+}
+
+void AfterRun::Do(const Engine& run) const {
+    for (const std::string& warning : {NoTrianglesWarning(run), HeightWarning(run)}) {
+        if (!warning.empty()) std::cerr << warning << '\n';
+    }
+    if (options_.saveMesh) WriteMesh(*options_.saveMesh, run.ListaPunktowTeren, run.ListaTrojkatow);
+#ifdef KESTRUM_MAP
+    if (options_.map) {
+        SaveMap(*options_.map, options_.mapWidth, options_.mapHeight, run, *options_.stations);
+    }
+#endif
+    if (options_.stats) PrintStats(run);
+}
+
+void PrintStats(const Engine& run) {
+    const auto& s = run.Stats;
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "reading      %10.3f s\n"
+                  "densifying   %10.3f s\n"
+                  "triangulating%10.3f s  (%d points, %d triangles)\n"
+                  "correction   %10.3f s  (%d stations, %lld prisms, %d threads)\n"
+                  "peak memory  %10.1f MB\n",
+                  s.reading, s.densifying, s.triangulating, run.ListaPunktowTeren.Count(),
+                  run.ListaTrojkatow.Count(), s.correction, run.ListaPunktow.Count(), s.prisms,
+                  s.threads, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::cerr << buf;
+}
+
+}  // namespace kestrum::cli

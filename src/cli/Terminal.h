@@ -1,0 +1,69 @@
+// The terminal side of a run from the command line: the host that prints the run's
+// messages and draws its progress, and what is done once the run has completed.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/Options.h"
+#include "engine/RunHost.h"
+
+namespace kestrum {
+
+class Engine;
+
+namespace cli {
+
+// The run's messages on standard error, in the options' words; the progress as a bar when
+// standard error is a terminal.
+class TerminalHost : public RunHost {
+  public:
+    explicit TerminalHost(bool overwrite);
+
+    void Message(const std::string& text, const std::string& detail) override;
+    bool AskYesNo(const std::string& text) override;
+    void Status(const std::string& text) override;
+    void Progress(int percent) override;
+    void Preview(const TListaMoja<TTripleDouble>&, const TListaMoja<Tmatrix3int>&) override {}
+
+    // Ends the bar's line, so that what is printed next starts a line of its own.
+    void EndBar();
+
+  private:
+    void Draw();
+
+    bool overwrite_;
+    bool tty_;
+    bool drawn_ = false;
+    int percent_ = 0;
+    std::string status_;
+};
+
+// What the options ask for once the run has completed: the warnings, the saved mesh, the
+// map and the statistics. Made before the run: the map needs its drawing application.
+class AfterRun {
+  public:
+    AfterRun(const Program& program, const CommandLine& options, char* argv0);
+    ~AfterRun();
+    AfterRun(const AfterRun&) = delete;
+    AfterRun& operator=(const AfterRun&) = delete;
+
+    // The exit status of a usage error, after its message, when this build cannot do what
+    // was asked.
+    std::optional<int> Unavailable() const;
+    // Raises what writing the mesh or the map raises.
+    void Do(const Engine& run) const;
+
+  private:
+    struct Drawing;
+    const Program& program_;
+    const CommandLine& options_;
+    std::unique_ptr<Drawing> drawing_;
+};
+
+// The time of each stage, the prisms evaluated and the peak memory, on standard error.
+void PrintStats(const Engine& run);
+
+}  // namespace cli
+}  // namespace kestrum
