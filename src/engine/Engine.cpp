@@ -26,6 +26,7 @@
 #include "engine/GridMerge.h"
 #include "engine/ResultFile.h"
 #include "engine/RunOutputs.h"
+#include "engine/RunRecords.h"
 #include "engine/StationLoop.h"
 #include "engine/StationPool.h"
 #include "engine/TinHeight.h"
@@ -671,20 +672,10 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
     }
     const int first = *start;
     const int count = ListaPunktow.Count();
-    // Stations kept from an earlier run keep the correction their line shows.
-    Corrections.assign(static_cast<std::size_t>(first), std::nan(""));
-    TrianglesSummed.assign(static_cast<std::size_t>(first), -1);
+    BeginRecords(*this, first);
     auto write = [&](int n, const StationResult& r) {
         outputs.Write(n, r);
-        Corrections.push_back(r.correction);
-        TrianglesSummed.push_back(r.triangles);
-        if (r.triangles == 0) StationsWithoutTriangles.push_back(n);
-        Stats.prisms += 2LL * r.triangles;
-        if (r.outerZone) {
-            OuterCoverage.resize(static_cast<std::size_t>(n), std::nan(""));
-            OuterCoverage.push_back(r.coverage);
-            if (r.coverage < 1 - 1e-9) StationsPartlyCovered.push_back(n);
-        }
+        RecordStation(*this, n, r);
     };
 
     if (PlainLoop || !index_->Usable() || count == first) {
