@@ -55,12 +55,26 @@ QString MapView::Description(int station) const {
     const QLocale polish(QLocale::Polish, QLocale::Poland);
     const auto i = static_cast<std::size_t>(station);
     QString t = QStringLiteral("Stacja %1: ").arg(map_->Data().stations[i].nr);
-    if (!map_->HasCorrection(station)) return t + QStringLiteral("bez poprawki");
-    t += polish.toString(map_->Data().corrections[i], 'f', 6) + QStringLiteral(" mGal");
-    if (map_->IsOutlier(station)) t += QStringLiteral(" (odstająca)");
-    if (map_->WithoutTriangles(station)) {
-        t += QStringLiteral(" (brak trójkątów w promieniu %1 m, nic nie zsumowano)")
-                 .arg(polish.toString(map_->Data().radius, 'g', 6));
+    if (!map_->HasCorrection(station)) {
+        t += QStringLiteral("bez poprawki");
+    } else {
+        t += polish.toString(map_->Data().corrections[i], 'f', 6) + QStringLiteral(" mGal");
+        if (map_->IsOutlier(station)) t += QStringLiteral(" (odstająca)");
+        if (map_->WithoutTriangles(station)) {
+            t += QStringLiteral(" (brak trójkątów w promieniu %1 m, nic nie zsumowano)")
+                     .arg(polish.toString(map_->Data().radius, 'g', 6));
+        }
+    }
+    // Heights are checked before the corrections: a run stopped early has them too.
+    if (map_->OffTerrainHeight(station)) {
+        if (const std::optional<double> dz = map_->HeightDifference(station)) {
+            const QString sign = *dz > 0 ? QStringLiteral("+") : QString();
+            t += QStringLiteral(" (wysokość o %1%2 m inna niż terenu)")
+                     .arg(sign, polish.toString(*dz, 'f', 2));
+        } else {
+            t += QStringLiteral(" (wysokość różna od terenu o więcej niż %1 m)")
+                     .arg(polish.toString(map_->Data().heightTolerance, 'g', 6));
+        }
     }
     return t;
 }

@@ -94,6 +94,18 @@ MapData MapDataOf(const Engine& run, const QString& name) {
             }
         }
     }
+    d.heightDifferences = run.HeightDifferences;
+    if (d.heightDifferences.size() > d.stations.size())
+        d.heightDifferences.resize(d.stations.size());
+    d.heightTolerance = run.HeightTolerance;
+    if (!run.StationsOffTheTerrain.empty()) {
+        d.offTerrainHeight.assign(d.stations.size(), false);
+        for (int i : run.StationsOffTheTerrain) {
+            if (i >= 0 && static_cast<std::size_t>(i) < d.stations.size()) {
+                d.offTerrainHeight[static_cast<std::size_t>(i)] = true;
+            }
+        }
+    }
     return d;
 }
 
@@ -129,6 +141,9 @@ CorrectionMap::CorrectionMap(MapData data) : data_(std::move(data)) {
     withoutTriangles_.assign(data_.stations.size(), false);
     for (std::size_t i = 0; i < withoutTriangles_.size() && i < data_.withoutTriangles.size(); ++i)
         withoutTriangles_[i] = data_.withoutTriangles[i];
+    offTerrainHeight_.assign(data_.stations.size(), false);
+    for (std::size_t i = 0; i < offTerrainHeight_.size() && i < data_.offTerrainHeight.size(); ++i)
+        offTerrainHeight_[i] = data_.offTerrainHeight[i];
 
     // Robust, and blind to stations without triangles: see ScaleOf.
     const std::size_t n = std::min(data_.corrections.size(), data_.stations.size());
@@ -173,6 +188,10 @@ QColor CorrectionMap::MapBackground() {
 QColor CorrectionMap::RingColour() {
     return QColor(0, 102, 255);
 }
+// Magenta: in neither colour scale nor the height tints.
+QColor CorrectionMap::HeightMarkColour() {
+    return QColor(220, 0, 200);
+}
 
 bool CorrectionMap::WithoutTriangles(int i) const {
     return i >= 0 && static_cast<std::size_t>(i) < withoutTriangles_.size() &&
@@ -181,6 +200,25 @@ bool CorrectionMap::WithoutTriangles(int i) const {
 
 int CorrectionMap::WithoutTrianglesCount() const {
     return static_cast<int>(std::count(withoutTriangles_.begin(), withoutTriangles_.end(), true));
+}
+
+bool CorrectionMap::OffTerrainHeight(int i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < offTerrainHeight_.size() &&
+           offTerrainHeight_[static_cast<std::size_t>(i)];
+}
+
+int CorrectionMap::OffTerrainHeightCount() const {
+    return static_cast<int>(std::count(offTerrainHeight_.begin(), offTerrainHeight_.end(), true));
+}
+
+std::optional<double> CorrectionMap::HeightDifference(int i) const {
+    if (i < 0 || static_cast<std::size_t>(i) >= data_.heightDifferences.size() ||
+        static_cast<std::size_t>(i) >= data_.stations.size()) {
+        return std::nullopt;
+    }
+    const std::optional<double>& dz = data_.heightDifferences[static_cast<std::size_t>(i)];
+    if (!dz || !std::isfinite(*dz)) return std::nullopt;
+    return dz;
 }
 
 int CorrectionMap::Decimals(double step) {

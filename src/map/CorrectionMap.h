@@ -3,6 +3,7 @@
 // QPainter only (no widgets), so the batch command can write it without a display.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QColor>
@@ -31,6 +32,13 @@ struct MapData {
     // Per station from the first, may be shorter: no triangle lay within the reading
     // radius, so its correction is 0 only because nothing was summed.
     std::vector<bool> withoutTriangles;
+    // Per station from the first, may be shorter: its ground height less the terrain's
+    // height at its x, y, m; none where there is no terrain.
+    std::vector<std::optional<double>> heightDifferences;
+    double heightTolerance = 1.0;  // m
+    // Per station from the first, may be shorter: its height differs from the terrain's by
+    // more than the tolerance. Its correction is real; the mark only warns.
+    std::vector<bool> offTerrainHeight;
     double radius = 0;  // reading radius, m
     QString name;       // shown in the subtitle (e.g. the station file's name)
 };
@@ -74,6 +82,16 @@ class CorrectionMap {
     // neither outliers nor counted in the colour scale.
     bool WithoutTriangles(int station) const;
     int WithoutTrianglesCount() const;
+    // Stations whose height differs from the terrain's by more than the tolerance: a small
+    // triangle beside their symbol, pointing up when the station lies above the terrain,
+    // down when below. They keep their colour and count in the scale.
+    bool OffTerrainHeight(int station) const;
+    int OffTerrainHeightCount() const;
+    std::optional<double> HeightDifference(int station) const;  // m
+    // Where that triangle goes, px: its centre beside the station's symbol, and the radius
+    // of the circle through its corners.
+    QPointF HeightMarkCentre(const Layout& layout, int station) const;
+    static double HeightMarkRadius(const Layout& layout);
 
     // Colour scale: the range of the corrections that are not outliers. Sequential when
     // all corrections have one sign, else diverging with white at zero.
@@ -90,6 +108,7 @@ class CorrectionMap {
     static QColor Paper();          // paper around the map
     static QColor MapBackground();  // inside the frame where there is no terrain
     static QColor RingColour();
+    static QColor HeightMarkColour();
 
     void Draw(QPainter& p, QSizeF size) const;
     QImage Image(QSize size) const;
@@ -137,11 +156,14 @@ class CorrectionMap {
 
     void DrawTerrain(QPainter& p, const Layout& layout) const;
     void DrawStations(QPainter& p, const Layout& layout) const;
+    // How far the station's symbol reaches from its centre at that dot radius, px.
+    double SymbolReach(int station, double dotRadius) const;
     void DrawCoordinates(QPainter& p, const Layout& layout) const;
 
     MapData data_;
     CorrectionScale scale_;               // its outliers as many as the stations
     std::vector<bool> withoutTriangles_;  // as long as the station list
+    std::vector<bool> offTerrainHeight_;  // as long as the station list
     double zmin_ = 0, zmax_ = 0;
     double contourInterval_ = 0;
     double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0;

@@ -55,6 +55,20 @@ void CrossedSquare(QPainter& p, QPointF c, double r) {
                          Qt::MiterJoin));
 }
 
+void HeightMark(QPainter& p, QPointF c, double t, bool up) {
+    const double k = up ? 1 : -1;
+    QPainterPath s;
+    s.moveTo(c + QPointF(0, -k * t));
+    s.lineTo(c + QPointF(-0.866 * t, k * 0.5 * t));
+    s.lineTo(c + QPointF(0.866 * t, k * 0.5 * t));
+    s.closeSubpath();
+    p.strokePath(s, QPen(QColor(255, 255, 255, 230), std::max(2.0, t * 0.45), Qt::SolidLine,
+                         Qt::RoundCap, Qt::RoundJoin));
+    p.fillPath(s, CorrectionMap::HeightMarkColour());
+    p.strokePath(s, QPen(CorrectionMap::HeightMarkColour().darker(250), std::max(0.8, t * 0.14),
+                         Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
 QColor NumberColour(bool outlier, bool withoutTriangles) {
     return outlier            ? CorrectionMap::RingColour().darker(140)
            : withoutTriangles ? QColor(20, 20, 20)

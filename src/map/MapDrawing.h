@@ -54,6 +54,9 @@ void Ring(QPainter& p, QPointF c, double r);
 // A station without a triangle within the reading radius: a hollow crossed square, so that
 // its 0 reads as "nothing summed here" and not as a value of the colour scale.
 void CrossedSquare(QPainter& p, QPointF c, double r);
+// A station whose height differs from the terrain's: a small triangle centred on `c`, `t`
+// from its centre to its corners, pointing up or down, with a light halo.
+void HeightMark(QPainter& p, QPointF c, double t, bool up);
 QColor NumberColour(bool outlier, bool withoutTriangles);
 
 }  // namespace mapdrawing

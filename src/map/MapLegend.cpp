@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include <QLocale>
@@ -211,6 +212,13 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
             {1, QStringLiteral("brak trójkątów w promieniu: %1").arg(WithoutTrianglesCount()),
              QStringLiteral("(poprawka 0, nic nie zsumowano)")});
     }
+    if (OffTerrainHeightCount() > 0) {
+        rows.push_back({4,
+                        QStringLiteral("wysokość różna od terenu o więcej niż %1 m: %2")
+                            .arg(PolishLocale().toString(data_.heightTolerance, 'g', 6))
+                            .arg(OffTerrainHeightCount()),
+                        QStringLiteral("(trójkąt w górę: stacja wyżej, w dół: niżej)")});
+    }
     bool missing = false;
     for (int i = 0; i < static_cast<int>(data_.stations.size()); ++i)
         missing = missing || !HasCorrection(i);
@@ -253,6 +261,15 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
                     case 1:
                         CrossedSquare(p, c, r * 0.9);
                         break;
+                    case 4: {
+                        // The dot and its mark, the pair centred on the row's symbol.
+                        const double t = std::max(r * 0.9, f * 0.2);
+                        const double d = (r + t * 1.3) / std::numbers::sqrt2;
+                        const QPointF shift(d / 2, d / 2);
+                        Dot(p, c + shift, r, CorrectionColour((scale_.low + scale_.high) / 2));
+                        HeightMark(p, c + shift - QPointF(d, d), t, true);
+                        break;
+                    }
                     case 2:
                         p.setPen(QPen(QColor(110, 110, 110), std::max(1.0, r * 0.25)));
                         p.setBrush(QColor(255, 255, 255));

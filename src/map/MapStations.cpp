@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include <QPainterPath>
 
@@ -109,6 +110,27 @@ class BoxGrid {
 
 }  // namespace
 
+double CorrectionMap::SymbolReach(int i, double r) const {
+    // Out to the outer edge of the white halo each symbol is drawn with.
+    if (WithoutTriangles(i)) return (0.9 * r + std::max(3.0, 0.54 * r) / 2) * std::numbers::sqrt2;
+    if (IsOutlier(i)) return r * (1.9 + 0.375);
+    return r + std::max(1.0, r * 0.18) / 2;
+}
+
+double CorrectionMap::HeightMarkRadius(const Layout& layout) {
+    return std::max(3.5, layout.dotRadius * 0.9);
+}
+
+QPointF CorrectionMap::HeightMarkCentre(const Layout& layout, int i) const {
+    if (i < 0 || static_cast<std::size_t>(i) >= data_.stations.size()) return {};
+    const TDanePunktu& s = data_.stations[static_cast<std::size_t>(i)];
+    // Up and left of the symbol, clear of it (halo included), away from where the station's
+    // own number is tried first.
+    const double t = HeightMarkRadius(layout);
+    const double d = SymbolReach(i, layout.dotRadius) + std::max(1.5, t * 0.3) + 0.97 * t;
+    return layout.Pixel(s.x, s.y) - QPointF(d, d) / std::numbers::sqrt2;
+}
+
 void CorrectionMap::DrawStations(QPainter& p, const Layout& layout) const {
     const double r = layout.dotRadius;
     const int n = static_cast<int>(data_.stations.size());
@@ -144,6 +166,13 @@ void CorrectionMap::DrawStations(QPainter& p, const Layout& layout) const {
             p.drawEllipse(c, r, r);
         }
     }
+    // Over every symbol, so that no neighbour hides one.
+    const double t = HeightMarkRadius(layout);
+    for (int i : order) {
+        if (!OffTerrainHeight(i)) continue;
+        const std::optional<double> dz = HeightDifference(i);
+        HeightMark(p, HeightMarkCentre(layout, i), t, !dz || *dz >= 0);
+    }
 
     const double f = layout.textHeight;
     const double halo = f * 0.28;
@@ -171,15 +200,17 @@ std::vector<CorrectionMap::Label> CorrectionMap::Labels(const Layout& layout) co
     const QRectF& area = layout.frame;
     const int n = static_cast<int>(data_.stations.size());
 
-    // What each symbol keeps clear around it. Rings and crossed squares must stay whole;
-    // an ordinary dot had better stay uncovered, but may give way to an outlier's number.
+    // What each symbol keeps clear around it. Rings, crossed squares and height marks must
+    // stay whole; an ordinary dot had better stay uncovered, but may give way to an
+    // outlier's number. Station i's height mark is entry n + i.
     struct Clearance {
         QPointF c;
         double r = 0;
         bool hard = false;
     };
-    std::vector<Clearance> clearances(static_cast<std::size_t>(n));
-    std::vector<int> outliers, without, others;
+    std::vector<Clearance> clearances(2 * static_cast<std::size_t>(n));
+    std::vector<int> outliers, without, offHeight, others;
+    const double markReach = HeightMarkRadius(layout) * 1.25;
     const double cell = std::max(r * 6, f * 2.5);
     BoxGrid symbolGrid(area, cell);
     for (int i = 0; i < n; ++i) {
@@ -192,11 +223,21 @@ std::vector<CorrectionMap::Label> CorrectionMap::Labels(const Layout& layout) co
         k.r = IsOutlier(i) ? r * 2.35 : WithoutTriangles(i) ? r * 1.75 : r * 1.15;
         k.hard = IsOutlier(i) || WithoutTriangles(i);
         symbolGrid.Add(QRectF(c.x() - k.r, c.y() - k.r, 2 * k.r, 2 * k.r), i);
-        (IsOutlier(i) ? outliers : WithoutTriangles(i) ? without : others).push_back(i);
+        (IsOutlier(i)          ? outliers
+         : WithoutTriangles(i) ? without
+         : OffTerrainHeight(i) ? offHeight
+                               : others)
+            .push_back(i);
+        if (OffTerrainHeight(i)) {
+            Clearance& m = clearances[static_cast<std::size_t>(n + i)];
+            m = {HeightMarkCentre(layout, i), markReach, true};
+            symbolGrid.Add(QRectF(m.c.x() - m.r, m.c.y() - m.r, 2 * m.r, 2 * m.r), n + i);
+        }
     }
     // Who is numbered, in turn: outliers from the farthest off the scale, then stations
     // without triangles while there are few of them (many mean a radius too small, which
-    // the squares show without numbers), then the rest when there are few stations.
+    // the squares show without numbers), then, on the same terms, stations off the
+    // terrain's height, then the rest when there are few stations.
     auto pastScale = [this](int i) {
         const double v = data_.corrections[static_cast<std::size_t>(i)];
         return std::max(v - scale_.high, scale_.low - v);
@@ -205,6 +246,9 @@ std::vector<CorrectionMap::Label> CorrectionMap::Labels(const Layout& layout) co
                      [&](int a, int b) { return pastScale(a) > pastScale(b); });
     std::vector<int> queue = outliers;
     if (n <= 60 || without.size() <= 30) queue.insert(queue.end(), without.begin(), without.end());
+    if (n <= 60 || offHeight.size() <= 30) {
+        queue.insert(queue.end(), offHeight.begin(), offHeight.end());
+    }
     if (n <= 60) queue.insert(queue.end(), others.begin(), others.end());
 
     // Greedy placement, the most important first: eight places around the symbol, starting
@@ -232,7 +276,7 @@ std::vector<CorrectionMap::Label> CorrectionMap::Labels(const Layout& layout) co
     }
     constexpr int kDotPenalty = 1, kCrossingPenalty = 4, kSymbolPenalty = 10;
     BoxGrid labelGrid(area, cell);
-    std::vector<int> seen(static_cast<std::size_t>(n), -1);
+    std::vector<int> seen(clearances.size(), -1);
     int candidate = 0;
     for (int i : queue) {
         const bool outlier = IsOutlier(i), lacksTriangles = WithoutTriangles(i);
@@ -287,9 +331,9 @@ std::vector<CorrectionMap::Label> CorrectionMap::Labels(const Layout& layout) co
             if (penalty == 0) break;
         }
         // Over ordinary dots only an outlier's number, or the number of a station without
-        // triangles beside its square.
+        // triangles or off the terrain's height beside its symbol.
         if (least == std::numeric_limits<int>::max() ||
-            (least > 0 && !(outlier || lacksTriangles))) {
+            (least > 0 && !(outlier || lacksTriangles || OffTerrainHeight(i)))) {
             continue;
         }
         labelGrid.Add(BoundsOf(chosen.box, chosen.leader), static_cast<int>(labels.size()));

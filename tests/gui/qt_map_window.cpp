@@ -1,6 +1,7 @@
 // The map window: the map at the window's size, and the station under the cursor with its
 // reading radius.
 #include <cmath>
+#include <optional>
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -194,6 +195,56 @@ class TestMapWindow : public QObject {
                  qPrintable(f.StatusLine->text()));
         Hover(w, Centre(*w, 1));
         QVERIFY(!f.StatusLine->text().contains(QStringLiteral("trójkąt")));
+    }
+
+    void aStationOffTheTerrainHeightSaysBy_data() {
+        QTest::addColumn<bool>("flagged");
+        QTest::addColumn<QVariant>("dz");  // none when invalid
+        QTest::addColumn<bool>("corrected");
+        QTest::addColumn<QString>("expected");  // what follows "Stacja 103: "
+        QTest::newRow("above") << true << QVariant(2.35) << true
+                               << QStringLiteral(
+                                      "0,300000 mGal (wysokość o +2,35 m inna niż terenu)");
+        QTest::newRow("below") << true << QVariant(-1.6) << true
+                               << QStringLiteral(
+                                      "0,300000 mGal (wysokość o -1,60 m inna niż terenu)");
+        QTest::newRow("no difference given")
+            << true << QVariant() << true
+            << QStringLiteral("0,300000 mGal (wysokość różna od terenu o więcej niż 1,5 m)");
+        QTest::newRow("without a correction")
+            << true << QVariant(-12.5) << false
+            << QStringLiteral("bez poprawki (wysokość o -12,50 m inna niż terenu)");
+        QTest::newRow("within the tolerance")
+            << false << QVariant(1.25) << true << QStringLiteral("0,300000 mGal");
+    }
+    void aStationOffTheTerrainHeightSaysBy() {
+        QFETCH(bool, flagged);
+        QFETCH(QVariant, dz);
+        QFETCH(bool, corrected);
+        QFETCH(QString, expected);
+        MapWindow f;
+        MapData d = Survey();
+        d.heightTolerance = 1.5;
+        d.heightDifferences = {0.25, -3.0, std::nullopt};
+        if (dz.isValid()) d.heightDifferences[2] = dz.toDouble();
+        d.offTerrainHeight = {false, true, flagged};
+        if (!corrected) d.corrections.resize(2);
+        f.Display(d);
+        f.resize(900, 700);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        MapView* w = f.View;
+        Hover(w, Centre(*w, 2));
+        QCOMPARE(w->Pointed(), 2);
+        QCOMPARE(w->Description(2), QStringLiteral("Stacja 103: ") + expected);
+        QVERIFY2(f.StatusLine->text().startsWith(QStringLiteral("Stacja 103: ") + expected +
+                                                 QStringLiteral("  ·  x ")),
+                 qPrintable(f.StatusLine->text()));
+        // A station with a difference within the tolerance says nothing of it.
+        Hover(w, Centre(*w, 0));
+        QCOMPARE(w->Pointed(), 0);
+        QVERIFY2(!f.StatusLine->text().contains(QStringLiteral("wysokość")),
+                 qPrintable(f.StatusLine->text()));
     }
 
     void newDataForgetsTheStationUnderTheCursor() {

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <optional>
+#include <sstream>
 #include <utility>
 
 #include <QTest>
 
+#include "common/RecordingHost.h"
+#include "common/SurveyFolder.h"
 #include "engine/Engine.h"
 #include "map/CorrectionMap.h"
 
@@ -101,6 +106,19 @@ MapData Rectangle(double sx, double sy) {
     d.radius = std::min(sx, sy) / 10;
     d.name = QStringLiteral("prostokąt");
     return d;
+}
+
+// The mark's fill: in no colour scale nor the terrain's tints, nor between two of them.
+bool IsMarkColour(QRgb c) {
+    return Near(c, CorrectionMap::HeightMarkColour().rgb(), 40);
+}
+
+// Pixels of the height mark on the row `dy` below the mark's centre, across it.
+int MarkPixelsInRow(const QImage& im, QPointF centre, double t, double dy) {
+    int count = 0;
+    for (double dx = -1.2 * t; dx <= 1.2 * t; dx += 1)
+        count += IsMarkColour(Pixel(im, centre + QPointF(dx, dy)));
+    return count;
 }
 
 }  // namespace
@@ -371,7 +389,8 @@ class TestMap : public QObject {
         QFETCH(double, sx);
         QFETCH(double, sy);
         // Tiny negative corrections give long tick numbers; outliers at both ends, a station
-        // without triangles and one without a correction fill every row of the legend.
+        // without triangles, one off the terrain's height and one without a correction fill
+        // every row of the legend.
         MapData d = Rectangle(sx, sy);
         for (std::size_t k = 0; k < d.corrections.size(); ++k)
             d.corrections[k] = -0.000123456789 + 1.37e-6 * static_cast<double>(k);
@@ -379,6 +398,8 @@ class TestMap : public QObject {
         d.corrections[8] = 0.25;
         d.corrections.pop_back();
         d.withoutTriangles = {false, false, false, false, false, true};
+        d.offTerrainHeight = {false, true};
+        d.heightDifferences = {std::nullopt, -1.25};
         const CorrectionMap map(d);
         QCOMPARE(map.OutlierCount(), 2);
 
@@ -419,6 +440,7 @@ class TestMap : public QObject {
         QVERIFY(found(QStringLiteral("-0,0001")) >= 2);  // ticks
         QCOMPARE(found(QStringLiteral("odstające poprawki: 2")), 1);
         QCOMPARE(found(QStringLiteral("brak trójkątów w promieniu: 1")), 1);
+        QCOMPARE(found(QStringLiteral("wysokość różna od terenu o więcej niż 1 m: 1")), 1);
         QCOMPARE(found(QStringLiteral("bez poprawki")), 1);
         QCOMPARE(found(QStringLiteral("Wysokość terenu [m]")), 1);
         QCOMPARE(found(QStringLiteral("Skala")), 1);
@@ -534,6 +556,179 @@ class TestMap : public QObject {
                             [&](const auto& x) { return x.text.endsWith(range); }));
     }
 
+    void stationsOffTheTerrainHeightAreMarked_data() {
+        QTest::addColumn<QList<double>>("corrections");
+        QTest::addColumn<int>("station");
+        QTest::addColumn<double>("dz");
+        QTest::addColumn<bool>("withoutTriangles");
+        // The station marked holds an end of the scale, or is an outlier, or has no
+        // triangles: leaving it out of the scale would show.
+        const QList<double> spread{0.12, 0.31, 0.05, 0.44, 0.9, 0.27, 0.5, 0.6};
+        QTest::newRow("above, top of the scale") << spread << 4 << 2.35 << false;
+        QTest::newRow("below, bottom of the scale") << spread << 2 << -3.5 << false;
+        QTest::newRow("above, outlier")
+            << QList<double>{1.0, 1.1, 0.9, 1.05, 0.95, 1.02, 6.0, 0.98} << 6 << 4.0 << false;
+        QTest::newRow("below, no triangles") << spread << 3 << -2.75 << true;
+    }
+    void stationsOffTheTerrainHeightAreMarked() {
+        QFETCH(QList<double>, corrections);
+        QFETCH(int, station);
+        QFETCH(double, dz);
+        QFETCH(bool, withoutTriangles);
+        MapData d = Survey(std::vector<double>(corrections.begin(), corrections.end()));
+        d.heightTolerance = 2.5;
+        if (withoutTriangles) {
+            d.corrections[static_cast<std::size_t>(station)] = 0;
+            d.withoutTriangles.assign(static_cast<std::size_t>(station) + 1, false);
+            d.withoutTriangles.back() = true;
+        }
+        // Every station has a difference; only the flag marks one.
+        d.heightDifferences.assign(d.stations.size(), 0.5);
+        d.heightDifferences[static_cast<std::size_t>(station)] = dz;
+        const CorrectionMap plain(d);
+        d.offTerrainHeight.assign(static_cast<std::size_t>(station) + 1, false);  // shorter
+        d.offTerrainHeight.back() = true;
+        const CorrectionMap map(d);
+
+        QCOMPARE(plain.OffTerrainHeightCount(), 0);
+        QCOMPARE(map.OffTerrainHeightCount(), 1);
+        QVERIFY(map.OffTerrainHeight(station));
+        QVERIFY(!map.OffTerrainHeight(station - 1) && !map.OffTerrainHeight(station + 1) &&
+                !map.OffTerrainHeight(-1) && !map.OffTerrainHeight(99));
+        QCOMPARE(map.HeightDifference(station), std::optional<double>(dz));
+        QVERIFY(!map.HeightDifference(-1) && !map.HeightDifference(99));
+        // Its correction is real: the scale and the outliers are those of the plain map.
+        QCOMPARE(map.ScaleLow(), plain.ScaleLow());
+        QCOMPARE(map.ScaleHigh(), plain.ScaleHigh());
+        QCOMPARE(map.OutlierCount(), plain.OutlierCount());
+        QCOMPARE(map.IsOutlier(station), plain.IsOutlier(station));
+        QCOMPARE(map.WithoutTriangles(station), withoutTriangles);
+        if (!withoutTriangles && !map.IsOutlier(station)) {
+            const double v = corrections[station];
+            QVERIFY(v == map.ScaleLow() || v == map.ScaleHigh());
+        }
+
+        const QSize size(1600, 1200);
+        const QImage im = map.Image(size), imPlain = plain.Image(size);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const auto layoutPlain = plain.LayoutAt(QSizeF(size));
+        const double r = layout.dotRadius, t = CorrectionMap::HeightMarkRadius(layout);
+        QVERIFY(r >= 6 && t >= 5);
+        const auto& s = map.Data().stations[static_cast<std::size_t>(station)];
+        const QPointF c = layout.Pixel(s.x, s.y);
+        const QPointF m = map.HeightMarkCentre(layout, station);
+        const QPointF mPlain = plain.HeightMarkCentre(layoutPlain, station);
+        QVERIFY(QLineF(c, m).length() > r);
+
+        // The mark's colour where the mark is, and nothing of it there without the flag.
+        QCOMPARE(Pixel(im, m), CorrectionMap::HeightMarkColour().rgb());
+        QVERIFY2(!IsMarkColour(Pixel(imPlain, mPlain)), qPrintable(Hex(Pixel(imPlain, mPlain))));
+        QCOMPARE(MarkPixelsInRow(imPlain, mPlain, t, 0), 0);
+        // Pointing up, the triangle is wider below its centre; pointing down, above it.
+        const int below = MarkPixelsInRow(im, m, t, 0.35 * t);
+        const int above = MarkPixelsInRow(im, m, t, -0.35 * t);
+        QVERIFY2(dz > 0 ? below > above + 2 : above > below + 2,
+                 qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
+
+        // The station's own symbol is untouched, up to its edge facing the mark.
+        const QPointF towards = (m - c) / QLineF(c, m).length();
+        if (withoutTriangles) {
+            // Dark where the square's lines cross and at its corner facing the mark.
+            for (const double k : {0.0, 0.9 * std::numbers::sqrt2}) {
+                const QColor dark(Pixel(im, c + towards * (k * r)));
+                QVERIFY2(dark.lightness() < 130, qPrintable(Hex(dark.rgb())));
+            }
+        } else {
+            const QRgb colour =
+                map.CorrectionColour(map.Data().corrections[std::size_t(station)]).rgb();
+            for (const double k : {0.0, 0.7})
+                QCOMPARE(Pixel(im, c + towards * (k * r)), colour);
+        }
+        if (map.IsOutlier(station)) {
+            const QRgb ring = Pixel(im, c + towards * (1.9 * r));
+            QVERIFY2(Near(ring, CorrectionMap::RingColour().rgb(), 40), qPrintable(Hex(ring)));
+        }
+
+        // The legend names them with the tolerance and shows the mark, only when there are
+        // any.
+        auto listed = [](const CorrectionMap& k, const QString& text) {
+            const auto n = k.Texts(k.LayoutAt(QSizeF(1600, 1200)));
+            return std::count_if(n.begin(), n.end(), [&](const auto& x) { return x.text == text; });
+        };
+        const QString row = QStringLiteral("wysokość różna od terenu o więcej niż 2,5 m: 1");
+        QCOMPARE(listed(map, row), 1);
+        QCOMPARE(listed(plain, row), 0);
+        auto markPixelsInLegend = [](const QImage& k, const CorrectionMap::Layout& l) {
+            int count = 0;
+            for (int y = static_cast<int>(l.legend.top()); y < l.legend.bottom(); ++y) {
+                for (int x = static_cast<int>(l.legend.left()); x < l.legend.right(); ++x)
+                    count += IsMarkColour(k.pixel(x, y) | 0xff000000u);
+            }
+            return count;
+        };
+        QVERIFY(markPixelsInLegend(im, layout) > 10);
+        QCOMPARE(markPixelsInLegend(imPlain, layoutPlain), 0);
+    }
+
+    void heightMarksStayClearOfTheNumbers_data() {
+        QTest::addColumn<int>("ordinary");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("few stations, large") << 30 << QSize(1600, 1200);
+        QTest::newRow("few stations, small") << 30 << QSize(800, 600);
+        QTest::newRow("many stations, large") << 90 << QSize(1600, 1200);
+        QTest::newRow("many stations, small") << 90 << QSize(800, 600);
+    }
+    void heightMarksStayClearOfTheNumbers() {
+        QFETCH(int, ordinary);
+        QFETCH(QSize, size);
+        // Every third station marked, outliers among them.
+        MapData d = Cluster(ordinary);
+        d.offTerrainHeight.resize(d.stations.size());
+        d.heightDifferences.resize(d.stations.size());
+        std::vector<int> marked;
+        for (std::size_t i = 0; i < d.stations.size(); i += 3) {
+            d.offTerrainHeight[i] = true;
+            d.heightDifferences[i] = i % 2 ? -3.0 : 3.0;
+            marked.push_back(static_cast<int>(i));
+        }
+        const CorrectionMap map(d);
+        QCOMPARE(map.OutlierCount(), 8);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const double t = CorrectionMap::HeightMarkRadius(layout);
+        auto distance = [](const QRectF& q, QPointF c) {
+            const double dx = c.x() - std::clamp(c.x(), q.left(), q.right());
+            const double dy = c.y() - std::clamp(c.y(), q.top(), q.bottom());
+            return std::hypot(dx, dy);
+        };
+        const auto labels = map.Labels(layout);
+        std::vector<int> numbered;
+        for (const auto& e : labels) {
+            numbered.push_back(e.station);
+            for (int j : marked) {
+                const QPointF m = map.HeightMarkCentre(layout, j);
+                QVERIFY2(distance(e.box, m) >= t, qPrintable(e.text + " over a mark"));
+            }
+        }
+        // Few stations off the terrain's height are numbered even among many stations, where
+        // the outliers' packed rings and numbers leave room.
+        auto at = [&](int i) {
+            const auto& s = map.Data().stations[static_cast<std::size_t>(i)];
+            return layout.Pixel(s.x, s.y);
+        };
+        int clear = 0;
+        for (int j : marked) {
+            bool nearOutlier = false;
+            for (int k = 0; k < static_cast<int>(map.Data().stations.size()); ++k)
+                nearOutlier = nearOutlier || (map.IsOutlier(k) && QLineF(at(j), at(k)).length() <
+                                                                      12 * layout.dotRadius);
+            if (nearOutlier) continue;
+            ++clear;
+            QVERIFY2(std::find(numbered.begin(), numbered.end(), j) != numbered.end(),
+                     qPrintable(QString::number(map.Data().stations[std::size_t(j)].nr)));
+        }
+        QVERIFY(clear >= 8);
+    }
+
     void stationUnderThePixel() {
         const CorrectionMap map(Survey({0.1, 0.2, 0.3, 0.4}));
         const auto layout = map.LayoutAt(QSizeF(800, 600));
@@ -640,7 +835,10 @@ class TestMap : public QObject {
         run.ListaPunktow.Add({12, 5, 3, 1, 1.5});
         run.Corrections = {0.125};  // the run stopped after the first station
         run.Promien = 75;
-        run.StationsWithoutTriangles = {1, 2, -1};  // indices past the list are dropped
+        run.StationsWithoutTriangles = {1, 2, -1};           // indices past the list are dropped
+        run.HeightDifferences = {std::nullopt, -1.75, 3.0};  // the last for no station
+        run.HeightTolerance = 0.5;
+        run.StationsOffTheTerrain = {1, 2, -1};
         const MapData d = kestrum::MapDataOf(run, QStringLiteral("Pomiary"));
         QCOMPARE(d.terrain.size(), std::size_t(3));
         QCOMPARE(d.triangles.size(), std::size_t(1));
@@ -650,11 +848,56 @@ class TestMap : public QObject {
         QCOMPARE(d.radius, 75.0);
         QCOMPARE(d.name, QStringLiteral("Pomiary"));
         QCOMPARE(d.withoutTriangles, (std::vector<bool>{false, true}));
+        QCOMPARE(d.heightDifferences, (std::vector<std::optional<double>>{std::nullopt, -1.75}));
+        QCOMPARE(d.heightTolerance, 0.5);
+        QCOMPARE(d.offTerrainHeight, (std::vector<bool>{false, true}));
         run.StationsWithoutTriangles.clear();
+        run.StationsOffTheTerrain.clear();
         QVERIFY(kestrum::MapDataOf(run).withoutTriangles.empty());
+        QVERIFY(kestrum::MapDataOf(run).offTerrainHeight.empty());
         // Copies: the run may go on without changing the map.
         run.ListaPunktow.Clear();
         QCOMPARE(d.stations.size(), std::size_t(2));
+    }
+
+    void mapDataFromARunMarksTheStationsOffTheTerrainHeight() {
+        // A plane and stations 2.35 m above it, on it, 1.6 m below it, and one beyond it.
+        auto plane = [](double x, double y) { return 100 + 0.05 * x - 0.02 * y; };
+        std::ostringstream terrain, stations;
+        terrain.precision(17);
+        stations.precision(17);
+        for (int j = 0; j <= 10; ++j) {
+            for (int i = 0; i <= 10; ++i) {
+                const double x = 10.0 * i + 0.003 * ((i * 7 + j) % 5), y = 10.0 * j;
+                terrain << x << ' ' << y << ' ' << plane(x, y) << '\n';
+            }
+        }
+        stations << "1 45.2 37.9 " << plane(45.2, 37.9) + 2.35 << " 1\n";
+        stations << "2 61.0 52.5 " << plane(61.0, 52.5) << " 1\n";
+        stations << "3 22.2 81.7 " << plane(22.2, 81.7) - 1.6 << " 1\n";
+        stations << "4 500 500 100 1\n";
+        kestrum::testing::SurveyFolder s;
+        s.dir.Write("Wysokosci.txt", terrain.str());
+        s.dir.Write("Pomiary", stations.str());
+        s.in.mergeStations = false;
+        s.in.radius = "30";
+        kestrum::Engine run;
+        run.HeightTolerance = 1.5;
+        kestrum::testing::RecordingHost host;
+        QCOMPARE(run.Licz(s.in, host), kestrum::RunOutcome::Completed);
+
+        const CorrectionMap map(kestrum::MapDataOf(run));
+        const MapData& d = map.Data();
+        QCOMPARE(d.heightTolerance, 1.5);
+        QCOMPARE(d.offTerrainHeight, (std::vector<bool>{true, false, true, false}));
+        QCOMPARE(d.heightDifferences.size(), std::size_t(4));
+        QVERIFY(std::abs(*d.heightDifferences[0] - 2.35) < 1e-6);
+        QVERIFY(std::abs(*d.heightDifferences[1]) < 1e-6);
+        QVERIFY(std::abs(*d.heightDifferences[2] + 1.6) < 1e-6);
+        QVERIFY(!d.heightDifferences[3]);
+        QCOMPARE(map.OffTerrainHeightCount(), 2);
+        // The station beyond the terrain has no triangles, and no height to differ from.
+        QVERIFY(map.WithoutTriangles(3) && !map.OffTerrainHeight(3));
     }
 };
 
