@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +45,7 @@ struct Option {
 constexpr const char* kFiles = "Input and output:";
 constexpr const char* kNumbers = R"(Numbers (always with "." as the decimal point):)";
 constexpr const char* kTerrain = "Terrain points and rasters:";
+constexpr const char* kOuter = "Outer zone (beyond the reading radius):";
 constexpr const char* kRunning = "Running:";
 
 std::string WholeAtLeastOne(const std::string& v, int& into, const char* error) {
@@ -197,6 +199,58 @@ const std::vector<Option>& Options() {
              return std::string();
          }},
 
+        {"--regional-dem", nullptr, kOuter,
+         "  --regional-dem FILE an elevation raster GDAL reads (projected, metres), usually\n"
+         "                      coarser than the terrain: its terrain beyond the reading radius\n"
+         "                      out to --outer-radius is added to every correction\n",
+         true, Role::Input, &C::regionalDem, nullptr},
+        {"--regional-band", nullptr, kOuter,
+         "  --regional-band N   the band of a regional raster with several (1-based)\n", true,
+         Role::None, nullptr,
+         [](C& c, V v) {
+             return WholeAtLeastOne(v, c.in.regionalBand,
+                                    "--regional-band needs a whole number >= 1");
+         }},
+        {"--outer-radius", nullptr, kOuter,
+         "  --outer-radius R    where the outer zone ends, metres from the station (default\n"
+         "                      166735); must be more than the reading radius\n",
+         true, Role::None, nullptr,
+         [](C& c, V v) {
+             double r = 0;
+             if (!ParseRealToken(v, r) || !(r > 0) || !std::isfinite(r))
+                 return std::string("--outer-radius needs a number of metres > 0");
+             c.in.outerRadius = r;
+             c.outerZoneSetting = true;
+             return std::string();
+         }},
+        {"--curvature", nullptr, kOuter,
+         "  --curvature         lower the terrain by the Earth's curvature, d*d/(2*6371 km) at\n"
+         "                      the distance d from the station (default with --regional-dem)\n",
+         false, Role::None, nullptr,
+         [](C& c, V) {
+             c.in.curvature = true;
+             return std::string();
+         }},
+        {"--no-curvature", nullptr, kOuter,
+         "  --no-curvature      keep the terrain flat (default without --regional-dem)\n", false,
+         Role::None, nullptr,
+         [](C& c, V) {
+             c.in.curvature = false;
+             return std::string();
+         }},
+        {"--tolerance", nullptr, kOuter,
+         "  --tolerance T       mGal the outer zone of a station may differ from the sum of\n"
+         "                      every regional triangle (default 0.001); 0 sums every one\n",
+         true, Role::None, nullptr,
+         [](C& c, V v) {
+             double t = 0;
+             if (!ParseRealToken(v, t) || !(t >= 0) || !std::isfinite(t))
+                 return std::string("--tolerance needs a number of mGal >= 0");
+             c.in.tolerance = t;
+             c.outerZoneSetting = true;
+             return std::string();
+         }},
+
         {"--threads", nullptr, kRunning,
          "  --threads N         threads for the station loop (default: every core)\n", true,
          Role::None, nullptr,
@@ -289,6 +343,7 @@ RunInputs CommandLine::Inputs() const {
         r.meshFile = true;
         r.mesh = {mesh.value_or(""), mesh.value_or("")};
     }
+    if (regionalDem) r.regionalDem = *regionalDem;
     if (csv) r.csv = *csv;
     if (gpkg) r.gpkg = *gpkg;
     r.resumeData = true;
@@ -358,6 +413,10 @@ std::optional<int> Parse(const Program& program, int argc, char** argv, CommandL
         return UsageError(program, "give exactly one of --terrain and --mesh");
     }
     if (c.mapSize && !c.map) return UsageError(program, "--map-size needs --map");
+    if ((c.outerZoneSetting || c.in.regionalBand > 0) && !c.regionalDem) {
+        return UsageError(program,
+                          "--outer-radius, --regional-band and --tolerance need --regional-dem");
+    }
     if (c.saveMesh && MeshFormatOf(*c.saveMesh) == MeshFormat::Unknown) {
         return UsageError(program, "--save-mesh needs a name ending in .off, .ply or .vtk");
     }

@@ -25,9 +25,10 @@ struct Program {
 // The options as given. Paths are opened as given and shown as typed; the numbers are
 // converted by the run's default conversion, with "." as the decimal point.
 struct CommandLine {
-    std::optional<std::string> stations, terrain, mesh, out, saveMesh, map, csv, gpkg;
+    std::optional<std::string> stations, terrain, mesh, out, saveMesh, map, csv, gpkg, regionalDem;
     int mapWidth = 1600, mapHeight = 1200;
     bool mapSize = false;
+    bool outerZoneSetting = false;  // --outer-radius or --tolerance given
     bool overwrite = false;
     bool stats = false;
     bool help = false, version = false;

@@ -585,7 +585,8 @@ class Walk {
     OuterZoneResult Result() const {
         OuterZoneResult r;
         r.mgal = sum_.Value() * G;
-        r.coverage = ann_.Area() > 0 ? area_.Value() / ann_.Area() : 0;
+        // A share: the polygons' area may pass the annulus' by rounding.
+        r.coverage = ann_.Area() > 0 ? std::min(1.0, area_.Value() / ann_.Area()) : 0;
         r.errorBound = bound_.Value() * G;
         r.blocks = blocks_;
         r.triangles = triangles_;

@@ -334,6 +334,87 @@ class TestCliRun : public QObject {
         QVERIFY2(again.err.contains("--overwrite"), again.err.constData());
         QVERIFY(!QFile::exists(p("inny.txt")));
     }
+    // The outer zone from a regional raster: the result file carries inner + outer, the
+    // inner zone stays the plain run's without curvature, the table has both parts, a zone
+    // the raster does not cover is named, and the outer options ask for their raster.
+    void outerZoneFromARegionalRaster() {
+        SurveyCopy p;
+        // An ESRI ASCII grid of 25 m cells, 2 km around the survey, sloping gently.
+        QByteArray grid =
+            "ncols 184\nnrows 184\nxllcorner 1754631\nyllcorner 5912335\n"
+            "cellsize 25\nNODATA_value -9999\n";
+        for (int r = 0; r < 184; ++r) {
+            for (int c = 0; c < 184; ++c)
+                grid += QByteArray::number(150 + 0.2 * (r + 2 * c), 'f', 1) + ' ';
+            grid += '\n';
+        }
+        WriteFile(p("region.asc"), grid);
+        const QStringList base{"--stations", p("stations.txt"), "--mesh", p("terrain_grid.off")};
+        Outcome w = RunProgram(base + QStringList{"--out", p("sam.txt")}, p.dir.path());
+        QVERIFY2(w.code == 0, w.err.constData());
+        w = RunProgram(base + QStringList{"--out", p("wynik.txt"), "--regional-dem",
+                                          p("region.asc"), "--outer-radius", "1500",
+                                          "--no-curvature", "--csv", p("stacje.csv")},
+                       p.dir.path());
+        QVERIFY2(w.code == 0, w.err.constData());
+        QCOMPARE(w.err, QByteArray());
+        const QList<QByteArray> rows = ReadFile(p("stacje.csv")).split('\n');
+        QVERIFY(rows[0].startsWith("station,x,y,z,st,correction_mgal,"));
+        QVERIFY2(rows[0].contains(",inner_mgal,outer_mgal,total_mgal,bullard_b_mgal,"
+                                  "outer_coverage\r"),
+                 rows[0].constData());
+        const QList<QByteArray> header = rows[0].trimmed().split(',');
+        const auto column = [&](const QByteArray& row, const char* name) {
+            return row.trimmed().split(',')[header.indexOf(name)].toDouble();
+        };
+        const QList<QByteArray> alone = ReadFile(p("sam.txt")).split('\n');
+        const QList<QByteArray> total = ReadFile(p("wynik.txt")).split('\n');
+        QCOMPARE(total.size(), alone.size());
+        for (int k = 0; k + 1 < total.size(); ++k) {
+            const QByteArray& row = rows[k + 1];
+            QCOMPARE(QByteArray::number(column(row, "inner_mgal"), 'f', 6),
+                     alone[k].simplified().split(' ')[4]);
+            QCOMPARE(QByteArray::number(column(row, "total_mgal"), 'f', 6),
+                     total[k].simplified().split(' ')[4]);
+            QVERIFY(column(row, "outer_mgal") > 0);
+            QCOMPARE(column(row, "total_mgal"),
+                     column(row, "inner_mgal") + column(row, "outer_mgal"));
+            QCOMPARE(column(row, "outer_coverage"), 1.0);
+        }
+
+        // Out to 5 km the raster covers about a quarter of each zone: said, not hidden.
+        w = RunProgram(base + QStringList{"--out", p("daleko.txt"), "--regional-dem",
+                                          p("region.asc"), "--outer-radius", "5000"},
+                       p.dir.path());
+        QVERIFY2(w.code == 0, w.err.constData());
+        QVERIFY2(w.err.contains("Uwaga: regionalny model terenu nie pokrywa całej strefy "
+                                "zewnętrznej 20 z 20 stacji (pokryta część): "),
+                 w.err.constData());
+
+        const struct {
+            QStringList options;
+            const char* message;
+        } refused[] = {
+            {{"--outer-radius", "5000"}, "need --regional-dem"},
+            {{"--tolerance", "0.01"}, "need --regional-dem"},
+            {{"--regional-dem", p("region.asc"), "--tolerance", "-1"},
+             "--tolerance needs a number of mGal >= 0"},
+            {{"--regional-dem", p("region.asc"), "--outer-radius", "0"},
+             "--outer-radius needs a number of metres > 0"},
+        };
+        for (const auto& r : refused) {
+            w = RunProgram(base + QStringList{"--out", p("zle.txt")} + r.options, p.dir.path());
+            QCOMPARE(w.code, 2);
+            QVERIFY2(w.err.contains(r.message), w.err.constData());
+            QVERIFY(!QFile::exists(p("zle.txt")));
+        }
+        // An outer radius within the reading radius is the run's own refusal.
+        w = RunProgram(base + QStringList{"--out", p("zle.txt"), "--regional-dem", p("region.asc"),
+                                          "--outer-radius", "30"},
+                       p.dir.path());
+        QCOMPARE(w.code, 1);
+        QVERIFY(!QFile::exists(p("zle.txt")));
+    }
 };
 
 QTEST_MAIN(TestCliRun)
