@@ -152,7 +152,7 @@ int Annulus::Sides(double r, double gap, bool around) {
 
 Annulus::Annulus(double inner, double outer) : rin_(inner), rout_(outer) {
     nIn_ = Sides(inner, kPolygonGap, true);
-    nOut_ = Sides(outer, kPolygonGap, false);
+    nOut_ = Sides(outer, std::max(kPolygonGap, kOuterGap * outer), false);
     inCorner_ = nIn_ > 0 ? inner / std::cos(kPi / nIn_) : 0;
     outEdge_ = outer * std::cos(kPi / nOut_);
     const double aOut = 0.5 * nOut_ * outer * outer * std::sin(kTwoPi / nOut_);

@@ -11,14 +11,22 @@ struct ClipPoint {
     double x, y, z;
 };
 
-// Largest distance allowed between a polygon and its circle, metres.
+// Largest distance allowed between the inner polygon and its circle, metres: the seam with
+// the run's own triangles.
 inline constexpr double kPolygonGap = 0.9e-3;
+// The outer polygon may lie this share of its radius within its circle (at least the gap
+// above): about 700 sides. The rim it leaves out is (2/3) 1e-5 R wide on average, whose
+// attraction at 2.67 g/cm3 is below 4e-7 h^2 / R mGal for relief h (1e-5 mGal for 2 km at
+// 166.7 km),
+// while a millimetre would cost tens of thousands of sides that every block on the rim is
+// clipped against.
+inline constexpr double kOuterGap = 1e-5;
 
 class Annulus {
   public:
     // inner == 0 leaves no hole. The inner polygon lies around its circle (its edges touch
     // it), the outer one within its circle (its corners on it); each has enough sides that
-    // it stays within kPolygonGap of its circle.
+    // it stays within its gap of its circle.
     Annulus(double inner, double outer);
 
     int InnerSides() const { return nIn_; }

@@ -153,4 +153,51 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     return r;
 }
 
+namespace {
+
+// int int 1/sqrt(x^2 + y^2 + w1^2) - 1/sqrt(x^2 + y^2 + w2^2) dx dy as its primitive at the
+// corner (x, y), x, y >= 0: x ln(y + r) + y ln(x + r) - w atan(x y / (w r)) taken at w1 less
+// at w2, the logarithms as one log1p of their ratio so that far blocks keep their digits.
+double CornerTerm(double x, double y, double w1, double w2) {
+    const double s = x * x + y * y;
+    const double r1 = std::sqrt(s + w1 * w1), r2 = std::sqrt(s + w2 * w2);
+    const double d = (w1 * w1 - w2 * w2) / (r1 + r2);  // r1 - r2
+    double h = 0;
+    if (x > 0 && y + r2 > 0) h += x * std::log1p(d / (y + r2));
+    if (y > 0 && x + r2 > 0) h += y * std::log1p(d / (x + r2));
+    if (x > 0 && y > 0) {
+        if (w1 != 0) h -= w1 * std::atan(x * y / (w1 * r1));
+        if (w2 != 0) h += w2 * std::atan(x * y / (w2 * r2));
+    }
+    return h;
+}
+
+// An interval of x as primitives at non-negative points with weights: the integrand is even
+// in x, so a side of the station is folded over, and one across it is cut at 0.
+int Fold(double lo, double hi, double (&at)[3], double (&weight)[3]) {
+    if (lo >= 0) {
+        at[0] = hi, weight[0] = 1, at[1] = lo, weight[1] = -1;
+        return 2;
+    }
+    if (hi <= 0) {
+        at[0] = -lo, weight[0] = 1, at[1] = -hi, weight[1] = -1;
+        return 2;
+    }
+    at[0] = -lo, weight[0] = 1, at[1] = hi, weight[1] = 1, at[2] = 0, weight[2] = -2;
+    return 3;
+}
+
+}  // namespace
+
+double FlatBlock(double x0, double x1, double y0, double y1, double w1, double w2) {
+    double ax[3], wx[3], ay[3], wy[3];
+    const int nx = Fold(std::min(x0, x1), std::max(x0, x1), ax, wx);
+    const int ny = Fold(std::min(y0, y1), std::max(y0, y1), ay, wy);
+    double sum = 0;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            sum += wx[i] * wy[j] * CornerTerm(ax[i], ay[j], w1, w2);
+    return sum;
+}
+
 }  // namespace kestrum::outer

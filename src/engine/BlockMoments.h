@@ -58,4 +58,11 @@ struct BlockModel {
 };
 BlockModel ModelBlock(const Moments& m, const BlockSetting& b);
 
+// A block as its model evaluates it: the rectangle x0..x1, y0..y1 (from the station) of rock
+// between the heights w1 and w2 over the measuring point, as the terrain correction counts
+// it (positive for rock above the station's plane, w1 that plane), per unit density and
+// before the factor G. The same number as the two prism pairs of its triangles, in closed
+// form for the rectangle: a quarter of their cost.
+double FlatBlock(double x0, double x1, double y0, double y1, double w1, double w2);
+
 }  // namespace kestrum::outer

@@ -732,15 +732,8 @@ class Walk {
 
     // The block as one flat prism at the model's height, plus its dipole.
     void Element(const Box& b, const outer::BlockModel& model) {
-        const double ze = zp_ + std::sqrt(model.ubar);
-        const Tmatrix3 zz{ze, ze, ze};
-        // Corners by the grid's own orientation: NW is the block's first cell's corner.
-        const double xw = s_.dx > 0 ? b.x0 : b.x1, xe = s_.dx > 0 ? b.x1 : b.x0;
-        const double yn = s_.dy > 0 ? b.y0 : b.y1, ys = s_.dy > 0 ? b.y1 : b.y0;
-        double dg = 0;
-        AddPrismPair({xw, xe, xe}, {yn, yn, ys}, zz, 0, 0, zp_, zzp_, rho_, dg);
-        AddPrismPair({xw, xe, xw}, {yn, ys, ys}, zz, 0, 0, zp_, zzp_, rho_, dg);
-        sum_.Add(dg);
+        sum_.Add(rho_ *
+                 outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(model.ubar)));
         sum_.Add(rho_ * model.dipole);
         area_.Add((b.x1 - b.x0) * (b.y1 - b.y0));
         ++blocks_;

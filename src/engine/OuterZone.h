@@ -3,8 +3,9 @@
 // as the run's own triangles.
 //
 // The zone is the annulus innerRadius <= r <= outerRadius around the station, each circle
-// replaced by a polygon within 1 mm of it: around the inner circle (so nothing inside it,
-// where the run's triangles are, is counted) and within the outer one. The terrain is the
+// replaced by a polygon: around the inner circle within 1 mm of it (so nothing inside it,
+// where the run's triangles are, is counted), within the outer one by 1e-5 of its radius
+// (see AnnulusClip.h). The terrain is the
 // raster's grid TIN (RasterTerrain.h); triangles crossing a polygon are clipped and the
 // pieces triangulated. With curvature, every vertex d metres from the station is lowered by
 // d^2 / (2 earthRadius) first.

@@ -12,6 +12,7 @@
 #include "engine/BlockMoments.h"
 #include "engine/Engine.h"
 #include "engine/OuterZone.h"
+#include "engine/StationLoop.h"
 
 namespace kestrum {
 namespace {
@@ -143,7 +144,69 @@ TEST(OuterZoneMoments, MergingChildrenIsSummingAboutTheParent) {
     EXPECT_EQ(merged.zmax, 25);
 }
 
+// ---- A block as one flat prism --------------------------------------------------------------
+
+// The closed form for a rectangle against the two prism pairs of its triangles, through the
+// run's own kernel: near and far, on a side of the station or across an axis, rock above and
+// below the station's plane, with and without an instrument height.
+TEST(OuterZoneFlatBlock, MatchesThePrismPairsOfItsTriangles) {
+    struct Case {
+        double x0, x1, y0, y1, st, ze;  // ze: the block's height over the station's ground
+    };
+    const Case cases[] = {
+        {300, 780, 120, 600, 1.0, 250},            // near, above
+        {300, 780, 120, 600, 1.0, -180},           // near, a valley
+        {-780, -300, -600, -120, 1.2, 90},         // the opposite quadrant
+        {-240, 240, 1500, 1980, 1.0, 400},         // across the y axis
+        {2500, 3460, -480, 480, 0.0, 60},          // across the x axis, no instrument height
+        {150000, 157680, 4000, 11680, 1.0, 1800},  // far out at 166 km, 7.7 km block
+        {-20000, -19520, 3000, 3480, 1.0, 0.4},    // rock below twice the instrument height
+        {5000, 5030, 5000, 5030, 1.0, 1.0},        // level with the measuring point
+        {60000, 60030, -20, 10, 1.0, 350},         // small and far, across the x axis
+    };
+    for (const Case& c : cases) {
+        const double zzp = 100, zp = zzp + c.st, ze = zzp + c.ze;
+        const Tmatrix3 zz{ze, ze, ze};
+        double pairs = 0;
+        AddPrismPair({c.x0, c.x1, c.x1}, {c.y1, c.y1, c.y0}, zz, 0, 0, zp, zzp, 1.0, pairs);
+        AddPrismPair({c.x0, c.x1, c.x0}, {c.y1, c.y0, c.y0}, zz, 0, 0, zp, zzp, 1.0, pairs);
+        const double block = outer::FlatBlock(c.x0, c.x1, c.y0, c.y1, zzp - zp, ze - zp);
+        // The kernel's own rounding grows with the distance: about 1e-16 of it.
+        const double far = std::hypot(std::max(std::fabs(c.x0), std::fabs(c.x1)),
+                                      std::max(std::fabs(c.y0), std::fabs(c.y1)));
+        EXPECT_NEAR(block, pairs, 1e-9 * std::fabs(pairs) + 1e-15 * far)
+            << c.x0 << ' ' << c.y0 << ' ' << c.ze;
+        // Far from the station the closed form keeps its digits where the kernel loses
+        // them: a small block far out is nearly its middle's column times its area.
+        const double cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2;
+        const double A = (c.x1 - c.x0) * (c.y1 - c.y0);
+        const double rho2 = cx * cx + cy * cy;
+        const auto f = [](double q, double w) { return 1 / std::sqrt(q + w * w); };
+        const double point = A * (f(rho2, zzp - zp) - f(rho2, ze - zp));
+        if (A < 1e-4 * rho2) {
+            EXPECT_NEAR(block, point, 1e-3 * std::fabs(point)) << c.x0 << ' ' << c.y0;
+        }
+        // The order of the corners does not matter.
+        EXPECT_EQ(block, outer::FlatBlock(c.x1, c.x0, c.y1, c.y0, zzp - zp, ze - zp));
+    }
+}
+
 // ---- The annulus ---------------------------------------------------------------------------
+
+// The zone's own polygons: the inner one within a millimetre, the outer one within 1e-5 of
+// its radius.
+TEST(OuterZoneAnnulus, TheZonesPolygonsKeepTheirGaps) {
+    for (const auto& [inner, outerRadius] :
+         std::vector<std::pair<double, double>>{{50, 2000}, {100, 20000}, {1000, 166735}}) {
+        const outer::Annulus ann(inner, outerRadius);
+        const double cin = std::cos(std::numbers::pi / ann.InnerSides());
+        const double cout = std::cos(std::numbers::pi / ann.OuterSides());
+        EXPECT_LE(inner / cin - inner, 1e-3) << inner;
+        EXPECT_LE(outerRadius - outerRadius * cout, 1e-5 * outerRadius) << outerRadius;
+        EXPECT_LT(ann.OuterSides(), 1000) << outerRadius;
+        EXPECT_NEAR(ann.SafeMax(), outerRadius * cout, 1e-9 * outerRadius);
+    }
+}
 
 TEST(OuterZoneAnnulus, PolygonsStayWithinAMillimetreOfTheirCircles) {
     for (double r : {0.5, 50.0, 1000.0, 20000.0, 166735.0}) {
@@ -188,8 +251,10 @@ TEST(OuterZoneAnnulus, ClippedPiecesCoverExactlyTheZone) {
         }
         const double circles = std::numbers::pi * (c.rout * c.rout - c.rin * c.rin);
         EXPECT_NEAR(area, ann.Area(), 1e-9 * circles);
-        // The polygons' area is the annulus' within a millimetre band on each circle.
-        EXPECT_NEAR(area, circles, 2 * std::numbers::pi * (c.rin + c.rout) * 1e-3);
+        // The polygons' area is the annulus' within their bands: a millimetre on the inner
+        // circle, 1e-5 of the radius on the outer one.
+        EXPECT_NEAR(area, circles, 2 * std::numbers::pi * (c.rin * 1e-3 + c.rout * 1e-5 * c.rout));
+        EXPECT_LT(area, circles);
     }
 }
 
