@@ -535,6 +535,9 @@ class GpkgStream : public TableStream {
                     FailOgr("cannot create the field " + c.name);
                 }
             }
+            // The driver defers making the table to the first commit of rows; a run killed
+            // before it would leave a file that cannot be resumed.
+            if (layer_->SyncToDisk() != OGRERR_NONE) FailOgr("cannot create the layer");
         }
     }
     ~GpkgStream() override {
