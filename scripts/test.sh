@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Kestrum twice (normal, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test of both builds under CTest; then builds the fuzzers with clang, replays
+# Builds Kestrum twice (normal, and with AddressSanitizer + UndefinedBehaviorSanitizer; both
+# with kestrum-mpi when MPI is installed) and runs every test of both builds under CTest; then builds the fuzzers with clang, replays
 # their seed corpus and fuzzes each for a bounded time (KESTRUM_FUZZ_SECONDS, default 30).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +18,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKESTRUM_FUZZ=ON -DKESTRUM_TESTS=OFF -DKESTRUM_GUI=OFF \
+    -DKESTRUM_FUZZ=ON -DKESTRUM_TESTS=OFF -DKESTRUM_GUI=OFF -DKESTRUM_MPI=OFF \
     -DKESTRUM_FUZZ_SECONDS="${KESTRUM_FUZZ_SECONDS:-30}" >/dev/null
 cmake --build build-fuzz -j "$jobs"
 

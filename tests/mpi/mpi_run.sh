@@ -114,6 +114,16 @@ compare "mesh" --stations "$small/stations.txt" --mesh "$small/terrain_grid.off"
 compare "terrain points" --stations "$small/stations.txt" --terrain "$small/terrain.txt"
 compare "outer zone" --stations "$small/stations.txt" --mesh "$small/terrain_grid.off" \
     --regional-dem small.asc --outer-radius 1500
+# Stations that draw every warning: three off the terrain's height, one far from any
+# triangle, and outer zones reaching beyond the regional grid.
+{
+    cat "$small/stations.txt"
+    awk 'NR <= 3 { printf "%d %.3f %.3f %.3f %s\n", $1 + 500, $2 + 5, $3 + 5, $4 + 7, $5 }
+         END { print "999 1757500.000 5916000.000 100.0 1.0" }' "$small/stations.txt"
+} >warned.txt
+compare "warnings" --stations warned.txt --mesh "$small/terrain_grid.off" \
+    --regional-dem small.asc --outer-radius 3000
+[[ $(grep -c '^Uwaga' cli.err) -eq 3 ]] || { cat cli.err >&2; fail "the warnings case drew not every warning"; }
 if [[ -f $surveys/medium/stations.txt ]]; then
     # Each rank triangulates the larger terrain: the most uneven case is enough.
     ranks_list=3 compare "medium survey, terrain points" --stations "$surveys/medium/stations.txt" \
