@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Kestrum twice (normal, and with AddressSanitizer + UndefinedBehaviorSanitizer; both
-# with kestrum-mpi when MPI is installed) and runs every test of both builds under CTest; then builds the fuzzers with clang, replays
-# their seed corpus and fuzzes each for a bounded time (KESTRUM_FUZZ_SECONDS, default 30).
+# with kestrum-mpi when MPI is installed) and runs every test of both builds under CTest;
+# then builds the fuzzers with clang, replays their seed corpus and fuzzes each for a
+# bounded time (KESTRUM_FUZZ_SECONDS, default 30).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
