@@ -124,6 +124,22 @@ compare "outer zone" --stations "$small/stations.txt" --mesh "$small/terrain_gri
 compare "warnings" --stations warned.txt --mesh "$small/terrain_grid.off" \
     --regional-dem small.asc --outer-radius 3000
 [[ $(grep -c '^Uwaga' cli.err) -eq 3 ]] || { cat cli.err >&2; fail "the warnings case drew not every warning"; }
+# Stations whose correction cannot be computed (heights beyond the prism formulas), on
+# whichever rank draws them: the run ends with the error named and the files hold whole
+# lines, the same as kestrum-cli's before the error, as many as rank 0 says it kept.
+awk 'NR >= 13 { $4 = "1e300" } { print }' "$small/stations.txt" >broken.txt
+"$cli" --stations broken.txt --mesh "$small/terrain_grid.off" --out cli.txt --overwrite \
+    2>cli.err && fail "kestrum-cli computed stations it cannot"
+grep -q "overflow in the correction of station 1" cli.err || { cat cli.err >&2; fail "kestrum-cli's error"; }
+for ranks in 2 3; do
+    "${launch[@]}" -n $ranks "$mpi" --stations broken.txt --mesh "$small/terrain_grid.off" \
+        --out mpi.txt --overwrite --threads 1 >mpi.err 2>&1 && fail "kestrum-mpi computed stations it cannot"
+    grep -q "overflow in the correction of station 1" mpi.err || { cat mpi.err >&2; fail "kestrum-mpi did not name the error"; }
+    kept=$(wc -l <mpi.txt)
+    grep -q "kestrum-mpi: zapisano $kept z 20 stacji" mpi.err || { cat mpi.err >&2; fail "rank 0 did not say what it kept"; }
+    cmp -s mpi.txt <(head -n "$kept" cli.txt) || fail "the lines before the error differ from kestrum-cli's"
+done
+echo "ok: stations that cannot be computed end the run on 2 and 3 ranks"
 if [[ -f $surveys/medium/stations.txt ]]; then
     # Each rank triangulates the larger terrain: the most uneven case is enough.
     ranks_list=3 compare "medium survey, terrain points" --stations "$surveys/medium/stations.txt" \
