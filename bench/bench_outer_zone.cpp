@@ -3,7 +3,8 @@
 // kestrum-make-dem into a temporary file), stations in a 12 km square in its middle.
 //   BM_OuterZone/<outer radius>/<inner radius>: ms per station on one thread (the tiles
 //     near the stations already read), elements per station, the pyramid's size and build
-//     time, the cache, peak memory.
+//     time, the cache (the run's default size), peak memory; and the ms per station of the
+//     untimed first pass, which for the first of them includes reading the tiles.
 //   BM_OuterZoneError: the hierarchy against every triangle at 20 km.
 //   BM_OuterZoneThreads: all stations on one thread and on every core.
 // KESTRUM_BENCH_DEM_CELLS sets a smaller raster for a quicker look.
@@ -133,10 +134,11 @@ void BM_OuterZone(benchmark::State& state) {
     Setup& s = The();
     const OuterZoneSettings o =
         Settings(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
-    s.dem.SetCacheTiles(64);
-    // Once through, untimed: the tiles near the stations are read then.
+    // Once through: the tiles near the stations are read then, as in a run's first stations.
+    const double cold0 = CpuSeconds();
     for (const TDanePunktu& st : s.stations)
         benchmark::DoNotOptimize(ComputeOuterZone(s.dem, st, 2.67, o));
+    state.counters["first_pass_ms_per_station"] = 1000 * (CpuSeconds() - cold0) / kStations;
     double cpu = 0, elements = 0, blocks = 0, coverage = 0, bound = 0;
     long long runs = 0;
     for (auto _ : state) {
@@ -209,7 +211,6 @@ BENCHMARK(BM_OuterZoneError)
 void BM_OuterZoneThreads(benchmark::State& state) {
     Setup& s = The();
     const OuterZoneSettings o = Settings(static_cast<double>(state.range(0)), 1000);
-    s.dem.SetCacheTiles(64);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     auto wall = [&](int threads) {
         tbb::task_arena arena(threads);

@@ -180,7 +180,7 @@ struct RegionalDem::State {
     mutable std::mutex cacheMutex;
     mutable std::unordered_map<long long, Slot> cache;
     mutable std::uint64_t tick = 0;
-    int capacity = 32;
+    int capacity = 128;
 
     ~State() {
         QuietGdal quiet;

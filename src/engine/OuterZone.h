@@ -69,7 +69,9 @@ class RegionalDem {
     // Memory held by the pyramid of block moments, bytes, and the time its pass took, s.
     std::size_t PyramidBytes() const;
     double BuildSeconds() const;
-    // Tiles of full-resolution cells kept for the stations (each about 2.6 MB); default 32.
+    // Tiles of full-resolution cells kept for the stations (each about 2.6 MB); default 128,
+    // more than a station out to 166.7 km needs, so that stations one after another share
+    // them instead of each reading them anew.
     void SetCacheTiles(int tiles);
     std::size_t CacheBytes() const;
 
