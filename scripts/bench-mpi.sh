@@ -2,6 +2,8 @@
 # Strong scaling of kestrum-mpi on this machine: the same run with 2 ranks of 1 thread against
 # 1 rank of 1 thread, as the ratio of their wall-clock times (mpirun included), target >= 1.8.
 # kestrum-cli with 1 thread is timed beside them: what one rank costs over the plain program.
+# The CPU time of each run and the cores it kept busy on average show what a busy machine
+# took away: two ranks on two free cores keep close to 2 busy.
 # The input keeps the station loop in front: a 100,000-point terrain with 2,500 stations and an
 # outer zone of 5 km on a 30 m grid, which every rank reads and triangulates whole.
 #   scripts/bench-mpi.sh
@@ -53,15 +55,20 @@ awk -v cell=30 -v margin=6000 '
 inputs=(--stations stations.txt --terrain terrain.txt --regional-dem region.asc --outer-radius 5000
         --threads 1 --stats --overwrite)
 
-now() { date +%s.%N; }
 loop() { awk '/^correction/ { print $2 }' "$1"; }
-timed() {  # name command...: wall-clock seconds into $name.time, --stats into $name.stats
-    local name=$1 t0
+# Wall-clock seconds into $name.time, the CPU seconds of the program and every rank into
+# $name.cpu, --stats into $name.stats.
+timed() {  # name command...
+    local name=$1
     shift
-    t0=$(now)
-    "$@" 2>"$name.stats"
-    awk -v a="$t0" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }' >"$name.time"
+    /usr/bin/time -f "%e %U %S" -o "$name.rusage" "$@" 2>"$name.stats"
+    awk '{ printf "%.3f", $1 >"'"$name"'.time"; printf "%.3f", $2 + $3 >"'"$name"'.cpu" }' "$name.rusage"
 }
+if [[ ! -x /usr/bin/time ]]; then
+    echo "/usr/bin/time is needed (Debian package time)" >&2
+    exit 1
+fi
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (the ratio needs two idle cores)"
 
 timed cli "$build/src/cli/kestrum-cli" "${inputs[@]}" --out cli.txt
 timed one "${launch[@]}" -n 1 "$build/src/mpi/kestrum-mpi" "${inputs[@]}" --out one.txt
@@ -69,9 +76,11 @@ timed two "${launch[@]}" -n 2 "$build/src/mpi/kestrum-mpi" "${inputs[@]}" --out 
 cmp one.txt cli.txt && cmp two.txt cli.txt || { echo "the result files differ" >&2; exit 1; }
 grep '^ranks' two.stats
 
-printf '%-34s %10s %12s\n' "" "wall (s)" "loop (s)"
+printf '%-34s %10s %12s %10s %12s\n' "" "wall (s)" "loop (s)" "CPU (s)" "cores busy"
 for run in "cli:kestrum-cli, 1 thread" "one:kestrum-mpi, 1 rank x 1 thread" "two:kestrum-mpi, 2 ranks x 1 thread"; do
-    printf '%-34s %10s %12s\n' "${run#*:}" "$(cat "${run%%:*}.time")" "$(loop "${run%%:*}.stats")"
+    name=${run%%:*}
+    printf '%-34s %10s %12s %10s %12s\n' "${run#*:}" "$(cat "$name.time")" "$(loop "$name.stats")" \
+        "$(cat "$name.cpu")" "$(awk -v c="$(cat "$name.cpu")" -v w="$(cat "$name.time")" 'BEGIN { printf "%.2f", c / w }')"
 done
 awk -v a="$(cat one.time)" -v b="$(cat two.time)" -v la="$(loop one.stats)" -v lb="$(loop two.stats)" \
     -v c="$(cat cli.time)" 'BEGIN {
