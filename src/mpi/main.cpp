@@ -15,19 +15,18 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iomanip>
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <thread>
@@ -109,17 +108,17 @@ class RankHost : public RunHost {
 };
 
 // A rank's threads: as asked, else the cores the launcher bound the rank to, else the
-// node's cores shared among the ranks on it.
+// node's cores shared among the ranks on it. Collective when none were asked for.
 int RankThreads(int asked) {
     if (asked > 0) return asked;
-    const int mine = tbb::info::default_concurrency();
-    const int all = static_cast<int>(std::thread::hardware_concurrency());
-    if (all > 0 && mine < all) return std::max(mine, 1);
     MPI_Comm node;
     MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &node);
     int local = 1;
     MPI_Comm_size(node, &local);
     MPI_Comm_free(&node);
+    const int mine = tbb::info::default_concurrency();
+    const int all = static_cast<int>(std::thread::hardware_concurrency());
+    if (all > 0 && mine < all) return std::max(mine, 1);
     return std::max(1, std::max(mine, all) / std::max(local, 1));
 }
 
