@@ -4,7 +4,7 @@
 # kestrum-cli with 1 thread is timed beside them: what one rank costs over the plain program.
 # The CPU time of each run and the cores it kept busy on average show what a busy machine
 # took away: two ranks on two free cores keep close to 2 busy.
-# The input keeps the station loop in front: a 100,000-point terrain with 2,500 stations and an
+# The input keeps the station loop in front: a 100,000-point terrain with 4,000 stations and an
 # outer zone of 5 km on a 30 m grid, which every rank reads and triangulates whole.
 #   scripts/bench-mpi.sh
 #   KESTRUM_BENCH_STATIONS=800 scripts/bench-mpi.sh         a quicker look
@@ -29,7 +29,7 @@ if ! cmake --build "$build" -j "$(nproc)" --target kestrum-mpi >/dev/null 2>&1; 
 fi
 
 points=${KESTRUM_BENCH_POINTS:-100000}
-stations=${KESTRUM_BENCH_STATIONS:-2500}
+stations=${KESTRUM_BENCH_STATIONS:-4000}
 work=$(mktemp -d /tmp/kestrum-bench-mpi.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
