@@ -767,21 +767,8 @@ class Walk {
     // A block crossing the outer polygon: its part within, flat at the model's height.
     void ClippedElement(const Box& b, const outer::BlockModel& model) {
         BlockPieces(b, zp_ + std::sqrt(model.ubar));
-        std::size_t at = 0;
-        for (int n : sizes_) {
-            const ClipPoint* p = pts_.data() + at;
-            for (int k = 1; k + 1 < n; ++k) {
-                const double area2 = (p[k].x - p[0].x) * (p[k + 1].y - p[0].y) -
-                                     (p[k].y - p[0].y) * (p[k + 1].x - p[0].x);
-                if (!(area2 > 1e-12)) continue;
-                double dg = 0;
-                AddPrismPair({p[0].x, p[k].x, p[k + 1].x}, {p[0].y, p[k].y, p[k + 1].y},
-                             {p[0].z, p[k].z, p[k + 1].z}, 0, 0, zp_, zzp_, rho_, dg);
-                sum_.Add(dg);
-                area_.Add(area2 / 2);
-            }
-            at += static_cast<std::size_t>(n);
-        }
+        Fans(
+            [this](const ClipPoint& p, const ClipPoint& q, const ClipPoint& r) { Prism(p, q, r); });
         ++blocks_;
     }
 
@@ -813,10 +800,14 @@ class Walk {
         Clipped(nw, se, sw);
     }
 
-    void Triangle(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c) {
+    void Prism(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c) {
         double dg = 0;
         AddPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, 0, 0, zp_, zzp_, rho_, dg);
         sum_.Add(dg);
+    }
+
+    void Triangle(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c) {
+        Prism(a, b, c);
         ++triangles_;
     }
 
@@ -824,6 +815,14 @@ class Walk {
         pts_.clear();
         sizes_.clear();
         ann_.Clip(a, b, c, pts_, sizes_);
+        Fans([this](const ClipPoint& p, const ClipPoint& q, const ClipPoint& r) {
+            Triangle(p, q, r);
+        });
+    }
+
+    // The clipped pieces as fans of triangles, each handed to f and its area counted.
+    template <class F>
+    void Fans(F&& f) {
         std::size_t at = 0;
         for (int n : sizes_) {
             const ClipPoint* p = pts_.data() + at;
@@ -832,7 +831,7 @@ class Walk {
                                      (p[k].y - p[0].y) * (p[k + 1].x - p[0].x);
                 // Slivers of rounding add nothing and only trouble the kernel.
                 if (!(area2 > 1e-12)) continue;
-                Triangle(p[0], p[k], p[k + 1]);
+                f(p[0], p[k], p[k + 1]);
                 area_.Add(area2 / 2);
             }
             at += static_cast<std::size_t>(n);
