@@ -121,6 +121,17 @@ int MarkPixelsInRow(const QImage& im, QPointF centre, double t, double dy) {
     return count;
 }
 
+// Cluster's sizes against the map's sizes: up to 60 stations every number is drawn, beyond
+// that only the outliers'.
+void ClusterRows() {
+    QTest::addColumn<int>("ordinary");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("few stations, large") << 30 << QSize(1600, 1200);
+    QTest::newRow("few stations, small") << 30 << QSize(800, 600);
+    QTest::newRow("many stations, large") << 90 << QSize(1600, 1200);
+    QTest::newRow("many stations, small") << 90 << QSize(800, 600);
+}
+
 }  // namespace
 
 class TestMap : public QObject {
@@ -295,15 +306,7 @@ class TestMap : public QObject {
         }
     }
 
-    void outlierNumbersNeverOverlap_data() {
-        QTest::addColumn<int>("ordinary");
-        QTest::addColumn<QSize>("size");
-        // Up to 60 stations every number is drawn, beyond that only the outliers'.
-        QTest::newRow("few stations, large") << 30 << QSize(1600, 1200);
-        QTest::newRow("few stations, small") << 30 << QSize(800, 600);
-        QTest::newRow("many stations, large") << 90 << QSize(1600, 1200);
-        QTest::newRow("many stations, small") << 90 << QSize(800, 600);
-    }
+    void outlierNumbersNeverOverlap_data() { ClusterRows(); }
     void outlierNumbersNeverOverlap() {
         QFETCH(int, ordinary);
         QFETCH(QSize, size);
@@ -670,14 +673,7 @@ class TestMap : public QObject {
         QCOMPARE(markPixelsInLegend(imPlain, layoutPlain), 0);
     }
 
-    void heightMarksStayClearOfTheNumbers_data() {
-        QTest::addColumn<int>("ordinary");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("few stations, large") << 30 << QSize(1600, 1200);
-        QTest::newRow("few stations, small") << 30 << QSize(800, 600);
-        QTest::newRow("many stations, large") << 90 << QSize(1600, 1200);
-        QTest::newRow("many stations, small") << 90 << QSize(800, 600);
-    }
+    void heightMarksStayClearOfTheNumbers_data() { ClusterRows(); }
     void heightMarksStayClearOfTheNumbers() {
         QFETCH(int, ordinary);
         QFETCH(QSize, size);
