@@ -16,6 +16,8 @@
 #include "data/MeshExport.h"
 #include "data/TextNumbers.h"
 #include "engine/Engine.h"
+#include "engine/OuterZone.h"
+#include "gravity/Constants.h"
 
 namespace kestrum::cli {
 
@@ -46,6 +48,9 @@ constexpr const char* kFiles = "Input and output:";
 constexpr const char* kNumbers = R"(Numbers (always with "." as the decimal point):)";
 constexpr const char* kTerrain = "Terrain points and rasters:";
 constexpr const char* kOuter = "Outer zone (beyond the reading radius):";
+// The outer zone's help below writes these defaults out in words.
+static_assert(kOuterRadius == 166735 && kOuterTolerance == 0.001 && kEarthRadius == 6371000,
+              "the --outer-radius, --tolerance and --curvature help is out of date");
 constexpr const char* kRunning = "Running:";
 
 std::string WholeAtLeastOne(const std::string& v, int& into, const char* error) {

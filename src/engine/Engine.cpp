@@ -30,6 +30,7 @@
 #include "engine/StationLoop.h"
 #include "engine/StationPool.h"
 #include "engine/TinHeight.h"
+#include "gravity/BullardB.h"
 #include "mesh/Delaunay.h"
 
 namespace kestrum {

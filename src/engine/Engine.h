@@ -15,9 +15,6 @@
 
 namespace kestrum {
 
-// Gravitational constant in the run's units: metres x g/cm3 into mGal.
-inline constexpr double G = 0.006674;
-
 // The state a run keeps between runs, and the run itself.
 struct TerrainArrays;
 class TriangleIndex;

@@ -27,15 +27,19 @@
 
 #include "data/Readers.h"
 #include "data/Typy.h"
+#include "gravity/Constants.h"
 
 namespace kestrum {
 
+// mGal the hierarchical sum may be from the sum of every triangle, unless chosen otherwise.
+inline constexpr double kOuterTolerance = 0.001;
+
 struct OuterZoneSettings {
-    double innerRadius = 0;        // metres; the run's reading radius (0: no hole)
-    double outerRadius = 166735;   // metres
-    bool curvature = true;         // lower the terrain by the Earth's curvature
-    double tolerance = 0.001;      // mGal; 0 sums every triangle
-    double earthRadius = 6371000;  // metres
+    double innerRadius = 0;              // metres; the run's reading radius (0: no hole)
+    double outerRadius = kOuterRadius;   // metres
+    bool curvature = true;               // lower the terrain by the Earth's curvature
+    double tolerance = kOuterTolerance;  // mGal; 0 sums every triangle
+    double earthRadius = kEarthRadius;   // metres
 };
 
 struct OuterZoneResult {
@@ -90,12 +94,6 @@ class RegionalDem {
 // std::invalid_argument for radii that do not make an annulus (0 <= inner < outer, finite).
 OuterZoneResult ComputeOuterZone(const RegionalDem& dem, const TDanePunktu& station, double density,
                                  const OuterZoneSettings& settings);
-
-// The Bullard B term in mGal: the vertical attraction at the station, h metres above a
-// sphere of radius earthRadius, of the spherical cap of thickness h reaching arc metres
-// (along the sphere) from the station, less that of the Bouguer slab 2 pi G density h.
-// For h < 0 the cap lies above the station, between it and the sphere.
-double BullardB(double h, double density, double arc = 166735, double earthRadius = 6371000);
 
 // For the tests: one block of the pyramid as the hierarchy would evaluate it, and the sum
 // of its triangles. level >= 1; the block is given by its column and row at that level.

@@ -7,6 +7,8 @@
 
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
+#include "engine/OuterZone.h"
+#include "gravity/Constants.h"
 
 namespace kestrum {
 
@@ -36,13 +38,13 @@ struct RunInputs {
     // out to outerRadius (metres); an empty path for none.
     std::string regionalDem;
     int regionalBand = 0;
-    double outerRadius = 166735;
+    double outerRadius = kOuterRadius;
     // Lower the terrain by the Earth's curvature; unset: on exactly when there is an outer
     // zone.
     std::optional<bool> curvature;
     // mGal: how far the outer zone's hierarchical sum may be from the sum of every triangle;
     // 0 sums every triangle.
-    double tolerance = 0.001;
+    double tolerance = kOuterTolerance;
 
     // For callers without a window: paths as they are given (and shown), the terrain
     // points or the mesh, and no preview.

@@ -18,13 +18,6 @@ struct TerrainArrays {
 TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& points,
                           const TListaMoja<Tmatrix3int>& triangles);
 
-// Attraction of the rock between the triangle (absolute coordinates xx, yy, zz) and the
-// plane at the station's ground height zzp, seen from the measuring point at height zp:
-// the flat prism minus the terrain prism for a positive density rot. Adds to dgtot in the
-// run's order (terrain prism first), before the factor G.
-void AddPrismPair(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp, double yp,
-                  double zp, double zzp, double rot, double& dgtot);
-
 // The correction of one station in mGal: every triangle whose three vertices lie within
 // Promien, in list order. A vertex index outside the terrain raises EListError. This looks
 // at every triangle; TriangleIndex gives the same sums without doing so.

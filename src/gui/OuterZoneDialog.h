@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "engine/OuterZone.h"
+#include "gravity/Constants.h"
+
 namespace kestrum {
 
 class DialogHost;
@@ -15,9 +18,9 @@ class DialogHost;
 struct OuterZoneChoice {
     bool on = false;
     QString regionalDem;
-    double outerRadius = 166735;  // metres
+    double outerRadius = kOuterRadius;  // metres
     bool curvature = true;
-    double tolerance = 0.001;  // mGal
+    double tolerance = kOuterTolerance;  // mGal
 };
 
 class OuterZoneDialog : public QDialog {

@@ -19,6 +19,7 @@
 #include "engine/Engine.h"
 #include "engine/ResultFile.h"
 #include "engine/StationLoop.h"
+#include "gravity/Constants.h"
 
 namespace kestrum {
 namespace {

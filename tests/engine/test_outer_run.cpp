@@ -14,6 +14,8 @@
 #include "common/TestRasters.h"
 #include "engine/Engine.h"
 #include "engine/OuterZone.h"
+#include "gravity/BullardB.h"
+#include "gravity/Constants.h"
 
 namespace kestrum {
 namespace {

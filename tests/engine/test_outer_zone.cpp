@@ -16,6 +16,7 @@
 #include "engine/AnnulusClip.h"
 #include "engine/Engine.h"
 #include "engine/OuterZone.h"
+#include "gravity/Constants.h"
 
 namespace kestrum {
 namespace {

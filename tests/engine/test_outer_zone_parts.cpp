@@ -13,6 +13,9 @@
 #include "engine/Engine.h"
 #include "engine/OuterZone.h"
 #include "engine/StationLoop.h"
+#include "gravity/BullardB.h"
+#include "gravity/Constants.h"
+#include "gravity/Prism.h"
 
 namespace kestrum {
 namespace {

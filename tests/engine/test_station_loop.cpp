@@ -14,6 +14,7 @@
 #include "common/TempDir.h"
 #include "engine/Engine.h"
 #include "engine/StationLoop.h"
+#include "gravity/Prism.h"
 
 namespace kestrum {
 namespace {
