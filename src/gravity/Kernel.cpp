@@ -6,8 +6,6 @@ namespace kestrum {
 
 namespace {
 
-using detail::eps;
-
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = kPi / 2.0;
 constexpr double kThreeHalfPi = 3.0 * kPi / 2.0;
@@ -125,7 +123,7 @@ inline double IntegralImpl(double x0, double y0, double x1, double y1, double di
         const double m = y / x;
         const double aa = y0 - m * x0;
         const double bb = -aa / m;
-        if (aa * aa > eps) {
+        if (aa * aa > detail::kInterceptSquared) {
             p = aa * bb / std::sqrt(aa * aa + bb * bb);
             const double px = aa;
             const double py = bb;
@@ -152,7 +150,9 @@ inline double IntegralImpl(double x0, double y0, double x1, double y1, double di
         }
     }
 
-    if (std::abs(b - a) < eps || std::abs(kPi - std::abs(b - a)) < eps) return 0;
+    if (std::abs(b - a) < detail::kAzimuthGap ||
+        std::abs(kPi - std::abs(b - a)) < detail::kAzimuthGap)
+        return 0;
     return AIntegralImpl(a, b, alfa, p, dist);
 }
 
@@ -164,7 +164,7 @@ void TURN(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist) {
     const double c = (xx[1] - xx[0]) * (yy[2] - yy[1]) - (yy[1] - yy[0]) * (xx[2] - xx[1]);
     double d = -xx[0] * a - yy[0] * b - zz[0] * c;
     double q = std::sqrt(a * a + b * b + c * c);
-    if (q < eps) q = 1e-10;
+    if (q < detail::kNormalLength) q = detail::kNormalLength;
     dist = std::abs(d) / q;
 
     // d / |d| is exactly +-1, so the sign is taken directly.

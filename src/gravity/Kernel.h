@@ -18,10 +18,18 @@ void DELTAG(const Tmatrix3& xx, const Tmatrix3& yy, const double& ro, double& dg
 
 int SGN(const double& xx);
 
-// DELTAG's steps and the kernel's tolerance, open to the tests only.
+// DELTAG's steps and the kernel's tolerances, open to the tests only.
 namespace detail {
 
-inline constexpr double eps = 1e-10;
+// An edge whose line meets the y axis with a squared intercept no larger than this is taken
+// to pass through the station: seen end-on, it adds nothing.
+inline constexpr double kInterceptSquared = 1e-10;
+// Radians: an edge whose ends' azimuths differ by less than this, or lie this close to
+// opposite, is seen edge-on from the station and adds nothing.
+inline constexpr double kAzimuthGap = 1e-10;
+// Length of TURN's plane normal (twice the triangle's area) below which the triangle is taken
+// as degenerate; the normal is then given this length instead, so the division stays finite.
+inline constexpr double kNormalLength = 1e-10;
 
 // Integral of one edge from (x2[0], y2[0]) to (x2[1], y2[1]).
 void INTEGRAL(const Tmatrix2& x2, const Tmatrix2& y2, double& dgt, const double& dist);

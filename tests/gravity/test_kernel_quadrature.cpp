@@ -213,9 +213,10 @@ double QuadratureReference(const std::array<Vec3, 3>& v, double relTol) {
 // the triangle's geometry in its own plane (foot F of the perpendicular from the station,
 // distance d). Per edge, with its line at distance p from F and endpoints P, Q at signed
 // positions s1, s2 along the line:
-// - an edge whose line crosses the frame's second axis within sqrt(eps) = 1e-5 m of F
-//   counts 0; then p < 1e-5 m, and the edge term is at most the integral of 1/rho over
-//   the thin triangle (F, P, Q), p |asinh(s2/p) - asinh(s1/p)|;
+// - an edge whose line crosses the frame's second axis within
+//   sqrt(detail::kInterceptSquared) = 1e-5 m of F counts 0; then p < 1e-5 m, and the edge
+//   term is at most the integral of 1/rho over the thin triangle (F, P, Q),
+//   p |asinh(s2/p) - asinh(s1/p)|;
 // - at an endpoint seen at distance rho, cos u = p / rho: 1 - sin u is then formed from
 //   sin u rounded to 2^-53, so ln B is off by up to ln(1 + 2^-51 rho^2 / p^2) and the term
 //   by p/2 times that;
