@@ -50,7 +50,6 @@
 #include "data/RasterTerrain.h"
 #include "engine/AnnulusClip.h"
 #include "engine/BlockMoments.h"
-#include "engine/StationLoop.h"
 #include "gravity/Constants.h"
 #include "gravity/Prism.h"
 

@@ -14,7 +14,6 @@
 #include "common/TestRasters.h"
 #include "data/RasterTerrain.h"
 #include "engine/AnnulusClip.h"
-#include "engine/Engine.h"
 #include "engine/OuterZone.h"
 #include "gravity/Constants.h"
 

@@ -10,9 +10,7 @@
 
 #include "engine/AnnulusClip.h"
 #include "engine/BlockMoments.h"
-#include "engine/Engine.h"
 #include "engine/OuterZone.h"
-#include "engine/StationLoop.h"
 #include "gravity/BullardB.h"
 #include "gravity/Constants.h"
 #include "gravity/Prism.h"
