@@ -30,7 +30,7 @@
 #include <unistd.h>
 
 #include "data/RasterTerrain.h"
-#include "engine/OuterZone.h"
+#include "outer/OuterZone.h"
 
 extern char** environ;
 

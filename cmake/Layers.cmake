@@ -1,7 +1,8 @@
 # The program is built in layers, each folder of src/ a library of its own:
 #
-#   data, mesh, gravity  ->  engine  ->  map  ->  gui
-#                                    ->  cli
+#   data, gravity  ->  outer
+#   data, mesh, gravity, outer  ->  engine  ->  map  ->  gui
+#                                           ->  cli
 #
 # A library links only the layers below it, and its sources may include only from its own
 # folder and those layers. kestrum_layer() checks the includes when the build is configured

@@ -2,9 +2,9 @@
 # Compares Kestrum's outer zone (curvature off, every triangle) with GMT's grdgravmag3d on
 # the same grid: a smooth hill on a 20 km square, 100 m nodes, one station. GMT is only a
 # yardstick here. Exits 77 (skipped) when gmt is not installed.
-#   scripts/compare-gmt.sh TEST_ENGINE_BINARY
+#   scripts/compare-gmt.sh TEST_OUTER_BINARY
 set -euo pipefail
-engine=${1:?usage: compare-gmt.sh TEST_ENGINE_BINARY}
+outer=${1:?usage: compare-gmt.sh TEST_OUTER_BINARY}
 if ! command -v gmt >/dev/null 2>&1; then
     echo "gmt is not installed: the comparison with grdgravmag3d is skipped"
     exit 77
@@ -30,7 +30,7 @@ gmt_mgal=$(awk -v g="$gz" 'BEGIN { printf "%.9f", -g }')
 
 kestrum_mgal=$(KESTRUM_GMT_GRID="$work/terrain.nc" KESTRUM_GMT_X=$x KESTRUM_GMT_Y=$y \
     KESTRUM_GMT_Z=$ground KESTRUM_GMT_ST=$st KESTRUM_GMT_DENSITY=$density \
-    "$engine" --gtest_filter='OuterZoneGmtChild.*' --gtest_also_run_disabled_tests |
+    "$outer" --gtest_filter='OuterZoneGmtChild.*' --gtest_also_run_disabled_tests |
     awk '/^kestrum_mgal/ { printf "%.9f", $2 }')
 
 echo "grdgravmag3d: $gmt_mgal mGal"

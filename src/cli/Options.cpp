@@ -16,8 +16,8 @@
 #include "data/MeshExport.h"
 #include "data/TextNumbers.h"
 #include "engine/Engine.h"
-#include "engine/OuterZone.h"
 #include "gravity/Constants.h"
+#include "outer/OuterZone.h"
 
 namespace kestrum::cli {
 

@@ -9,9 +9,9 @@
 
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
-#include "engine/OuterZone.h"
 #include "engine/RunHost.h"
 #include "engine/StationResult.h"
+#include "outer/OuterZone.h"
 
 namespace kestrum {
 

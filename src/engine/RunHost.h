@@ -7,8 +7,8 @@
 
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
-#include "engine/OuterZone.h"
 #include "gravity/Constants.h"
+#include "outer/OuterZone.h"
 
 namespace kestrum {
 

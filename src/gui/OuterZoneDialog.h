@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QString>
 
-#include "engine/OuterZone.h"
 #include "gravity/Constants.h"
+#include "outer/OuterZone.h"
 
 namespace kestrum {
 

@@ -13,9 +13,9 @@
 #include "common/SurveyFolder.h"
 #include "common/TestRasters.h"
 #include "engine/Engine.h"
-#include "engine/OuterZone.h"
 #include "gravity/BullardB.h"
 #include "gravity/Constants.h"
+#include "outer/OuterZone.h"
 
 namespace kestrum {
 namespace {

@@ -8,12 +8,12 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/AnnulusClip.h"
-#include "engine/BlockMoments.h"
-#include "engine/OuterZone.h"
 #include "gravity/BullardB.h"
 #include "gravity/Constants.h"
 #include "gravity/Prism.h"
+#include "outer/AnnulusClip.h"
+#include "outer/BlockMoments.h"
+#include "outer/OuterZone.h"
 
 namespace kestrum {
 namespace {

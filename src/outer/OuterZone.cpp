@@ -27,7 +27,7 @@
 // and the cells themselves come from tiles of 256 x 256 squares read through GDAL's
 // windowed reading when a station needs them, kept in a bounded cache that the threads
 // share (a tile being read by one thread is waited for by the others).
-#include "engine/OuterZone.h"
+#include "outer/OuterZone.h"
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -48,10 +48,10 @@
 #include <vector>
 
 #include "data/RasterTerrain.h"
-#include "engine/AnnulusClip.h"
-#include "engine/BlockMoments.h"
 #include "gravity/Constants.h"
 #include "gravity/Prism.h"
+#include "outer/AnnulusClip.h"
+#include "outer/BlockMoments.h"
 
 namespace kestrum {
 

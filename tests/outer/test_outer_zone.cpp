@@ -13,9 +13,9 @@
 #include "common/TempDir.h"
 #include "common/TestRasters.h"
 #include "data/RasterTerrain.h"
-#include "engine/AnnulusClip.h"
-#include "engine/OuterZone.h"
 #include "gravity/Constants.h"
+#include "outer/AnnulusClip.h"
+#include "outer/OuterZone.h"
 
 namespace kestrum {
 namespace {

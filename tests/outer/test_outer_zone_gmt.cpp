@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/OuterZone.h"
+#include "outer/OuterZone.h"
 
 namespace kestrum {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/BlockMoments.h"
+#include "outer/BlockMoments.h"
 
 #include <algorithm>
 #include <cmath>

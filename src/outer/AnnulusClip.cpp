@@ -1,4 +1,4 @@
-#include "engine/AnnulusClip.h"
+#include "outer/AnnulusClip.h"
 
 #include <algorithm>
 #include <cmath>
