@@ -1,0 +1,440 @@
+// The regional raster: a pyramid of exact block moments over its grid TIN.
+//
+// Why moments and not block means: a far block acts through the squared height of its
+// terrain over the measuring point, u = (g - st)^2, and through where that mass sits. The
+// mean height alone gets u's mean wrong by the block's variance, which is large exactly in
+// rough terrain. The moments of the TIN (int z, int z^2 and their first and second
+// products with the offset from the block's centre) are exact for the piecewise-linear
+// surface, merge exactly from children to parents, and give u's mean and its dipole for any
+// station and any curvature lowering, so a block as one flat prism at the height of that
+// mean, plus the dipole term, is wrong only by the second-order terms that BlockMoments.cpp
+// bounds.
+//
+// Memory: the pyramid keeps blocks of 16 x 16 squares and up (96 bytes each). Finer blocks
+// and the cells themselves come from tiles of 256 x 256 squares read through GDAL's
+// windowed reading when a station needs them, kept in a bounded cache that the threads
+// share (a tile being read by one thread is waited for by the others).
+#include "outer/RegionalDem.h"
+
+#include <cpl_error.h>
+#include <gdal.h>
+#include <tbb/blocked_range2d.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "data/RasterTerrain.h"
+#include "outer/BlockMoments.h"
+#include "outer/RegionalDemState.h"
+
+namespace kestrum {
+
+using outer::AddShifted;
+using outer::AddSquare;
+using outer::kBase;
+using outer::kTile;
+using outer::Moments;
+using outer::Tile;
+
+namespace {
+
+constexpr int kTopSide = 16;  // blocks a side at most at the top level
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class QuietGdal {
+  public:
+    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGdal() {
+        CPLErrorReset();
+        CPLPopErrorHandler();
+    }
+    QuietGdal(const QuietGdal&) = delete;
+    QuietGdal& operator=(const QuietGdal&) = delete;
+};
+
+// Levels 1..L of a window of cells holding nx x ny blocks of level L: the window is
+// (nx << L) + 1 cells across and (ny << L) + 1 down, stride values a row, NaN where a cell
+// is not a vertex. out[l - 1] holds level l, row by row.
+void WindowLevels(const double* z, std::size_t stride, int nx, int ny, int L, double dx, double dy,
+                  double zref, std::vector<std::vector<Moments>>& out) {
+    out.assign(static_cast<std::size_t>(L), {});
+    const int n1x = nx << (L - 1), n1y = ny << (L - 1);
+    std::vector<Moments>& l1 = out[0];
+    l1.assign(static_cast<std::size_t>(n1x) * n1y, Moments{});
+    for (int J = 0; J < n1y; ++J) {
+        for (int I = 0; I < n1x; ++I) {
+            Moments& m = l1[static_cast<std::size_t>(J) * n1x + I];
+            for (int b = 0; b < 2; ++b) {
+                for (int a = 0; a < 2; ++a) {
+                    const std::size_t i = static_cast<std::size_t>(2 * I + a);
+                    const std::size_t j = static_cast<std::size_t>(2 * J + b);
+                    const double znw = z[j * stride + i], zne = z[j * stride + i + 1];
+                    const double zsw = z[(j + 1) * stride + i], zse = z[(j + 1) * stride + i + 1];
+                    if (std::isnan(znw) || std::isnan(zne) || std::isnan(zsw) || std::isnan(zse))
+                        continue;
+                    AddSquare(m, znw - zref, zne - zref, zsw - zref, zse - zref, (a - 0.5) * dx,
+                              (b - 0.5) * dy, dx, dy);
+                }
+            }
+        }
+    }
+    for (int l = 2; l <= L; ++l) {
+        const int cx = nx << (L - l), cy = ny << (L - l);
+        const int px = cx * 2;
+        const double hx = std::ldexp(dx, l - 2), hy = std::ldexp(dy, l - 2);
+        const std::vector<Moments>& child = out[static_cast<std::size_t>(l - 2)];
+        std::vector<Moments>& cur = out[static_cast<std::size_t>(l - 1)];
+        cur.assign(static_cast<std::size_t>(cx) * cy, Moments{});
+        for (int J = 0; J < cy; ++J) {
+            for (int I = 0; I < cx; ++I) {
+                Moments& m = cur[static_cast<std::size_t>(J) * cx + I];
+                for (int b = 0; b < 2; ++b)
+                    for (int a = 0; a < 2; ++a)
+                        AddShifted(m, child[static_cast<std::size_t>(2 * J + b) * px + 2 * I + a],
+                                   (2 * a - 1) * hx, (2 * b - 1) * hy);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+RegionalDem::State::~State() {
+    QuietGdal quiet;
+    for (GDALDatasetH h : handles)
+        GDALClose(h);
+}
+
+bool RegionalDem::State::IsVertex(double v) const {
+    if (!std::isfinite(v)) return false;
+    if (!nodata) return true;
+    if (float32) return static_cast<float>(v) != static_cast<float>(*nodata);
+    return v != *nodata;
+}
+
+GDALDatasetH RegionalDem::State::Acquire() const {
+    {
+        std::lock_guard<std::mutex> lock(handleMutex);
+        if (!handles.empty()) {
+            GDALDatasetH h = handles.back();
+            handles.pop_back();
+            return h;
+        }
+    }
+    QuietGdal quiet;
+    const char* drivers[] = {driver.c_str(), nullptr};
+    GDALDatasetH h =
+        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    if (h == nullptr) {
+        throw std::runtime_error("nie można ponownie otworzyć rastra regionalnego " + path);
+    }
+    return h;
+}
+
+void RegionalDem::State::Release(GDALDatasetH h) const {
+    std::lock_guard<std::mutex> lock(handleMutex);
+    handles.push_back(h);
+}
+
+// Cells [col, col + w) x [row, row + h) into out (stride values a row), NaN where not a
+// vertex. False when GDAL fails.
+bool RegionalDem::State::Read(GDALDatasetH ds, int col, int row, int w, int h, double* out,
+                              std::size_t stride) const {
+    QuietGdal quiet;
+    GDALRasterBandH b = GDALGetRasterBand(ds, band);
+    if (GDALRasterIOEx(b, GF_Read, col, row, w, h, out, w, h, GDT_Float64, sizeof(double),
+                       static_cast<GSpacing>(stride * sizeof(double)), nullptr) != CE_None) {
+        return false;
+    }
+    for (int j = 0; j < h; ++j) {
+        double* r = out + static_cast<std::size_t>(j) * stride;
+        for (int i = 0; i < w; ++i)
+            if (!IsVertex(r[i])) r[i] = kNaN;
+    }
+    return true;
+}
+
+std::shared_ptr<const Tile> RegionalDem::State::LoadTile(int ti, int tj) const {
+    auto t = std::make_shared<Tile>();
+    const std::size_t side = kTile + 1;
+    t->z.assign(side * side, kNaN);
+    const int c0 = ti * kTile, r0 = tj * kTile;
+    const int w = std::min(kTile + 1, columns - c0), h = std::min(kTile + 1, rows - r0);
+    if (w > 0 && h > 0) {
+        GDALDatasetH ds = Acquire();
+        const bool ok = Read(ds, c0, r0, w, h, t->z.data(), side);
+        Release(ds);
+        if (!ok) {
+            throw std::runtime_error("błąd odczytu rastra regionalnego " + path + " (wiersze " +
+                                     std::to_string(r0) + "–" + std::to_string(r0 + h - 1) +
+                                     ", kolumny " + std::to_string(c0) + "–" +
+                                     std::to_string(c0 + w - 1) + ")");
+        }
+    }
+    constexpr int L = kBase - 1;
+    WindowLevels(t->z.data(), side, kTile >> L, kTile >> L, L, dx, dy, zref, t->levels);
+    return t;
+}
+
+std::shared_ptr<const Tile> RegionalDem::State::GetTile(int ti, int tj) const {
+    const long long key = static_cast<long long>(tj) * tilesX + ti;
+    std::shared_future<std::shared_ptr<const Tile>> f;
+    std::promise<std::shared_ptr<const Tile>> promise;
+    bool load = false;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        auto it = cache.find(key);
+        if (it != cache.end()) {
+            it->second.used = ++tick;
+            f = it->second.tile;
+        } else {
+            f = promise.get_future().share();
+            cache.emplace(key, Slot{f, ++tick});
+            load = true;
+            Evict(key);
+        }
+    }
+    if (load) {
+        try {
+            promise.set_value(LoadTile(ti, tj));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+            std::lock_guard<std::mutex> lock(cacheMutex);
+            cache.erase(key);
+        }
+    }
+    return f.get();
+}
+
+// Drops the least recently used tiles that are ready while the cache is over capacity;
+// a tile still held by a station lives on until it lets go.
+void RegionalDem::State::Evict(long long keep) const {
+    while (static_cast<int>(cache.size()) > capacity) {
+        auto victim = cache.end();
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->first == keep) continue;
+            if (it->second.tile.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                continue;
+            if (victim == cache.end() || it->second.used < victim->second.used) victim = it;
+        }
+        if (victim == cache.end()) return;
+        cache.erase(victim);
+    }
+}
+
+namespace {
+
+bool Refuse(ReadError* err, const std::string& path, std::string reason) {
+    if (err != nullptr) {
+        err->line = 0;
+        err->text = ShownText(path);
+        err->reason = std::move(reason);
+    }
+    return false;
+}
+
+}  // namespace
+
+// One pass over the raster in strips of whole block rows, each strip's blocks of the base
+// level computed in parallel (each block on its own, so the result does not depend on the
+// threads), then the levels above by merging.
+bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
+    const auto t0 = std::chrono::steady_clock::now();
+    nsx = std::max(columns - 1, 0);
+    nsy = std::max(rows - 1, 0);
+    lnx.clear();
+    lny.clear();
+    for (int l = 0; l < 31; ++l) {
+        lnx.push_back(static_cast<int>((static_cast<long long>(nsx) + (1LL << l) - 1) >> l));
+        lny.push_back(static_cast<int>((static_cast<long long>(nsy) + (1LL << l) - 1) >> l));
+    }
+    top = kBase;
+    while (top < 30 && (lnx[static_cast<std::size_t>(top)] > kTopSide ||
+                        lny[static_cast<std::size_t>(top)] > kTopSide))
+        ++top;
+    tilesX = (nsx + kTile - 1) / kTile + 1;
+    levels.assign(static_cast<std::size_t>(top - kBase + 1), {});
+
+    constexpr int B = 1 << kBase;
+    const int nbx = lnx[kBase], nby = lny[kBase];
+    std::vector<Moments>& base = levels[0];
+    base.assign(static_cast<std::size_t>(nbx) * nby, Moments{});
+    if (nbx > 0 && nby > 0) {
+        int blockCols = 0, blockRows = 0;
+        GDALGetBlockSize(GDALGetRasterBand(ds, band), &blockCols, &blockRows);
+        const std::size_t width = static_cast<std::size_t>(nbx) * B + 1;
+        // Strips as tall as the raster's blocks (so each is decoded once), within 64 MB.
+        int strip = std::max(1, (std::max(blockRows, 1) + B - 1) / B);
+        const std::size_t most = std::max<std::size_t>(1, (std::size_t{8} << 20) / (width * B));
+        strip = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(strip), most));
+        std::vector<double> buf(width * (static_cast<std::size_t>(strip) * B + 1), kNaN);
+        std::vector<double> carry;
+        bool haveRef = false;
+        for (int sb = 0; sb < nby; sb += strip) {
+            const int nb = std::min(strip, nby - sb);
+            const int firstRow = sb * B;
+            std::fill(buf.begin(), buf.end(), kNaN);
+            int from = firstRow;
+            if (sb > 0) {
+                // The previous strip's last row is this strip's first.
+                std::copy(carry.begin(), carry.end(), buf.begin());
+                from = firstRow + 1;
+            }
+            const int last = std::min(firstRow + nb * B, rows - 1);
+            if (last >= from) {
+                const std::size_t off = static_cast<std::size_t>(from - firstRow) * width;
+                if (!Read(ds, 0, from, columns, last - from + 1, buf.data() + off, width)) {
+                    return Refuse(err, path,
+                                  "błąd odczytu danych rastra (wiersze " + std::to_string(from) +
+                                      "–" + std::to_string(last) + ")");
+                }
+            }
+            carry.assign(buf.begin() + static_cast<std::ptrdiff_t>(nb * B * width),
+                         buf.begin() + static_cast<std::ptrdiff_t>((nb * B + 1) * width));
+            if (!haveRef) {
+                auto it =
+                    std::find_if(buf.begin(), buf.end(), [](double v) { return !std::isnan(v); });
+                if (it != buf.end()) {
+                    zref = *it;
+                    haveRef = true;
+                }
+            }
+            tbb::parallel_for(
+                tbb::blocked_range2d<int>(0, nb, 0, nbx), [&](const tbb::blocked_range2d<int>& r) {
+                    std::vector<std::vector<Moments>> lv;
+                    for (int J = r.rows().begin(); J < r.rows().end(); ++J) {
+                        for (int I = r.cols().begin(); I < r.cols().end(); ++I) {
+                            const double* z = buf.data() + static_cast<std::size_t>(J) * B * width +
+                                              static_cast<std::size_t>(I) * B;
+                            WindowLevels(z, width, 1, 1, kBase, dx, dy, zref, lv);
+                            base[static_cast<std::size_t>(sb + J) * nbx + I] = lv.back()[0];
+                        }
+                    }
+                });
+            GDALFlushRasterCache(GDALGetRasterBand(ds, band));
+        }
+    }
+    for (int l = kBase + 1; l <= top; ++l) {
+        const std::vector<Moments>& child = levels[static_cast<std::size_t>(l - 1 - kBase)];
+        std::vector<Moments>& cur = levels[static_cast<std::size_t>(l - kBase)];
+        const int cx = lnx[static_cast<std::size_t>(l)], cy = lny[static_cast<std::size_t>(l)];
+        const int px = lnx[static_cast<std::size_t>(l - 1)],
+                  py = lny[static_cast<std::size_t>(l - 1)];
+        const double hx = std::ldexp(dx, l - 2), hy = std::ldexp(dy, l - 2);
+        cur.assign(static_cast<std::size_t>(cx) * cy, Moments{});
+        for (int J = 0; J < cy; ++J)
+            for (int I = 0; I < cx; ++I)
+                for (int b = 0; b < 2; ++b)
+                    for (int a = 0; a < 2; ++a) {
+                        const int ci = 2 * I + a, cj = 2 * J + b;
+                        if (ci >= px || cj >= py) continue;
+                        AddShifted(cur[static_cast<std::size_t>(J) * cx + I],
+                                   child[static_cast<std::size_t>(cj) * px + ci], (2 * a - 1) * hx,
+                                   (2 * b - 1) * hy);
+                    }
+    }
+    buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return true;
+}
+
+// ---- RegionalDem ---------------------------------------------------------------------------
+
+RegionalDem::RegionalDem() = default;
+RegionalDem::~RegionalDem() = default;
+RegionalDem::RegionalDem(RegionalDem&&) noexcept = default;
+RegionalDem& RegionalDem::operator=(RegionalDem&&) noexcept = default;
+
+void RegionalDem::Close() {
+    s_.reset();
+}
+bool RegionalDem::IsOpen() const {
+    return s_ != nullptr;
+}
+int RegionalDem::Columns() const {
+    return s_ ? s_->columns : 0;
+}
+int RegionalDem::Rows() const {
+    return s_ ? s_->rows : 0;
+}
+const std::array<double, 6>& RegionalDem::GeoTransform() const {
+    static const std::array<double, 6> none{};
+    return s_ ? s_->gt : none;
+}
+const std::string& RegionalDem::Wkt() const {
+    static const std::string none;
+    return s_ ? s_->wkt : none;
+}
+std::size_t RegionalDem::PyramidBytes() const {
+    if (!s_) return 0;
+    std::size_t n = 0;
+    for (const auto& l : s_->levels)
+        n += l.capacity() * sizeof(Moments);
+    return n;
+}
+double RegionalDem::BuildSeconds() const {
+    return s_ ? s_->buildSeconds : 0;
+}
+void RegionalDem::SetCacheTiles(int tiles) {
+    if (!s_) return;
+    std::lock_guard<std::mutex> lock(s_->cacheMutex);
+    s_->capacity = std::max(tiles, 1);
+    s_->Evict(-1);
+}
+std::size_t RegionalDem::CacheBytes() const {
+    if (!s_) return 0;
+    std::size_t perTile = (kTile + 1) * (kTile + 1) * sizeof(double);
+    for (int l = 1; l < kBase; ++l)
+        perTile += static_cast<std::size_t>(kTile >> l) * (kTile >> l) * sizeof(Moments);
+    std::lock_guard<std::mutex> lock(s_->cacheMutex);
+    return s_->cache.size() * perTile;
+}
+
+bool RegionalDem::Open(const std::string& path, int band, ReadError* err) {
+    Close();
+    // The same checks and refusals as the run's own rasters.
+    RasterTerrain check;
+    if (!check.Open(path, band, err)) return false;
+    auto s = std::make_unique<State>();
+    s->path = path;
+    s->band = check.Band();
+    s->columns = check.Columns();
+    s->rows = check.Rows();
+    s->gt = check.GeoTransform();
+    s->wkt = check.Wkt();
+    s->nodata = check.NoData();
+    check.Close();
+    const auto& gt = s->gt;
+    if (gt[2] != 0 || gt[4] != 0) {
+        return Refuse(err, path,
+                      "raster regionalny jest obrócony (transformacja współrzędnych ma wyrazy "
+                      "obrotu); potrzebny jest raster zorientowany na północ");
+    }
+    s->dx = gt[1];
+    s->dy = gt[5];
+    s->x0 = gt[0] + 0.5 * gt[1];
+    s->y0 = gt[3] + 0.5 * gt[5];
+    QuietGdal quiet;
+    GDALDatasetH ds =
+        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (ds == nullptr) return Refuse(err, path, "to nie jest plik rastrowy");
+    s->driver = GDALGetDriverShortName(GDALGetDatasetDriver(ds));
+    s->float32 = GDALGetRasterDataType(GDALGetRasterBand(ds, s->band)) == GDT_Float32;
+    const bool ok = s->Build(ds, err);
+    GDALClose(ds);
+    if (!ok) return false;
+    s_ = std::move(s);
+    return true;
+}
+
+}  // namespace kestrum

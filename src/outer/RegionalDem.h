@@ -1,0 +1,56 @@
+// The regional elevation raster of the outer zone: opened once, streamed once into a pyramid
+// of exact block moments over its grid TIN, and read again in tiles of full-resolution cells
+// near the stations, kept in a bounded cache the threads share (see OuterZone.h for its use).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "data/Readers.h"
+#include "data/Typy.h"
+
+namespace kestrum {
+
+struct OuterZoneResult;
+struct OuterZoneSettings;
+
+class RegionalDem {
+  public:
+    RegionalDem();
+    ~RegionalDem();
+    RegionalDem(RegionalDem&&) noexcept;
+    RegionalDem& operator=(RegionalDem&&) noexcept;
+
+    // Opens the raster, checks it and builds the pyramid (one pass over the raster). Refused,
+    // with a Polish reason as RasterTerrain gives: what RasterTerrain::Open refuses, and a
+    // rotated geotransform. band as in RasterTerrain::Open.
+    bool Open(const std::string& path, int band = 0, ReadError* err = nullptr);
+    void Close();
+    bool IsOpen() const;
+
+    int Columns() const;
+    int Rows() const;
+    const std::array<double, 6>& GeoTransform() const;
+    const std::string& Wkt() const;
+
+    // Memory held by the pyramid of block moments, bytes, and the time its pass took, s.
+    std::size_t PyramidBytes() const;
+    double BuildSeconds() const;
+    // Tiles of full-resolution cells kept for the stations (each about 2.6 MB); default 128,
+    // more than a station out to 166.7 km needs, so that stations one after another share
+    // them instead of each reading them anew.
+    void SetCacheTiles(int tiles);
+    std::size_t CacheBytes() const;
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> s_;
+    friend OuterZoneResult ComputeOuterZone(const RegionalDem&, const TDanePunktu&, double,
+                                            const OuterZoneSettings&);
+    friend struct OuterZoneProbe;
+};
+
+}  // namespace kestrum

@@ -1,0 +1,110 @@
+// Inside the regional raster, for the walk of OuterZone.cpp: the pyramid's levels and the
+// tiles of full-resolution cells, with the cache that hands them out.
+#pragma once
+
+#include <gdal.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/Readers.h"
+#include "outer/BlockMoments.h"
+#include "outer/RegionalDem.h"
+
+namespace kestrum {
+
+namespace outer {
+
+inline constexpr int kBase = 4;    // the pyramid keeps levels kBase and up
+inline constexpr int kTile = 256;  // squares a side of a tile of cells
+
+// Full-resolution cells of 256 x 256 squares (257 x 257 cells) and the levels below the
+// pyramid's.
+struct Tile {
+    std::vector<double> z;                     // (kTile + 1)^2 cells, NaN when not a vertex
+    std::vector<std::vector<Moments>> levels;  // levels 1 .. kBase - 1
+    double Z(int i, int j) const {
+        return z[static_cast<std::size_t>(j) * (kTile + 1) + static_cast<std::size_t>(i)];
+    }
+    const Moments& At(int level, int I, int J) const {
+        const int side = kTile >> level;
+        return levels[static_cast<std::size_t>(level - 1)]
+                     [static_cast<std::size_t>(J) * side + static_cast<std::size_t>(I)];
+    }
+};
+
+}  // namespace outer
+
+struct RegionalDem::State {
+    using Moments = outer::Moments;
+    using Tile = outer::Tile;
+    static constexpr int kBase = outer::kBase;
+
+    std::string path;
+    std::string driver;
+    int band = 1;
+    int columns = 0, rows = 0;
+    std::array<double, 6> gt{};
+    std::string wkt;
+    std::optional<double> nodata;
+    bool float32 = false;
+    double dx = 0, dy = 0;  // signed steps of a column and a row
+    double x0 = 0, y0 = 0;  // centre of cell (0, 0)
+    double zref = 0;        // the moments' level
+    int nsx = 0, nsy = 0;   // squares across and down
+    int top = kBase;
+    std::vector<int> lnx, lny;                 // blocks across and down, by level
+    std::vector<std::vector<Moments>> levels;  // levels kBase..top
+    double buildSeconds = 0;
+    int tilesX = 0;
+
+    mutable std::mutex handleMutex;
+    mutable std::vector<GDALDatasetH> handles;
+
+    struct Slot {
+        std::shared_future<std::shared_ptr<const Tile>> tile;
+        std::uint64_t used = 0;
+    };
+    mutable std::mutex cacheMutex;
+    mutable std::unordered_map<long long, Slot> cache;
+    mutable std::uint64_t tick = 0;
+    int capacity = 128;
+
+    ~State();
+
+    bool IsVertex(double v) const;
+
+    GDALDatasetH Acquire() const;
+    void Release(GDALDatasetH h) const;
+
+    // Cells [col, col + w) x [row, row + h) into out (stride values a row), NaN where not a
+    // vertex. False when GDAL fails.
+    bool Read(GDALDatasetH ds, int col, int row, int w, int h, double* out,
+              std::size_t stride) const;
+
+    std::shared_ptr<const Tile> LoadTile(int ti, int tj) const;
+
+    std::shared_ptr<const Tile> GetTile(int ti, int tj) const;
+
+    // Drops the least recently used tiles that are ready while the cache is over capacity;
+    // a tile still held by a station lives on until it lets go.
+    void Evict(long long keep) const;
+
+    const Moments& Pyramid(int level, int I, int J) const {
+        return levels[static_cast<std::size_t>(level - kBase)]
+                     [static_cast<std::size_t>(J) * lnx[static_cast<std::size_t>(level)] +
+                      static_cast<std::size_t>(I)];
+    }
+
+    bool Build(GDALDatasetH ds, ReadError* err);
+};
+
+}  // namespace kestrum
