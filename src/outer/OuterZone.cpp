@@ -18,14 +18,17 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "gravity/Constants.h"
 #include "gravity/Prism.h"
+#include "gravity/Region.h"
 #include "outer/AnnulusClip.h"
 #include "outer/BlockMoments.h"
+#include "outer/Footprint.h"
 #include "outer/RegionalDemState.h"
 
 namespace kestrum {
@@ -52,18 +55,28 @@ struct Sum {
 
 using outer::Annulus;
 using outer::ClipPoint;
+using outer::Footprint;
 
 // One station's evaluation.
 class Walk {
   public:
     Walk(const RegionalDem::State& s, const TDanePunktu& st, double rho,
-         const OuterZoneSettings& set)
+         const OuterZoneSettings& set, const InnerFootprint* inner = nullptr)
         : s_(s),
           set_(set),
           rho_(rho),
           zp_(st.z + st.st),
           zzp_(st.z),
-          ann_(set.innerRadius, set.outerRadius) {
+          ann_(inner != nullptr ? 0.0 : set.innerRadius, set.outerRadius) {
+        if (inner != nullptr) {
+            // The zone is the outer polygon less the ground the inner triangles cover.
+            std::vector<RegionEdge> edges;
+            edges.reserve(inner->edges.size());
+            for (const RegionEdge& e : inner->edges)
+                edges.push_back({e.x0 - st.x, e.y0 - st.y, e.x1 - st.x, e.y1 - st.y});
+            footprint_.emplace(std::move(edges));
+            covered_ = inner->area;
+        }
         // Positions relative to the station.
         ox_ = s.x0 - st.x;
         oy_ = s.y0 - st.y;
@@ -115,7 +128,8 @@ class Walk {
         OuterZoneResult r;
         r.mgal = sum_.Value() * G;
         // A share: the polygons' area may pass the annulus' by rounding.
-        r.coverage = ann_.Area() > 0 ? std::min(1.0, area_.Value() / ann_.Area()) : 0;
+        const double zone = ann_.Area() - covered_;
+        r.coverage = zone > 0 ? std::clamp(area_.Value() / zone, 0.0, 1.0) : 0;
         r.errorBound = bound_.Value() * G;
         r.blocks = blocks_;
         r.triangles = triangles_;
@@ -214,11 +228,20 @@ class Walk {
     // any other is opened.
     void Visit(int level, int I, int J) {
         const Box b = BoxOf(level, I, J);
-        if (b.rmin >= set_.outerRadius || b.rmax <= set_.innerRadius) return;
+        if (b.rmin >= set_.outerRadius) return;
+        if (footprint_) {
+            // Within the reading radius, what the inner triangles cover whole is theirs.
+            if (b.rmin < set_.innerRadius &&
+                footprint_->Covers(b.x0, b.x1, b.y0, b.y1) == Footprint::Overlap::Whole)
+                return;
+        } else if (b.rmax <= set_.innerRadius) {
+            return;
+        }
         const Moments& m = Fetch(level, I, J);
         if (m.squares == 0) return;
         const bool whole = m.squares == (std::int64_t{1} << (2 * level));
-        if (tol_ > 0 && whole && b.rmin >= ann_.SafeMin() && b.rmin > 0) {
+        if (tol_ > 0 && whole && b.rmin >= ann_.SafeMin() && b.rmin > 0 &&
+            b.rmin >= set_.innerRadius) {
             const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
             double bound = std::fabs(rho_) * model.bound;
             const bool clipped = b.rmax > ann_.SafeMax();
@@ -315,10 +338,15 @@ class Walk {
                               xe * xe + ys * ys};
         const double rmax = std::sqrt(std::max({r2[0], r2[1], r2[2], r2[3]}));
         const Box b = BoxOf(0, i, j);
-        if (b.rmin >= set_.outerRadius || rmax <= set_.innerRadius) return;
+        if (b.rmin >= set_.outerRadius || (!footprint_ && rmax <= set_.innerRadius)) return;
         // Lowered by the curvature at each vertex.
         const ClipPoint nw{xw, yn, znw - kappa_ * r2[0]}, ne{xe, yn, zne - kappa_ * r2[1]};
         const ClipPoint sw{xw, ys, zsw - kappa_ * r2[2]}, se{xe, ys, zse - kappa_ * r2[3]};
+        if (footprint_ && b.rmin < set_.innerRadius) {
+            Uncovered(nw, ne, se);
+            Uncovered(nw, se, sw);
+            return;
+        }
         if (b.rmin >= ann_.SafeMin() && rmax <= ann_.SafeMax()) {
             Triangle(nw, ne, se);
             Triangle(nw, se, sw);
@@ -347,6 +375,39 @@ class Walk {
         Fans([this](const ClipPoint& p, const ClipPoint& q, const ClipPoint& r) {
             Triangle(p, q, r);
         });
+    }
+
+    // A triangle near the station less what the inner triangles cover of it: pieces they
+    // cover whole are left out, those they cover in part are taken less that part, through
+    // the part's boundary on the triangle's plane.
+    void Uncovered(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c) {
+        pts_.clear();
+        sizes_.clear();
+        ann_.Clip(a, b, c, pts_, sizes_);
+        std::size_t at = 0;
+        for (int n : sizes_) {
+            const ClipPoint* p = pts_.data() + at;
+            at += static_cast<std::size_t>(n);
+            covering_.clear();
+            const Footprint::Overlap o = footprint_->Covers(p, n, covering_);
+            if (o == Footprint::Overlap::Whole) continue;
+            for (int k = 1; k + 1 < n; ++k) {
+                const double area2 = (p[k].x - p[0].x) * (p[k + 1].y - p[0].y) -
+                                     (p[k].y - p[0].y) * (p[k + 1].x - p[0].x);
+                if (!(area2 > 1e-12)) continue;
+                Triangle(p[0], p[k], p[k + 1]);
+                area_.Add(area2 / 2);
+            }
+            if (o == Footprint::Overlap::None) continue;
+            double dg = 0;
+            AddRegionPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, covering_, 0, 0,
+                               zp_, zzp_, rho_, dg);
+            sum_.Add(-dg);
+            double part = 0;
+            for (const RegionEdge& e : covering_)
+                part += (e.x0 * e.y1 - e.x1 * e.y0) / 2;
+            area_.Add(-part);
+        }
     }
 
     // The clipped pieces as fans of triangles, each handed to f and its area counted.
@@ -394,6 +455,9 @@ class Walk {
     const Tile* last_ = nullptr;
     std::vector<ClipPoint> pts_;
     std::vector<int> sizes_;
+    std::optional<Footprint> footprint_;
+    double covered_ = 0;  // the footprint's area
+    std::vector<RegionEdge> covering_;
 };
 
 void CheckArguments(const RegionalDem& dem, const OuterZoneSettings& s) {
@@ -415,9 +479,9 @@ struct OuterZoneProbe {
 };
 
 OuterZoneResult ComputeOuterZone(const RegionalDem& dem, const TDanePunktu& station, double density,
-                                 const OuterZoneSettings& settings) {
+                                 const OuterZoneSettings& settings, const InnerFootprint* inner) {
     CheckArguments(dem, settings);
-    Walk w(*dem.s_, station, density, settings);
+    Walk w(*dem.s_, station, density, settings, inner);
     w.Run();
     return w.Result();
 }

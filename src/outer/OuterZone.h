@@ -20,8 +20,11 @@
 // kept in a bounded cache shared by the threads.
 #pragma once
 
+#include <vector>
 #include "data/Typy.h"
+
 #include "gravity/Constants.h"
+#include "gravity/Region.h"
 #include "outer/RegionalDem.h"
 
 namespace kestrum {
@@ -46,12 +49,24 @@ struct OuterZoneResult {
     long long triangles = 0;  // of which triangles (and clipped pieces)
 };
 
+// The ground the inner zone of a station covers: the union of the triangles it counts,
+// given by the union's boundary (directed edges with the union on their left, absolute
+// coordinates, in closed loops) and its area. It lies within the inner radius.
+struct InnerFootprint {
+    std::vector<RegionEdge> edges;
+    double area = 0;
+};
+
 // The outer zone of one station (ground z, measuring point z + st) for the density in
-// g/cm3. Callable from several threads at once on the same RegionalDem. Raises
-// std::runtime_error (Polish message) when GDAL fails to read the raster, and
-// std::invalid_argument for radii that do not make an annulus (0 <= inner < outer, finite).
+// g/cm3. Without inner, the zone is the annulus; with it, the whole outer polygon less the
+// footprint, so that the band between the inner triangles and the inner circle, holes of
+// the inner terrain and ground beyond its edge are counted here. Callable from several
+// threads at once on the same RegionalDem. Raises std::runtime_error (Polish message) when
+// GDAL fails to read the raster, and std::invalid_argument for radii that do not make an
+// annulus (0 <= inner < outer, finite).
 OuterZoneResult ComputeOuterZone(const RegionalDem& dem, const TDanePunktu& station, double density,
-                                 const OuterZoneSettings& settings);
+                                 const OuterZoneSettings& settings,
+                                 const InnerFootprint* inner = nullptr);
 
 // For the tests: one block of the pyramid as the hierarchy would evaluate it, and the sum
 // of its triangles. level >= 1; the block is given by its column and row at that level.

@@ -15,6 +15,7 @@ namespace kestrum {
 
 struct OuterZoneResult;
 struct OuterZoneSettings;
+struct InnerFootprint;
 
 class RegionalDem {
   public:
@@ -49,7 +50,7 @@ class RegionalDem {
   private:
     std::unique_ptr<State> s_;
     friend OuterZoneResult ComputeOuterZone(const RegionalDem&, const TDanePunktu&, double,
-                                            const OuterZoneSettings&);
+                                            const OuterZoneSettings&, const InnerFootprint*);
     friend struct OuterZoneProbe;
 };
 
