@@ -65,6 +65,40 @@ double InMgal(double dgtot, int nr) {
 }
 }  // namespace
 
+namespace {
+
+// The signed area of the triangle (origin, a, b) within the circle of radius r about the
+// origin: the segment a-b split where it crosses the circle, straight pieces inside and
+// circular sectors outside.
+double SectorPiece(double ax, double ay, double bx, double by, double r) {
+    const double dx = bx - ax, dy = by - ay;
+    const double A = dx * dx + dy * dy;
+    const auto sector = [&](double px, double py, double qx, double qy) {
+        return 0.5 * r * r * std::atan2(px * qy - py * qx, px * qx + py * qy);
+    };
+    const auto straight = [](double px, double py, double qx, double qy) {
+        return 0.5 * (px * qy - py * qx);
+    };
+    if (!(A > 0)) return 0;
+    // Where a + t (b - a) meets the circle: t^2 A + 2 t B + C = 0.
+    const double B = ax * dx + ay * dy, C = ax * ax + ay * ay - r * r;
+    const double disc = B * B - A * C;
+    if (disc <= 0) return sector(ax, ay, bx, by);
+    const double s = std::sqrt(disc);
+    const double t0 = std::clamp((-B - s) / A, 0.0, 1.0), t1 = std::clamp((-B + s) / A, 0.0, 1.0);
+    const double px = ax + t0 * dx, py = ay + t0 * dy, qx = ax + t1 * dx, qy = ay + t1 * dy;
+    return sector(ax, ay, px, py) + straight(px, py, qx, qy) + sector(qx, qy, bx, by);
+}
+
+}  // namespace
+
+double TriangleInCircle(const Tmatrix3& x, const Tmatrix3& y, double r) {
+    double a = 0;
+    for (int k = 0; k < 3; ++k)
+        a += SectorPiece(x[k], y[k], x[(k + 1) % 3], y[(k + 1) % 3], r);
+    return std::fabs(a);
+}
+
 double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrain, double Promien,
                          double rot, long long* used, double earthRadius) {
     const double xp = station.x;
@@ -176,7 +210,46 @@ TriangleIndex::TriangleIndex(const TerrainArrays& terrain, double Promien)
             }
         }
     }
+    for (const Tmatrix3int& t : triangles) {
+        const TTripleDouble& a = points[static_cast<std::size_t>(t[0])];
+        for (int k = 1; k < 3; ++k) {
+            const TTripleDouble& b = points[static_cast<std::size_t>(t[k])];
+            const double d = std::hypot(b.x - a.x, b.y - a.y);
+            if (std::isfinite(d)) longest_ = std::max(longest_, d);
+        }
+    }
     usable_ = true;
+}
+
+double TriangleIndex::CoveredArea(double xp, double yp) const {
+    if (!grid_.HasCells()) return 0;
+    // A triangle reaching into the disc has its first corner within the radius and its
+    // longest reach from that corner.
+    const double reach = radius_ + longest_ + 1e-7 * (radius_ + std::fabs(xp) + std::fabs(yp));
+    CellBlock cells;
+    if (!grid_.Cover(xp - reach, xp + reach, yp - reach, yp + reach, cells)) return 0;
+    double area = 0;
+    for (long long cy = cells.y0; cy <= cells.y1; ++cy) {
+        for (long long cx = cells.x0; cx <= cells.x1; ++cx) {
+            const auto cell = static_cast<std::size_t>(cy * grid_.Nx() + cx);
+            const Box& b = boxes_[cell];
+            const double nearX = std::max({b.x0 - xp, 0.0, xp - b.x1});
+            const double nearY = std::max({b.y0 - yp, 0.0, yp - b.y1});
+            if (nearX * nearX + nearY * nearY > radius_ * radius_) continue;
+            for (const int j : grid_.In(cell)) {
+                const Tmatrix3int& t = terrain_.triangles[static_cast<std::size_t>(j)];
+                Tmatrix3 x, y;
+                for (int i = 0; i < 3; ++i) {
+                    const TTripleDouble& v = terrain_.points[static_cast<std::size_t>(t[i])];
+                    x[i] = v.x - xp;
+                    y[i] = v.y - yp;
+                }
+                const double a = TriangleInCircle(x, y, radius_);
+                if (std::isfinite(a)) area += a;
+            }
+        }
+    }
+    return area;
 }
 
 void TriangleIndex::Used(double xp, double yp, std::vector<int>& out) const {

@@ -18,6 +18,9 @@ struct TerrainArrays {
 TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& points,
                           const TListaMoja<Tmatrix3int>& triangles);
 
+// The area of the triangle (x, y) within the circle of radius r about the origin.
+double TriangleInCircle(const Tmatrix3& x, const Tmatrix3& y, double r);
+
 // The correction of one station in mGal: every triangle whose three vertices lie within
 // Promien, in list order. A vertex index outside the terrain raises EListError. This looks
 // at every triangle; TriangleIndex gives the same sums without doing so.
@@ -47,6 +50,10 @@ class TriangleIndex {
     // The triangles used for the station, ascending: what Correction sums.
     void Used(double xp, double yp, std::vector<int>& out) const;
 
+    // The area of the reading disc around (xp, yp) that the terrain's triangles cover, all
+    // of them, whether the station uses them or not (those crossing the circle in part).
+    double CoveredArea(double xp, double yp) const;
+
   private:
     // The box around every vertex of a cell's triangles.
     struct Box {
@@ -60,6 +67,7 @@ class TriangleIndex {
     bool usable_ = false;
     CellGrid<int> grid_;      // triangle numbers by the cell of their first vertex, ascending
     std::vector<Box> boxes_;  // by cell
+    double longest_ = 0;      // the longest distance of a triangle's corner from its first
 };
 
 }  // namespace kestrum
