@@ -1,14 +1,5 @@
-// The regional raster: a pyramid of exact block moments over its grid TIN.
-//
-// Why moments and not block means: a far block acts through the squared height of its
-// terrain over the measuring point, u = (g - st)^2, and through where that mass sits. The
-// mean height alone gets u's mean wrong by the block's variance, which is large exactly in
-// rough terrain. The moments of the TIN (int z, int z^2 and their first and second
-// products with the offset from the block's centre) are exact for the piecewise-linear
-// surface, merge exactly from children to parents, and give u's mean and its dipole for any
-// station and any curvature lowering, so a block as one flat prism at the height of that
-// mean, plus the dipole term, is wrong only by the second-order terms that BlockMoments.cpp
-// bounds.
+// The regional raster: a pyramid of exact block moments over its grid TIN (why moments:
+// OuterZone.cpp).
 //
 // Memory: the pyramid keeps blocks of 16 x 16 squares and up (96 bytes each). Finer blocks
 // and the cells themselves come from tiles of 256 x 256 squares read through GDAL's
