@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "data/GdalBand.h"
+
 namespace kestrum {
 
 namespace {
@@ -90,30 +92,6 @@ void AppendNumber(std::string& out, const TableColumn& c, double v) {
     throw std::runtime_error(std::string(what) + " the CSV file " + path + ": " +
                              std::strerror(err));
 }
-
-// Collects GDAL's failure messages instead of letting GDAL print them. GDAL keeps its
-// handler stack per thread, so this covers only the calls of the thread that made it.
-class QuietGdal {
-  public:
-    QuietGdal() {
-        CPLPushErrorHandlerEx(&QuietGdal::Handler, this);
-        CPLErrorReset();
-    }
-    ~QuietGdal() { CPLPopErrorHandler(); }
-    QuietGdal(const QuietGdal&) = delete;
-    QuietGdal& operator=(const QuietGdal&) = delete;
-
-    const std::string& Messages() const { return messages_; }
-
-  private:
-    static void CPL_STDCALL Handler(CPLErr level, CPLErrorNum, const char* msg) {
-        auto* self = static_cast<QuietGdal*>(CPLGetErrorHandlerUserData());
-        if (self == nullptr || level < CE_Failure || msg == nullptr) return;
-        if (!self->messages_.empty()) self->messages_ += "; ";
-        self->messages_ += msg;
-    }
-    std::string messages_;
-};
 
 void RegisterDrivers() {
     static std::once_flag once;
