@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/TextCursor.h"
+
 namespace kestrum {
 
 namespace {
@@ -66,11 +68,7 @@ void CPL_STDCALL QuietGdal::Handler(CPLErr level, CPLErrorNum, const char* msg) 
 }
 
 bool RefuseFile(ReadError* err, const std::string& path, std::string reason) {
-    if (err != nullptr) {
-        err->line = 0;
-        err->text = ShownText(path);
-        err->reason = std::move(reason);
-    }
+    FillReadError(err, 0, path, std::move(reason));
     return false;
 }
 
