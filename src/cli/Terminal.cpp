@@ -37,13 +37,13 @@ std::string ForTheCommandLine(const std::string& text) {
 #ifdef KESTRUM_MAP
 void SaveMap(const std::string& path, int width, int height, const Engine& run,
              const std::string& stations) {
-    const QString nazwa =
+    const QString name =
         QString::fromStdString(std::filesystem::path(stations).filename().string());
-    const CorrectionMap mapa(MapDataOf(run, nazwa));
-    const QImage obraz = mapa.Image(QSize(width, height));
-    if (obraz.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
+    const CorrectionMap map(MapDataOf(run, name));
+    const QImage image = map.Image(QSize(width, height));
+    if (image.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
     QImageWriter writer(QString::fromStdString(path), MapFormat(path));
-    if (!writer.write(obraz)) {
+    if (!writer.write(image)) {
         throw std::runtime_error("cannot write the map " + path + ": " +
                                  writer.errorString().toStdString());
     }
