@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -180,6 +181,77 @@ TEST(OuterZoneRunTest, CurvatureTouchesTheInnerZoneOnlyWhenAskedFor) {
             f.push_back(v);
         EXPECT_EQ(std::stod(f[11]), plain.second[static_cast<std::size_t>(n)]);
     }
+}
+
+// The CSV's column `name` of its first station.
+double FirstRow(const std::string& csv, const std::string& name) {
+    std::istringstream in(csv);
+    std::string header, row, field;
+    std::getline(in, header);
+    std::getline(in, row);
+    std::istringstream names(header), values(row);
+    for (std::string n; std::getline(names, n, ',');) {
+        std::getline(values, field, ',');
+        if (n == name) return std::stod(field);
+    }
+    ADD_FAILURE() << "no column " << name << " in " << header;
+    return NAN;
+}
+
+// Flat terrain at the station's height, the measuring point on it (st = 0): only curvature
+// can give the inner zone anything. Lowered by h = d^2 / 2R_E, the terrain leaves a thin
+// layer of rock between it and the station's plane, of depth h at distance d. Seen from the
+// plane, a column of it pulls G rho dA (1/d - 1/sqrt(d^2 + h^2)) = G rho dA h^2 / 2d^3
+// (1 - 3/4 (h/d)^2 + ...) = G rho dA d / 8R_E^2, and the disc out to R sums to
+// G rho pi (R^3 - r^3) / (12 R_E^2) with r = 0. What that leaves out: the higher orders,
+// relatively 3 R^2 / (16 R_E^2) < 2e-6 at R = 20 km; the rim of the outer ring of terrain
+// points (a polygon of over 600 sides), relatively 1.5 (2 pi / 600)^2 / 6 < 3e-5; and the
+// triangles: linear between lowered vertices, each triangle is lowered by up to
+// rc^2 / 2R_E more than the sphere inside (rc its circumradius), relatively at most
+// 6 rc^2 / R^2 over the disc, 3e-4 for rings 1/100 of R apart. Together below 1e-3.
+// With the outer zone's default settings, so the default is curvature on.
+TEST(OuterZoneRunTest, CurvatureOfTheInnerZoneIsTheClosedFormOfTheDrop) {
+    const double R = 20000, earth = 6371000, rho = 2.67;
+    const int rings = 100;
+    std::ostringstream points;
+    points.precision(17);
+    for (int k = 1; k <= rings; ++k) {
+        // The last ring just inside the reading radius, so that every triangle is read.
+        const double r = k == rings ? R * (1 - 1e-9) : R * k / rings;
+        const int n = static_cast<int>(std::ceil(2 * std::numbers::pi * k));
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * std::numbers::pi * i / n + 0.37 * k;
+            points << r * std::cos(a) << ' ' << r * std::sin(a) << " 300\n";
+        }
+    }
+    testing::SurveyFolder s;
+    s.dir.Write("Wysokosci.txt", points.str());
+    s.dir.Write("Pomiary", "1 0 0 300 0\n");
+    testing::WriteRaster(s.dir, "region.tif", Flat(300, 500, 25000));
+    s.in.regionalDem = s.dir.File("region.tif");
+    s.in.outerRadius = 24000;
+    s.in.density = "2.67";
+    s.in.radius = "20000";
+    s.in.csv = s.dir.File("t.csv");
+    const double expect = G * rho * std::numbers::pi * R * R * R / (12 * earth * earth);
+    Engine run;
+    // The indexed loop and the plain one, each lowering the terrain on its own.
+    for (bool plainLoop : {false, true}) {
+        run.PlainLoop = plainLoop;
+        RecordingHost host;
+        ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed)
+            << (host.messages.empty() ? "" : host.messages[0].text + " " + host.messages[0].detail);
+        const double inner = FirstRow(ReadBytes(s.in.csv), "inner_mgal");
+        std::printf("inner zone %.9g mGal, closed form %.9g, relative %.2e (plain loop: %d)\n",
+                    inner, expect, inner / expect - 1, plainLoop);
+        EXPECT_NEAR(inner, expect, 1e-3 * expect) << "plain loop: " << plainLoop;
+    }
+
+    // Without the outer zone curvature is off by default: the flat terrain gives nothing.
+    s.in.regionalDem.clear();
+    RecordingHost plain;
+    ASSERT_EQ(run.Licz(s.in, plain), RunOutcome::Completed);
+    EXPECT_EQ(FirstRow(ReadBytes(s.in.csv), "correction_mgal"), 0.0);
 }
 
 TEST(OuterZoneRunTest, ARegionalTerrainCoveringPartOfTheZoneIsSaid) {
