@@ -10,10 +10,10 @@
 
 #include "common/TestRasters.h"
 #include "common/WindowSurvey.h"
-#include "engine/OuterZone.h"
 #include "gui/FakeDialogs.h"
 #include "gui/Form1.h"
 #include "gui/OuterZoneDialog.h"
+#include "outer/OuterZone.h"
 
 using kestrum::OuterZoneDialog;
 using kestrum::TForm1;
