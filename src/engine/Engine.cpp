@@ -25,10 +25,9 @@
 #include "data/TextNumbers.h"
 #include "engine/GridMerge.h"
 #include "engine/ResultFile.h"
-#include "engine/RunOutputs.h"
-#include "engine/RunRecords.h"
 #include "engine/StationLoop.h"
 #include "engine/StationPool.h"
+#include "engine/StationWriter.h"
 #include "engine/TinHeight.h"
 #include "mesh/Delaunay.h"
 
@@ -136,14 +135,8 @@ bool RunHost::ToDouble(const std::string& text, double& value) {
     return ParseRealToken(t, value);
 }
 
-int GaugePercent(int n, int count) {
-    const long long product = (static_cast<long long>(n) + 1) * 100;
-    // The default rounding mode rounds halves to even.
-    return static_cast<int>(std::nearbyint(static_cast<double>(product) / count));
-}
-
 std::string NoTrianglesWarning(const Engine& run, int shown) {
-    const std::vector<int>& without = run.StationsWithoutTriangles;
+    const std::vector<int>& without = run.Report.StationsWithoutTriangles;
     if (without.empty()) return {};
     std::string out = "Uwaga: " + Stations(without.size()) + " z " +
                       std::to_string(run.ListaPunktow.Count()) +
@@ -159,7 +152,7 @@ std::string NoTrianglesWarning(const Engine& run, int shown) {
 }
 
 std::string HeightWarning(const Engine& run, int shown) {
-    const std::vector<int>& off = run.StationsOffTheTerrain;
+    const std::vector<int>& off = run.Report.StationsOffTheTerrain;
     if (off.empty()) return {};
     char tolerance[32];
     std::snprintf(tolerance, sizeof tolerance, "%g", run.HeightTolerance);
@@ -174,7 +167,7 @@ std::string HeightWarning(const Engine& run, int shown) {
         if (i > 0) out += ", ";
         const auto n = static_cast<std::size_t>(off[i]);
         char dz[32];
-        std::snprintf(dz, sizeof dz, "%+.2f", *run.HeightDifferences[n]);
+        std::snprintf(dz, sizeof dz, "%+.2f", *run.Report.HeightDifferences[n]);
         out += std::to_string(run.ListaPunktow[off[i]].nr) + " (" + dz + " m)";
     }
     if (named < off.size()) out += " i " + std::to_string(off.size() - named) + " innych";
@@ -182,7 +175,7 @@ std::string HeightWarning(const Engine& run, int shown) {
 }
 
 std::string CoverageWarning(const Engine& run, int shown) {
-    const std::vector<int>& partly = run.StationsPartlyCovered;
+    const std::vector<int>& partly = run.Report.StationsPartlyCovered;
     if (partly.empty()) return {};
     std::string out = "Uwaga: regionalny model terenu nie pokrywa całej strefy zewnętrznej " +
                       std::to_string(partly.size()) + " z " +
@@ -192,7 +185,7 @@ std::string CoverageWarning(const Engine& run, int shown) {
         if (i > 0) out += ", ";
         char share[32];
         std::snprintf(share, sizeof share, "%.1f%%",
-                      100 * run.OuterCoverage[static_cast<std::size_t>(partly[i])]);
+                      100 * run.Report.OuterCoverage[static_cast<std::size_t>(partly[i])]);
         out += std::to_string(run.ListaPunktow[partly[i]].nr) + " (" + share + ")";
     }
     if (named < partly.size()) out += " i " + std::to_string(partly.size() - named) + " innych";
@@ -290,13 +283,7 @@ RunOutcome Engine::Licz(const RunInputs& in, RunHost& host) {
 }
 
 RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
-    Corrections.clear();
-    StationsWithoutTriangles.clear();
-    TrianglesSummed.clear();
-    HeightDifferences.clear();
-    StationsOffTheTerrain.clear();
-    OuterCoverage.clear();
-    StationsPartlyCovered.clear();
+    Report = {};
     outer_.reset();
     earthRadius_ = 0;
     terrainArrays_.reset();
@@ -308,7 +295,6 @@ RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     double rot = 0;
     if (!TakeNumbers(in, host, rot)) return RunOutcome::Stopped;
     Density = rot;
-    Stats = RunStats{};
     if (!ReadStations(host) || !PrepareTerrain(in, host) || !PrepareOuterZone(in, host)) {
         return RunOutcome::Stopped;
     }
@@ -386,7 +372,7 @@ bool Engine::ReadStations(RunHost& host) {
         host.Message(texts::StationFileError, err.Describe());
         return false;
     }
-    Stats.reading = clock.Lap();
+    Report.Stats.reading = clock.Lap();
     return true;
 }
 
@@ -396,8 +382,8 @@ bool Engine::ReadStations(RunHost& host) {
 // again by the next run.
 bool Engine::PrepareTerrain(const RunInputs& in, RunHost& host) {
     const TerrainKey key = KeyFor(in);
-    Stats.reused = CzyTriangulacja && key == terrainKey_;
-    if (Stats.reused) return true;
+    Report.Stats.reused = CzyTriangulacja && key == terrainKey_;
+    if (Report.Stats.reused) return true;
     CzyTriangulacja = false;
     TerrainSrsWkt.clear();
     const bool ok = in.meshFile  ? ReadMesh(host)
@@ -420,16 +406,16 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
         return false;
     }
     IlpPktTeren = ListaPunktowTeren.Count();
-    Stats.reading += clock.Lap();
+    Report.Stats.reading += clock.Lap();
     heightsTakenAtBuild_ = false;
     if (merge) {
         TakeHeightsBeforeMerging(host);
         if (PromienPlaski > 0) DodajPunktyDodatkowe(host);
         DodajPunktyZPomiaru();
     }
-    Stats.densifying = clock.Lap();
+    Report.Stats.densifying = clock.Lap();
     const bool ok = Triangulacja(host);
-    Stats.triangulating = clock.Lap();
+    Report.Stats.triangulating = clock.Lap();
     if (!ok) {
         ListaTrojkatow.Clear();
         host.Message(texts::TerrainFileError, "za mało punktów terenu do triangulacji: " +
@@ -473,7 +459,7 @@ bool Engine::ReadRaster(RunHost& host, const RunInputs& in) {
         return false;
     }
     TerrainSrsWkt = raster.Wkt();
-    Stats.reading += clock.Lap();
+    Report.Stats.reading += clock.Lap();
     if (in.mergeStations) {
         if (PromienPlaski > 0) host.Status(AddingPointsStatus(PromienPlaski));
         WithWindowAlive(host, [&] {
@@ -481,7 +467,7 @@ bool Engine::ReadRaster(RunHost& host, const RunInputs& in) {
                           ListaTrojkatow);
         });
     }
-    Stats.densifying = clock.Lap();
+    Report.Stats.densifying = clock.Lap();
     IlpPktTeren = ListaPunktowTeren.Count();
     IlpTrojkaty = ListaTrojkatow.Count();
     CzyTriangulacja = true;
@@ -519,8 +505,8 @@ void Engine::TakeHeightsBeforeMerging(RunHost& host) {
 // from the terrain in memory, which is then the terrain's own triangulation.
 void Engine::CheckHeights(const TerrainArrays& terrain) {
     const int count = ListaPunktow.Count();
-    HeightDifferences.assign(static_cast<std::size_t>(count), std::nullopt);
-    StationsOffTheTerrain.clear();
+    Report.HeightDifferences.assign(static_cast<std::size_t>(count), std::nullopt);
+    Report.StationsOffTheTerrain.clear();
     std::optional<TinHeight> heights;
     if (!heightsTakenAtBuild_) heights.emplace(terrain);
     for (int n = 0; n < count; ++n) {
@@ -532,8 +518,8 @@ void Engine::CheckHeights(const TerrainArrays& terrain) {
                                             : heights->At(s.x, s.y);
         if (!h) continue;
         const double dz = s.z - *h;
-        HeightDifferences[static_cast<std::size_t>(n)] = dz;
-        if (std::abs(dz) > HeightTolerance) StationsOffTheTerrain.push_back(n);
+        Report.HeightDifferences[static_cast<std::size_t>(n)] = dz;
+        if (std::abs(dz) > HeightTolerance) Report.StationsOffTheTerrain.push_back(n);
     }
 }
 
@@ -551,7 +537,7 @@ bool Engine::ReadMesh(RunHost& host) {
     }
     CzyTriangulacja = true;
     heightsTakenAtBuild_ = false;
-    Stats.reading += clock.Lap();
+    Report.Stats.reading += clock.Lap();
     return true;
 }
 
@@ -604,7 +590,7 @@ void Engine::LayOutTerrain(RunHost& host) {
         stations_ = ToVector(ListaPunktow);
         CheckHeights(*terrainArrays_);
     });
-    Stats.correction = clock.Lap();
+    Report.Stats.correction = clock.Lap();
 }
 
 StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
@@ -656,61 +642,57 @@ std::string Engine::Fingerprint(const RunInputs& in) const {
     return f;
 }
 
+OutputContext Engine::ForOutputs() const {
+    return {stations_,     Report.HeightDifferences, Density,      Promien,
+            PromienPlaski, HasOuterZone(),           TerrainSrsWkt};
+}
+
 // The station loop, one flushed line per station (and table row) in station order. With
 // every core at work, stations are taken in file order and this thread writes each line as
 // soon as it and all before it are done, keeping the window alive meanwhile. The plain loop
 // is the reference.
 RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
     Stopwatch clock;
-    RunOutputs outputs(*this);
+    StationWriter writer(ForOutputs(), Report, host);
     std::string why;
-    const std::optional<int> start = outputs.Open({PlikWynikowy, in.csv, in.gpkg, in.resumeData},
-                                                  in.resume, Fingerprint(in), why);
+    const std::optional<int> start = writer.Open({PlikWynikowy, in.csv, in.gpkg, in.resumeData},
+                                                 in.resume, Fingerprint(in), why);
     if (!start) {
         host.Message(texts::CannotResume, why);
         return RunOutcome::Stopped;
     }
     const int first = *start;
     const int count = ListaPunktow.Count();
-    BeginRecords(*this, first);
-    auto write = [&](int n, const StationResult& r) {
-        outputs.Write(n, r);
-        RecordStation(*this, n, r);
-    };
 
     if (PlainLoop || !index_->Usable() || count == first) {
         std::vector<int> scratch;
         for (int n = first; n < count; ++n) {
-            host.Progress(GaugePercent(n, count));
-            if (host.StopRequested()) {
-                outputs.Close();
+            if (!writer.Write(n, ComputeStation(n, scratch))) {
+                writer.Close();
                 return RunOutcome::Cancelled;
             }
-            write(n, ComputeStation(n, scratch));
         }
-        outputs.Close();
-        Stats.correction += clock.Lap();
+        writer.Close();
+        Report.Stats.correction += clock.Lap();
         return RunOutcome::Completed;
     }
 
     StationPool pool(Threads, count - first, [&](int k, std::vector<int>& scratch) {
         return ComputeStation(first + k, scratch);
     });
-    Stats.threads = pool.Threads();
+    Report.Stats.threads = pool.Threads();
     const auto idle = [&host] { host.Idle(); };
     for (int n = first; n < count; ++n) {
-        const StationResult r = pool.Wait(n - first, idle);  // raises the station's error
-        host.Progress(GaugePercent(n, count));
-        if (host.StopRequested()) {
+        // Raises the station's error.
+        if (!writer.Write(n, pool.Wait(n - first, idle))) {
             pool.Stop();
-            outputs.Close();
+            writer.Close();
             return RunOutcome::Cancelled;
         }
-        write(n, r);
     }
     pool.Stop();
-    outputs.Close();
-    Stats.correction += clock.Lap();
+    writer.Close();
+    Report.Stats.correction += clock.Lap();
     return RunOutcome::Completed;
 }
 

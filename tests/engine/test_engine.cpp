@@ -19,6 +19,7 @@
 #include "engine/Engine.h"
 #include "engine/ResultFile.h"
 #include "engine/StationLoop.h"
+#include "engine/StationWriter.h"
 
 namespace kestrum {
 namespace {
@@ -323,14 +324,14 @@ TEST(EngineTest, SecondRunReusesTheTerrainUntilTheFlagIsCleared) {
     s.in.radius = "50";
     RecordingHost back;
     ASSERT_EQ(run.Licz(s.in, back), RunOutcome::Completed);
-    EXPECT_TRUE(run.Stats.reused);
+    EXPECT_TRUE(run.Report.Stats.reused);
     EXPECT_EQ(ReadBytes(s.Result()), before);
 
     // What the window does when an input file name changes: the terrain is read again.
     run.CzyTriangulacja = false;
     RecordingHost third;
     ASSERT_EQ(run.Licz(s.in, third), RunOutcome::Completed);
-    EXPECT_FALSE(run.Stats.reused);
+    EXPECT_FALSE(run.Report.Stats.reused);
     EXPECT_EQ(third.statuses.front(), "Liczę triangulację");
 }
 
@@ -402,7 +403,7 @@ TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
         c.change(s);
         RecordingHost second;
         ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
-        EXPECT_EQ(!run.Stats.reused, c.rebuilt);
+        EXPECT_EQ(!run.Report.Stats.reused, c.rebuilt);
         // Whatever the decision, the result is the one a fresh run gives.
         const std::string kept = ReadBytes(s.in.result.path);
         Engine fresh;
@@ -423,11 +424,11 @@ TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
     s.in.flatRadius = "5";
     RecordingHost second;
     ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
-    EXPECT_TRUE(run.Stats.reused);
+    EXPECT_TRUE(run.Report.Stats.reused);
     s.dir.Write("Siatka.off", mesh + "\n");
     RecordingHost third;
     ASSERT_EQ(run.Licz(s.in, third), RunOutcome::Completed);
-    EXPECT_FALSE(run.Stats.reused);
+    EXPECT_FALSE(run.Report.Stats.reused);
 }
 
 TEST(EngineTest, EmptyStationFileEmptiesTheResult) {

@@ -78,15 +78,15 @@ TEST(OuterZoneRunTest, APlateauAcrossTheSeamGivesTheDiscsClosedForm) {
     EXPECT_GT(total, exact - band - 0.0005 - 1e-6) << "a gap wider than the inner terrain's cell";
     // The outer zone alone is the annulus from the seam out.
     const double outer = Disc(30, 1.2, 1500, 2.67) - Disc(30, 1.2, 50, 2.67);
-    ASSERT_EQ(s.run.OuterCoverage.size(), 1u);
-    EXPECT_NEAR(s.run.OuterCoverage[0], 1.0, 1e-9);
+    ASSERT_EQ(s.run.Report.OuterCoverage.size(), 1u);
+    EXPECT_NEAR(s.run.Report.OuterCoverage[0], 1.0, 1e-9);
     RunInputs alone = s.in;
     alone.regionalDem.clear();
     Engine inner;
     RecordingHost host;
     alone.result = s.File("wewn.txt");
     ASSERT_EQ(inner.Licz(alone, host), RunOutcome::Completed);
-    EXPECT_NEAR(total - inner.Corrections[0], outer, 0.0005 + 1e-6);
+    EXPECT_NEAR(total - inner.Report.Corrections[0], outer, 0.0005 + 1e-6);
 }
 
 TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
@@ -126,15 +126,15 @@ TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
     for (int n = 0; n < 2; ++n) {
         const TDanePunktu& st = s.run.ListaPunktow[n];
         const double outer = ComputeOuterZone(dem, st, 2.67, settings).mgal;
-        EXPECT_EQ(s.run.Corrections[static_cast<std::size_t>(n)],
-                  innerRun.Corrections[static_cast<std::size_t>(n)] + outer);
+        EXPECT_EQ(s.run.Report.Corrections[static_cast<std::size_t>(n)],
+                  innerRun.Report.Corrections[static_cast<std::size_t>(n)] + outer);
         ASSERT_TRUE(std::getline(csv, row));
         std::vector<double> f;
         std::istringstream fields(row);
         for (std::string v; std::getline(fields, v, ',');)
             f.push_back(std::stod(v));
         ASSERT_EQ(f.size(), 16u);
-        EXPECT_EQ(f[11], innerRun.Corrections[static_cast<std::size_t>(n)]);
+        EXPECT_EQ(f[11], innerRun.Report.Corrections[static_cast<std::size_t>(n)]);
         EXPECT_EQ(f[12], outer);
         EXPECT_EQ(f[13], f[5]);
         EXPECT_EQ(f[14], BullardB(st.z + st.st, 2.67, 2500));
@@ -154,7 +154,7 @@ TEST(OuterZoneRunTest, CurvatureTouchesTheInnerZoneOnlyWhenAskedFor) {
         if (!outer) s.in.regionalDem.clear();
         s.in.csv = s.dir.File("t.csv");
         s.Run();
-        return std::make_pair(ReadBytes(s.in.csv), s.run.Corrections);
+        return std::make_pair(ReadBytes(s.in.csv), s.run.Report.Corrections);
     };
     const auto plain = innerOf(std::nullopt, false);
     // Without an outer zone curvature is off; asked for, it lowers the inner terrain too.
@@ -187,8 +187,8 @@ TEST(OuterZoneRunTest, ARegionalTerrainCoveringPartOfTheZoneIsSaid) {
     s.in.radius = "100";
     s.in.outerRadius = 3000;
     s.Run();
-    ASSERT_EQ(s.run.StationsPartlyCovered, std::vector<int>{0});
-    EXPECT_NEAR(s.run.OuterCoverage[0], 0.5, 0.02);
+    ASSERT_EQ(s.run.Report.StationsPartlyCovered, std::vector<int>{0});
+    EXPECT_NEAR(s.run.Report.OuterCoverage[0], 0.5, 0.02);
     const std::string w = CoverageWarning(s.run);
     EXPECT_NE(w.find("nie pokrywa całej strefy zewnętrznej 1 z 1 stacji"), std::string::npos) << w;
     EXPECT_NE(w.find(": 3 ("), std::string::npos) << w;
