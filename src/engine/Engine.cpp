@@ -92,15 +92,6 @@ std::string FileFingerprint(const std::string& path) {
     return text;
 }
 
-// "1 stacja", "3 stacje", "12 stacji".
-std::string Stations(std::size_t n) {
-    const std::size_t last = n % 10, lastTwo = n % 100;
-    const char* word = n == 1                                                       ? "stacja"
-                       : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "stacje"
-                                                                                    : "stacji";
-    return std::to_string(n) + ' ' + word;
-}
-
 }  // namespace
 
 RunInputs RunInputs::ForFiles(const std::string& stations, const std::string& terrainOrMesh,
@@ -135,10 +126,22 @@ bool RunHost::ToDouble(const std::string& text, double& value) {
     return ParseRealToken(t, value);
 }
 
+PolishPlural PluralOf(std::size_t n) {
+    const std::size_t last = n % 10, lastTwo = n % 100;
+    return n == 1                                                       ? PolishPlural::One
+           : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? PolishPlural::Few
+                                                                        : PolishPlural::Many;
+}
+
+std::string StationCount(std::size_t n) {
+    constexpr const char* kWords[] = {"stacja", "stacje", "stacji"};
+    return std::to_string(n) + ' ' + kWords[static_cast<int>(PluralOf(n))];
+}
+
 std::string NoTrianglesWarning(const Engine& run, int shown) {
     const std::vector<int>& without = run.Report.StationsWithoutTriangles;
     if (without.empty()) return {};
-    std::string out = "Uwaga: " + Stations(without.size()) + " z " +
+    std::string out = "Uwaga: " + StationCount(without.size()) + " z " +
                       std::to_string(run.ListaPunktow.Count()) +
                       " bez trójkąta w promieniu sczytywania (poprawka 0): ";
     const std::size_t named =
@@ -156,11 +159,10 @@ std::string HeightWarning(const Engine& run, int shown) {
     if (off.empty()) return {};
     char tolerance[32];
     std::snprintf(tolerance, sizeof tolerance, "%g", run.HeightTolerance);
-    const std::string counted = Stations(off.size());
     // "3 stacje mają", but "1 stacja ma" and "5 stacji ma".
-    const bool plural = counted.ends_with("stacje");
-    std::string out = "Uwaga: " + counted + " z " + std::to_string(run.ListaPunktow.Count()) +
-                      (plural ? " mają" : " ma") +
+    const bool plural = PluralOf(off.size()) == PolishPlural::Few;
+    std::string out = "Uwaga: " + StationCount(off.size()) + " z " +
+                      std::to_string(run.ListaPunktow.Count()) + (plural ? " mają" : " ma") +
                       " wysokość różną od wysokości terenu o więcej niż " + tolerance + " m: ";
     const std::size_t named = std::min(off.size(), static_cast<std::size_t>(std::max(shown, 1)));
     for (std::size_t i = 0; i < named; ++i) {

@@ -2,6 +2,7 @@
 // result file. The window, the batch command and the tests drive it through RunHost.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,6 +163,13 @@ class Engine {
     std::optional<OuterZoneSettings> outer_;
     double earthRadius_ = 0;  // 0: no curvature
 };
+
+// The Polish form a count takes: "1 stacja", "3 stacje" (and 22, 104), "5 stacji" (and 0,
+// 12 to 14, 112).
+enum class PolishPlural { One, Few, Many };
+PolishPlural PluralOf(std::size_t n);
+// A count of stations in words: "1 stacja", "3 stacje", "12 stacji".
+std::string StationCount(std::size_t n);
 
 // The warning for stations without a triangle within the reading radius: how many, and the
 // numbers of the first few. Empty when there are none.

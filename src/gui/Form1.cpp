@@ -398,8 +398,8 @@ void TForm1::ShowWarning() {
     QStringList texts, tips;
     const int stations = ListaPunktow.Count();
     if (const auto count = engine_.Report.StationsWithoutTriangles.size(); count > 0) {
-        texts
-            << QStringLiteral("stacje bez trójkątów w promieniu: %1 z %2").arg(count).arg(stations);
+        texts << QString::fromStdString(StationCount(count)) +
+                     QStringLiteral(" z %1 bez trójkątów w promieniu").arg(stations);
         tips << QString::fromStdString(NoTrianglesWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsPartlyCovered.size(); count > 0) {

@@ -91,6 +91,21 @@ TEST(GaugeTest, EightStationsRoundHalvesToEven) {
     EXPECT_EQ(GaugePercent(2, 200), 2);  // 1.5 rounds to 2
 }
 
+// Every text that counts stations takes its form from here: one, a few (2 to 4, but not 12
+// to 14, in any hundred) and many.
+TEST(PluralTest, CountsOfStations) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "0 stacji"},     {1, "1 stacja"},     {2, "2 stacje"},       {4, "4 stacje"},
+        {5, "5 stacji"},     {11, "11 stacji"},   {12, "12 stacji"},     {14, "14 stacji"},
+        {21, "21 stacji"},   {22, "22 stacje"},   {101, "101 stacji"},   {104, "104 stacje"},
+        {112, "112 stacji"}, {113, "113 stacji"}, {1002, "1002 stacje"},
+    };
+    for (const auto& [n, text] : cases) {
+        EXPECT_EQ(StationCount(n), text);
+        EXPECT_EQ(PluralOf(n) == PolishPlural::Few, std::string(text).ends_with("stacje")) << n;
+    }
+}
+
 TEST(EngineTest, FullRunWritesOneLinePerStationAndReportsStages) {
     Survey s;
     RecordingHost host;
