@@ -1,6 +1,5 @@
 #include "gui/Form1.h"
 
-#include <cmath>
 #include <exception>
 
 #include <QCloseEvent>
@@ -622,26 +621,7 @@ void TForm1::Progress(int percent) {
 }
 
 bool TForm1::ToDouble(const std::string& text, double& value) const {
-    const QLocale locale;
-    const QString typed = QString::fromStdString(text);
-    bool ok = false;
-    double v = locale.toDouble(typed, &ok);
-    if (!ok) {
-        // A number the locale refuses is read once more with the other decimal mark, so
-        // that 2.67 typed under a comma locale (or 2,67 under a point one) means 2.67.
-        QString swapped = typed;
-        for (QChar& c : swapped) {
-            if (c == QLatin1Char('.')) {
-                c = QLatin1Char(',');
-            } else if (c == QLatin1Char(',')) {
-                c = QLatin1Char('.');
-            }
-        }
-        v = locale.toDouble(swapped, &ok);
-    }
-    if (!ok || !std::isfinite(v)) return false;
-    value = v;
-    return true;
+    return LocaleNumber(QString::fromStdString(text), value);
 }
 
 }  // namespace kestrum
