@@ -553,14 +553,11 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
         host.Message(texts::OuterRadiusTooSmall, "");
         return false;
     }
-    const FileStamp stamp = Stamp(in.regionalDem);
-    const std::string key = in.regionalDem + "|" + std::to_string(in.regionalBand) + "|" +
-                            std::to_string(stamp.size) + "|" + std::to_string(stamp.mtimeS) + "." +
-                            std::to_string(stamp.mtimeNs) + "|" + std::to_string(stamp.ctimeS) +
-                            "." + std::to_string(stamp.ctimeNs);
+    // Taken before the file is read, as the terrain's key is.
+    const RegionalKey key{in.regionalDem, in.regionalBand, Stamp(in.regionalDem)};
     if (!regional_ || key != regionalKey_) {
         regional_.reset();
-        regionalKey_.clear();
+        regionalKey_ = {};
         auto dem = std::make_unique<RegionalDem>();
         ReadError err;
         if (!WithWindowAlive(host,

@@ -158,8 +158,14 @@ class Engine {
     std::vector<TDanePunktu> stations_;
     // The regional terrain, kept between runs while its file is unchanged, and the outer
     // zone's settings of the prepared run.
+    struct RegionalKey {
+        std::string file;
+        int band = 0;
+        FileStamp stamp;
+        bool operator==(const RegionalKey&) const = default;
+    };
     std::unique_ptr<RegionalDem> regional_;
-    std::string regionalKey_;
+    RegionalKey regionalKey_;
     std::optional<OuterZoneSettings> outer_;
     double earthRadius_ = 0;  // 0: no curvature
 };

@@ -1,13 +1,18 @@
 // The run with an outer zone: the result file carries inner + outer zone, the seam at the
 // reading radius neither counts terrain twice nor leaves more than the inner terrain's last
-// cell out, curvature stays off the inner zone unless asked for, and the run says where the
-// regional terrain does not cover the zone.
+// cell out, curvature stays off the inner zone unless asked for, the run says where the
+// regional terrain does not cover the zone, and the regional terrain kept between runs is
+// read anew when its file changes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "common/RecordingHost.h"
 #include "common/SurveyFolder.h"
@@ -192,6 +197,60 @@ TEST(OuterZoneRunTest, ARegionalTerrainCoveringPartOfTheZoneIsSaid) {
     const std::string w = CoverageWarning(s.run);
     EXPECT_NE(w.find("nie pokrywa całej strefy zewnętrznej 1 z 1 stacji"), std::string::npos) << w;
     EXPECT_NE(w.find(": 3 ("), std::string::npos) << w;
+}
+
+// The regional terrain kept from the run before is read anew when the file its name leads
+// to has changed: rewritten in place, or another file under the same name with the same
+// size and times (releases in folders of their own, the one in use named by a link).
+TEST(OuterZoneRunTest, TheRegionalTerrainIsReadAnewWhenItsFileChanges) {
+    namespace fs = std::filesystem;
+    const Grid inner = testing::PlaneGrid(40, 40, {-200, 10, 0, 200, 0, -10});
+    const Grid low = Flat(50, 40, 4000), high = Flat(80, 40, 4000);
+    const std::string stations = "3 0.5 0.5 100 1\n";
+    const auto fresh = [&](const Grid& regional) {
+        OuterSurvey s(inner, regional, stations);
+        s.in.radius = "100";
+        s.in.outerRadius = 3000;
+        return s.Run();
+    };
+    const std::string withLow = fresh(low), withHigh = fresh(high);
+    ASSERT_NE(withLow, withHigh);
+
+    OuterSurvey s(inner, low, stations);
+    s.in.radius = "100";
+    s.in.outerRadius = 3000;
+    EXPECT_EQ(s.Run(), withLow);
+    testing::WriteRaster(s.dir, "region.tif", high);
+    EXPECT_EQ(s.Run(), withHigh) << "rewritten in place";
+
+    // Two releases alike in size and times: written one after the other and given the same
+    // modification time, within one tick of the change-time clock (tried again otherwise).
+    const auto stamp = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return std::tuple(st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+                          st.st_ctim.tv_nsec);
+    };
+    std::string first, second;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string a = "a" + std::to_string(attempt), b = "b" + std::to_string(attempt);
+        fs::create_directories(s.dir.Path() / a);
+        fs::create_directories(s.dir.Path() / b);
+        first = testing::WriteRaster(s.dir, a + "/region.tif", low);
+        second = testing::WriteRaster(s.dir, b + "/region.tif", high);
+        const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+        ::utimensat(AT_FDCWD, first.c_str(), times, 0);
+        ::utimensat(AT_FDCWD, second.c_str(), times, 0);
+        if (stamp(first) == stamp(second)) break;
+    }
+    ASSERT_EQ(stamp(first), stamp(second)) << "no two files alike in size and times";
+    const fs::path link = s.dir.Path() / "current";
+    fs::create_directory_symlink(fs::path(first).parent_path(), link);
+    s.in.regionalDem = (link / "region.tif").string();
+    EXPECT_EQ(s.Run(), withLow);
+    fs::remove(link);
+    fs::create_directory_symlink(fs::path(second).parent_path(), link);
+    EXPECT_EQ(s.Run(), withHigh) << "another file under the same name";
 }
 
 TEST(OuterZoneRunTest, AnOuterRadiusInsideTheReadingRadiusIsRefused) {
