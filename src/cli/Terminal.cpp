@@ -148,7 +148,7 @@ void AfterRun::Do(const Engine& run) const {
 }
 
 void PrintStats(const Engine& run) {
-    const auto& s = run.Stats;
+    const auto& s = run.Report.Stats;
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     char buf[512];

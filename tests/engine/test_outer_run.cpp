@@ -1,14 +1,19 @@
 // The run with an outer zone: the result file carries inner + outer zone, the seam at the
 // reading radius neither counts terrain twice nor leaves more than the inner terrain's last
-// cell out, curvature stays off the inner zone unless asked for, and the run says where the
-// regional terrain does not cover the zone.
+// cell out, curvature stays off the inner zone unless asked for, the run says where the
+// regional terrain does not cover the zone, and the regional terrain kept between runs is
+// read anew when its file changes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "common/RecordingHost.h"
 #include "common/SurveyFolder.h"
@@ -81,15 +86,15 @@ TEST(OuterZoneRunTest, APlateauAcrossTheSeamGivesTheDiscsClosedForm) {
     EXPECT_GT(total, exact - band - 0.0005 - 1e-6) << "a gap wider than the inner terrain's cell";
     // The outer zone alone is the annulus from the seam out.
     const double outer = Disc(30, 1.2, 1500, 2.67) - Disc(30, 1.2, 50, 2.67);
-    ASSERT_EQ(s.run.OuterCoverage.size(), 1u);
-    EXPECT_NEAR(s.run.OuterCoverage[0], 1.0, 1e-9);
+    ASSERT_EQ(s.run.Report.OuterCoverage.size(), 1u);
+    EXPECT_NEAR(s.run.Report.OuterCoverage[0], 1.0, 1e-9);
     RunInputs alone = s.in;
     alone.regionalDem.clear();
     Engine inner;
     RecordingHost host;
     alone.result = s.File("wewn.txt");
     ASSERT_EQ(inner.Licz(alone, host), RunOutcome::Completed);
-    EXPECT_NEAR(total - inner.Corrections[0], outer, 0.0005 + 1e-6);
+    EXPECT_NEAR(total - inner.Report.Corrections[0], outer, 0.0005 + 1e-6);
 }
 
 TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
@@ -129,15 +134,15 @@ TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
     for (int n = 0; n < 2; ++n) {
         const TDanePunktu& st = s.run.ListaPunktow[n];
         const double outer = ComputeOuterZone(dem, st, 2.67, settings).mgal;
-        EXPECT_EQ(s.run.Corrections[static_cast<std::size_t>(n)],
-                  innerRun.Corrections[static_cast<std::size_t>(n)] + outer);
+        EXPECT_EQ(s.run.Report.Corrections[static_cast<std::size_t>(n)],
+                  innerRun.Report.Corrections[static_cast<std::size_t>(n)] + outer);
         ASSERT_TRUE(std::getline(csv, row));
         std::vector<double> f;
         std::istringstream fields(row);
         for (std::string v; std::getline(fields, v, ',');)
             f.push_back(std::stod(v));
         ASSERT_EQ(f.size(), 16u);
-        EXPECT_EQ(f[11], innerRun.Corrections[static_cast<std::size_t>(n)]);
+        EXPECT_EQ(f[11], innerRun.Report.Corrections[static_cast<std::size_t>(n)]);
         EXPECT_EQ(f[12], outer);
         EXPECT_EQ(f[13], f[5]);
         EXPECT_EQ(f[14], BullardB(st.z + st.st, 2.67, 2500));
@@ -157,7 +162,7 @@ TEST(OuterZoneRunTest, CurvatureTouchesTheInnerZoneOnlyWhenAskedFor) {
         if (!outer) s.in.regionalDem.clear();
         s.in.csv = s.dir.File("t.csv");
         s.Run();
-        return std::make_pair(ReadBytes(s.in.csv), s.run.Corrections);
+        return std::make_pair(ReadBytes(s.in.csv), s.run.Report.Corrections);
     };
     const auto plain = innerOf(std::nullopt, false);
     // Without an outer zone curvature is off; asked for, it lowers the inner terrain too.
@@ -261,11 +266,65 @@ TEST(OuterZoneRunTest, ARegionalTerrainCoveringPartOfTheZoneIsSaid) {
     s.in.radius = "100";
     s.in.outerRadius = 3000;
     s.Run();
-    ASSERT_EQ(s.run.StationsPartlyCovered, std::vector<int>{0});
-    EXPECT_NEAR(s.run.OuterCoverage[0], 0.5, 0.02);
+    ASSERT_EQ(s.run.Report.StationsPartlyCovered, std::vector<int>{0});
+    EXPECT_NEAR(s.run.Report.OuterCoverage[0], 0.5, 0.02);
     const std::string w = CoverageWarning(s.run);
     EXPECT_NE(w.find("nie pokrywa całej strefy zewnętrznej 1 z 1 stacji"), std::string::npos) << w;
     EXPECT_NE(w.find(": 3 ("), std::string::npos) << w;
+}
+
+// The regional terrain kept from the run before is read anew when the file its name leads
+// to has changed: rewritten in place, or another file under the same name with the same
+// size and times (releases in folders of their own, the one in use named by a link).
+TEST(OuterZoneRunTest, TheRegionalTerrainIsReadAnewWhenItsFileChanges) {
+    namespace fs = std::filesystem;
+    const Grid inner = testing::PlaneGrid(40, 40, {-200, 10, 0, 200, 0, -10});
+    const Grid low = Flat(50, 40, 4000), high = Flat(80, 40, 4000);
+    const std::string stations = "3 0.5 0.5 100 1\n";
+    const auto fresh = [&](const Grid& regional) {
+        OuterSurvey s(inner, regional, stations);
+        s.in.radius = "100";
+        s.in.outerRadius = 3000;
+        return s.Run();
+    };
+    const std::string withLow = fresh(low), withHigh = fresh(high);
+    ASSERT_NE(withLow, withHigh);
+
+    OuterSurvey s(inner, low, stations);
+    s.in.radius = "100";
+    s.in.outerRadius = 3000;
+    EXPECT_EQ(s.Run(), withLow);
+    testing::WriteRaster(s.dir, "region.tif", high);
+    EXPECT_EQ(s.Run(), withHigh) << "rewritten in place";
+
+    // Two releases alike in size and times: written one after the other and given the same
+    // modification time, within one tick of the change-time clock (tried again otherwise).
+    const auto stamp = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return std::tuple(st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+                          st.st_ctim.tv_nsec);
+    };
+    std::string first, second;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string a = "a" + std::to_string(attempt), b = "b" + std::to_string(attempt);
+        fs::create_directories(s.dir.Path() / a);
+        fs::create_directories(s.dir.Path() / b);
+        first = testing::WriteRaster(s.dir, a + "/region.tif", low);
+        second = testing::WriteRaster(s.dir, b + "/region.tif", high);
+        const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+        ::utimensat(AT_FDCWD, first.c_str(), times, 0);
+        ::utimensat(AT_FDCWD, second.c_str(), times, 0);
+        if (stamp(first) == stamp(second)) break;
+    }
+    ASSERT_EQ(stamp(first), stamp(second)) << "no two files alike in size and times";
+    const fs::path link = s.dir.Path() / "current";
+    fs::create_directory_symlink(fs::path(first).parent_path(), link);
+    s.in.regionalDem = (link / "region.tif").string();
+    EXPECT_EQ(s.Run(), withLow);
+    fs::remove(link);
+    fs::create_directory_symlink(fs::path(second).parent_path(), link);
+    EXPECT_EQ(s.Run(), withHigh) << "another file under the same name";
 }
 
 TEST(OuterZoneRunTest, AnOuterRadiusInsideTheReadingRadiusIsRefused) {
