@@ -185,17 +185,17 @@ void TURN(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist) {
     // cz * d / |d| with d = +-1 or 0.
     cnz = d != 0 ? cz * d : 0;
 
-    if (cz == 0 || std::abs(cz) == 1) return;
-
+    // Vertical, or level: nothing to rotate. The tilt's sine and the azimuth's cosine and
+    // sine come from the normal's horizontal part, not as sqrt(1 - cz^2) and
+    // sqrt(1 - cfi^2): for a triangle tilted by 1e-7 those keep only the rounding of cz (a
+    // plain of such triangles came out 0.08 % wrong), and one tilted by less than 1e-8 has
+    // cz rounded to 1 although it is not level.
+    if (cz == 0) return;
     const double cteta = cz;
-    const double steta = std::sqrt(1 - cz * cz);
+    const double steta = std::sqrt(cx * cx + cy * cy);
+    if (!(steta > 0)) return;
     const double cfi = cx / steta;
-    double sfi = 0;
-    if (cfi * cfi < 1) {
-        const double s = std::sqrt(1 - cfi * cfi);
-        if (cy > 0) sfi = s;
-        if (cy < 0) sfi = -s;
-    }
+    const double sfi = cy / steta;
 
     for (int k = 0; k < 3; ++k) {
         const double x = xx[k] * cfi * cteta + yy[k] * cteta * sfi - zz[k] * steta;

@@ -128,11 +128,12 @@ TEST(Kernel, TurnIsARotationIntoThePlane) {
         {"level below, clockwise", {0, 0, 40}, {0, 30, 0}, {-5, -5, -5}, false},
         {"level through the station", {-3, 4, 1}, {-2, -1, 5}, {0, 0, 0}, false},
         {"level above", {-3, 4, 1}, {-2, -1, 5}, {7, 7, 7}, false},
-        {"tilt so small the normal rounds to vertical",
+        // Still rotated: laid level it would be off by its tilt.
+        {"tilt so small the normal's vertical part rounds to 1",
          {0, 40, 0},
          {0, 0, 30},
          {-5, -5 + 4e-8, -5},
-         false},
+         true},
         {"vertical", {0, 10, 10}, {5, 5, 5}, {-5, -5, 3}, false},
         {"collinear", {0, 10, 20}, {0, 5, 10}, {-1, -2, -3}, false},
         {"repeated vertex", {1, 1, 7}, {2, 2, 3}, {-1, -1, 4}, false},
@@ -326,14 +327,10 @@ void Turn(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist) {
     }
     const double cx = d * a / q, cy = d * b / q, cz = d * c / q;
     cnz = d != 0 ? cz * d / std::abs(d) : 0;
-    if (cz == 0 || std::abs(cz) == 1) return;
-    const double cteta = cz, steta = std::sqrt(1 - cz * cz);
-    const double cfi = cx / steta;
-    double sfi = 0;
-    if (cfi * cfi < 1) {
-        if (cy > 0) sfi = std::sqrt(1 - cfi * cfi);
-        if (cy < 0) sfi = -std::sqrt(1 - cfi * cfi);
-    }
+    if (cz == 0) return;
+    const double cteta = cz, steta = std::sqrt(cx * cx + cy * cy);
+    if (!(steta > 0)) return;
+    const double cfi = cx / steta, sfi = cy / steta;
     for (int k = 0; k < 3; ++k) {
         const double x = xx[k] * cfi * cteta + yy[k] * cteta * sfi - zz[k] * steta;
         const double y = -xx[k] * sfi + yy[k] * cfi;
@@ -445,7 +442,9 @@ TEST(Kernel, SameBitsAsThePlainStepsWhereverTheyAreFinite) {
             ++guarded;
         }
     }
-    EXPECT_GT(compared, 190000);
+    // Edges seen within 2^-26 of their line's pole take the limit forms and are not compared
+    // (about 6 % of this sample, which puts many stations beside edges).
+    EXPECT_GT(compared, 180000);
     // The sample must reach the edges the plain steps cannot handle.
     EXPECT_GT(guarded, 10);
 }

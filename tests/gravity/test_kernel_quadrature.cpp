@@ -544,5 +544,37 @@ TEST(KernelQuadrature, FarEdgeWhoseLineRunsNextToTheStation) {
     }
 }
 
+// Triangles tilted from level by 1e-2 down to 1e-14 radians, near the station and far from
+// it: the tilt's sine from the normal's horizontal part keeps its digits where sqrt(1 - cz^2)
+// keeps only the rounding of cz (a plain of float-rounded heights came out 0.08 % wrong).
+TEST(KernelQuadrature, NearlyLevelTriangles) {
+    struct Place {
+        const char* name;
+        std::array<Vec3, 3> v;  // level, 40 m below the station
+    };
+    const Place places[] = {
+        {"under the station", {{{-30, -20, -40}, {50, -10, -40}, {0, 45, -40}}}},
+        {"beside it", {{{60, 10, -40}, {95, 15, -40}, {70, 50, -40}}}},
+        {"2 km away", {{{2000, 300, -40}, {2030, 300, -40}, {2000, 330, -40}}}},
+    };
+    for (const Place& p : places) {
+        for (int e = 2; e <= 14; e += 2) {
+            const double tilt = std::pow(10.0, -e);
+            for (const double azimuth : {0.0, 0.7, 2.0}) {
+                // Tilted about a line through the first corner, at the given azimuth.
+                const double ux = std::cos(azimuth), uy = std::sin(azimuth);
+                std::array<Vec3, 3> v = p.v;
+                for (Vec3& q : v)
+                    q.z += tilt * ((q.x - v[0].x) * ux + (q.y - v[0].y) * uy);
+                SCOPED_TRACE(std::string(p.name) + ", tilt 1e-" + std::to_string(e) + ", azimuth " +
+                             std::to_string(azimuth));
+                const double k = std::abs(KernelValue(v));
+                const double q = QuadratureReference(v, 1e-13);
+                EXPECT_NEAR(k, q, 1e-11 * q + KnownErrorBound(v).Total());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrum
