@@ -13,9 +13,10 @@
 # - GMT's gravitational constant is not Kestrum's (6.6743e-11 against 6.674e-11 in GMT 6.4):
 #   it is measured on a flat-topped box, whose attraction has a closed form, and taken out.
 # - Two things GMT need not care about are kept out of the way of Kestrum's prism formulas:
-#   heights are whole centimetres (a triangle tilted by a few float ulps, under 1e-6, loses
-#   digits in the frame rotation), and no station lies on a line of triangle edges (x, y or
-#   x + y a multiple of the 100 m spacing), where an edge pointing at the station loses them.
+#   heights are whole centimetres (no triangle tilted by float rounding alone, under 1e-6,
+#   where the kernel's frame rotation once lost its digits), and no station lies on a line of
+#   triangle edges (x, y or x + y a multiple of the 100 m spacing), where an edge pointing
+#   at the station loses some.
 # Then the every-triangle sum (--tolerance 0) must equal GMT's to rounding: both are exact
 # for the same polyhedron, and double rounding over the ~250 mGal that the prism columns
 # under the relief add up to is a few 1e-9 mGal; 2e-8 mGal is allowed. The default run must
