@@ -31,7 +31,7 @@ Stacje: warstwa punktowa z wysokością stacji (z) i wysokością instrumentu (s
 
 Strefa wewnętrzna: teren (raster wysokości albo plik punktów terenu lub siatki trójkątów) w promieniu sczytywania wokół każdej stacji, jako graniastosłupy o podanej gęstości między terenem a wysokością stacji. Promień pominięcia: w nim teren jest wyrównany do wysokości stacji. Dodaj do geodezji: stacje są dodawane do terenu.
 
-Strefa zewnętrzna (tylko z regionalnym NMT): teren regionalny poza promieniem sczytywania do promienia strefy zewnętrznej, sumowany z podaną dokładnością (mGal). Krzywizna obniża teren o krzywiznę Ziemi; domyślnie jest włączona ze strefą zewnętrzną.
+Strefa zewnętrzna (tylko z regionalnym modelem terenu): teren regionalny poza promieniem sczytywania do promienia strefy zewnętrznej, sumowany z podaną dokładnością (mGal). Krzywizna obniża teren o krzywiznę Ziemi; domyślnie jest włączona ze strefą zewnętrzną.
 
 Wszystkie warstwy muszą być w układzie współrzędnych stacji, w metrach; raster bez układu jest brany jako w nim. Wynik zawiera wszystkie atrybuty stacji i wszystkie kolumny tabeli kestrum-cli (station to tam numer kolejny stacji).</translation>
     </message>
