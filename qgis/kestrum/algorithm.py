@@ -443,7 +443,7 @@ class TerrainCorrectionAlgorithm(QgsProcessingAlgorithm):
             try:
                 while True:
                     try:
-                        code = process.wait(timeout=0.1)
+                        process.wait(timeout=0.1)
                         break
                     except subprocess.TimeoutExpired:
                         pass

@@ -12,6 +12,9 @@ class KestrumPlugin:
         self.provider = None
 
     def initProcessing(self):  # noqa: N802
+        # QGIS calls this for qgis_process and initGui in the window: the provider is added once.
+        if self.provider is not None:
+            return
         install_translator()
         self.provider = KestrumProvider()
         QgsApplication.processingRegistry().addProvider(self.provider)
