@@ -35,7 +35,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-cd "$tmp"
+cd "$tmp" || exit 1
 # The sample stations with a name and an observed gravity, as a GeoPackage in NZTM; the small
 # survey's gridded terrain as a GeoTIFF in the same system, one without a system and one that
 # claims another.
