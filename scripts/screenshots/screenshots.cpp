@@ -81,13 +81,13 @@ int main(int argc, char** argv) {
 
     form.MapAction->trigger();
     kestrum::MapWindow* map = form.OpenMap();
-    if (map == nullptr || form.Run().Corrections.empty()) return 1;
+    if (map == nullptr || form.Run().Report.Corrections.empty()) return 1;
     map->resize(1400, 1000);
     if (!QTest::qWaitForWindowExposed(map)) return 1;
     QTest::qWait(200);
-    const auto largest =
-        std::max_element(form.Run().Corrections.begin(), form.Run().Corrections.end());
-    const int station = static_cast<int>(largest - form.Run().Corrections.begin());
+    const auto largest = std::max_element(form.Run().Report.Corrections.begin(),
+                                          form.Run().Report.Corrections.end());
+    const int station = static_cast<int>(largest - form.Run().Report.Corrections.begin());
     const auto& s = map->View->Map()->Data().stations[static_cast<std::size_t>(station)];
     QTest::mouseMove(map->View, map->View->LayoutNow().Pixel(s.x, s.y).toPoint());
     QTest::qWait(200);

@@ -91,6 +91,6 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\ngauge changes seen: %d; result lines: %zu; photographs: %d\n", changes,
-                form.Run().Corrections.size(), photos + 1);
-    return dialogs.failed || form.Run().Corrections.empty() ? 1 : 0;
+                form.Run().Report.Corrections.size(), photos + 1);
+    return dialogs.failed || form.Run().Report.Corrections.empty() ? 1 : 0;
 }

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,34 +33,47 @@ enum class Role {
     Table,   // written, and an existing one is replaced only with --overwrite
 };
 
-// One option: its usage lines, whether it takes a value, the path it stores, and what it
-// does with the value (an error for the usage message, or empty).
+// What an option does with its value: an error for the usage message, or empty.
+using Take = std::function<std::string(CommandLine&, const std::string&)>;
+
+// One option: its usage lines, whether it takes a value, the path it stores, what it does
+// with the value, and the switch it turns on when given.
 struct Option {
-    const char* name;
-    const char* alias;    // another spelling, or null
-    const char* section;  // the heading it is listed under
-    const char* usage;    // its lines of the usage text
-    bool value;
-    Role role;
-    std::optional<std::string> CommandLine::*path;  // where a file option's path goes
-    std::string (*take)(CommandLine&, const std::string&);
+    const char* name = nullptr;
+    const char* alias = nullptr;    // another spelling, or null
+    const char* section = nullptr;  // the heading it is listed under
+    const char* usage = nullptr;    // its lines of the usage text
+    bool value = false;
+    Role role = Role::None;
+    std::optional<std::string> CommandLine::*path = nullptr;  // where a file option's path goes
+    Take take;
+    bool CommandLine::*marks = nullptr;
+
+    Option& Alias(const char* other) {
+        alias = other;
+        return *this;
+    }
+    Option& Marks(bool CommandLine::*given) {
+        marks = given;
+        return *this;
+    }
 };
 
-constexpr const char* kFiles = "Input and output:";
-constexpr const char* kNumbers = R"(Numbers (always with "." as the decimal point):)";
-constexpr const char* kTerrain = "Terrain points and rasters:";
-constexpr const char* kOuter = "Outer zone (beyond the reading radius):";
 // The outer zone's help below writes these defaults out in words.
 static_assert(kOuterRadius == 166735 && kOuterTolerance == 0.001 && kEarthRadius == 6371000,
               "the --outer-radius, --tolerance and --curvature help is out of date");
-constexpr const char* kRunning = "Running:";
 
-std::string WholeAtLeastOne(const std::string& v, int& into, const char* error) {
-    std::int32_t n = 0;
-    if (!ParseIntToken(v, n) || n < 1) return error;
-    into = n;
-    return {};
+// Options set members of the command line or of the run's inputs it holds.
+template <class Owner>
+Owner& PartOf(CommandLine& c) {
+    if constexpr (std::is_same_v<Owner, RunInputs>) {
+        return c.in;
+    } else {
+        return c;
+    }
 }
+
+enum class Bound { AboveZero, ZeroOrAbove };
 
 // "WxH", both whole numbers within the limits the drawing can afford.
 bool ParseMapSize(std::string_view text, int& width, int& height) {
@@ -74,216 +89,208 @@ bool ParseMapSize(std::string_view text, int& width, int& height) {
     return true;
 }
 
+// The table in the making, one call an option, each listed under the last heading.
+class Table {
+  public:
+    void Heading(const char* section) { section_ = section; }
+
+    // A file, its path kept as typed.
+    Option& File(const char* name, Role role, std::optional<std::string> CommandLine::*path,
+                 const char* usage) {
+        Option& o = Add(name, true, usage, nullptr);
+        o.role = role;
+        o.path = path;
+        return o;
+    }
+
+    // A switch that sets a setting on or off.
+    template <class T, class Owner>
+    Option& Flag(const char* name, T Owner::*into, bool on, const char* usage) {
+        return Add(name, false, usage, [into, on](CommandLine& c, const std::string&) {
+            PartOf<Owner>(c).*into = on;
+            return std::string();
+        });
+    }
+
+    // A number kept as typed: the run converts it and names it in its own message.
+    template <class Owner>
+    Option& Text(const char* name, std::string Owner::*into, const char* usage) {
+        return Add(name, true, usage, [into](CommandLine& c, const std::string& v) {
+            PartOf<Owner>(c).*into = v;
+            return std::string();
+        });
+    }
+
+    // A real number within its bound (ParseRealToken gives finite numbers only).
+    template <class Owner>
+    Option& Real(const char* name, double Owner::*into, Bound bound, const char* error,
+                 const char* usage) {
+        return Add(name, true, usage,
+                   [into, bound, error](CommandLine& c, const std::string& v) -> std::string {
+                       double x = 0;
+                       if (!ParseRealToken(v, x)) return error;
+                       if (bound == Bound::AboveZero ? !(x > 0) : !(x >= 0)) return error;
+                       PartOf<Owner>(c).*into = x;
+                       return {};
+                   });
+    }
+
+    // A whole number of at least 1.
+    template <class Owner>
+    Option& Whole(const char* name, int Owner::*into, const char* error, const char* usage) {
+        return Add(name, true, usage,
+                   [into, error](CommandLine& c, const std::string& v) -> std::string {
+                       std::int32_t n = 0;
+                       if (!ParseIntToken(v, n) || n < 1) return error;
+                       PartOf<Owner>(c).*into = n;
+                       return {};
+                   });
+    }
+
+    // "WxH" into two whole numbers.
+    Option& Size(const char* name, int CommandLine::*width, int CommandLine::*height,
+                 const char* error, const char* usage) {
+        return Add(name, true, usage,
+                   [width, height, error](CommandLine& c, const std::string& v) -> std::string {
+                       if (!ParseMapSize(v, c.*width, c.*height)) return error;
+                       return {};
+                   });
+    }
+
+    std::vector<Option> options;
+
+  private:
+    Option& Add(const char* name, bool value, const char* usage, Take take) {
+        Option& o = options.emplace_back();
+        o.name = name;
+        o.section = section_;
+        o.usage = usage;
+        o.value = value;
+        o.take = std::move(take);
+        return o;
+    }
+
+    const char* section_ = nullptr;
+};
+
+std::vector<Option> Declare() {
+    using C = CommandLine;
+    using R = RunInputs;
+    Table t;
+
+    t.Heading("Input and output:");
+    t.File("--stations", Role::Input, &C::stations,
+           "  --stations FILE     station file, one station a line: nr x y z st\n");
+    t.File("--terrain", Role::Input, &C::terrain,
+           "  --terrain FILE      terrain: a point file, one point a line: x y z (triangulated "
+           "here),\n"
+           "                      or an elevation raster GDAL reads (GeoTIFF, ASCII grid, ...), "
+           "used\n"
+           "                      as its own grid of cell centres and read only around the "
+           "stations\n");
+    t.Whole("--band", &R::band, "--band needs a whole number >= 1",
+            "  --band N            the band of a raster with several (1-based)\n");
+    t.File("--mesh", Role::Input, &C::mesh,
+           "  --mesh FILE         ready triangulated terrain: an OFF, ASCII PLY or ASCII VTK "
+           "mesh\n");
+    t.File("--out", Role::Output, &C::out,
+           "  --out FILE          result file; an existing file is refused unless --overwrite\n");
+    t.Flag("--overwrite", &C::overwrite, true,
+           "  --overwrite         replace an existing result file\n");
+    t.Flag("--resume", &R::resume, true,
+           "  --resume            continue a run that was stopped (killed, the machine rebooted) "
+           "from\n"
+           "                      the stations already in the result file, after checking that "
+           "they\n"
+           "                      belong to the same inputs and settings (the resume data that "
+           "every\n"
+           "                      run writes beside the result file, FILE.kestrum)\n");
+    t.File("--save-mesh", Role::Output, &C::saveMesh,
+           "  --save-mesh FILE    after the run, write the terrain and triangles used as a mesh "
+           "in\n"
+           "                      the format the extension names: .off, .ply or .vtk (a later "
+           "run\n"
+           "                      with --mesh FILE reproduces the results)\n");
+    t.File("--map", Role::Output, &C::map,
+           "  --map FILE          after the run, draw the corrections on the terrain into an "
+           "image:\n"
+           "                      .png, .jpg or .jpeg (needs no display)\n");
+    t.Size("--map-size", &C::mapWidth, &C::mapHeight,
+           "--map-size needs WIDTHxHEIGHT, each 100 to 10000 pixels",
+           "  --map-size WxH      size of the map in pixels, each side 100 to 10000 (default "
+           "1600x1200)\n")
+        .Marks(&C::mapSize);
+    t.File("--csv", Role::Table, &C::csv,
+           "  --csv FILE          also write the stations as a table: a header line, "
+           "comma-separated,\n"
+           "                      full precision, with the height check and the settings, a row "
+           "as\n"
+           "                      soon as its station is done\n");
+    t.File("--gpkg", Role::Table, &C::gpkg,
+           "  --gpkg FILE         the same table as a GeoPackage point layer \"stacje\" for GIS\n"
+           "                      (an existing CSV or GeoPackage is replaced only with "
+           "--overwrite)\n");
+
+    t.Heading(R"(Numbers (always with "." as the decimal point):)");
+    t.Text("--density", &R::density, "  --density D         rock density in g/cm3 (default 2)\n");
+    t.Text("--radius", &R::radius, "  --radius R          reading radius in metres (default 50)\n");
+    t.Text("--flat-radius", &R::flatRadius,
+           "  --flat-radius F     flattening radius around the stations in metres (default 0);\n"
+           "                      must be less than the reading radius\n");
+    t.Real("--height-tolerance", &C::heightTolerance, Bound::ZeroOrAbove,
+           "--height-tolerance needs a number of metres >= 0",
+           "  --height-tolerance M  stations whose ground height differs from the terrain's by "
+           "more\n"
+           "                      than M metres are named in a warning (default 1)\n");
+
+    t.Heading("Terrain points and rasters:");
+    t.Flag("--merge", &R::mergeStations, true,
+           "  --merge             add the stations to the terrain and flatten around them "
+           "(default)\n");
+    t.Flag("--no-merge", &R::mergeStations, false,
+           "  --no-merge          use the terrain as read\n");
+
+    t.Heading("Outer zone (beyond the reading radius):");
+    t.File("--regional-dem", Role::Input, &C::regionalDem,
+           "  --regional-dem FILE an elevation raster GDAL reads (projected, metres), usually\n"
+           "                      coarser than the terrain: its terrain beyond the reading "
+           "radius\n"
+           "                      out to --outer-radius is added to every correction\n");
+    t.Whole("--regional-band", &R::regionalBand, "--regional-band needs a whole number >= 1",
+            "  --regional-band N   the band of a regional raster with several (1-based)\n");
+    t.Real("--outer-radius", &R::outerRadius, Bound::AboveZero,
+           "--outer-radius needs a number of metres > 0",
+           "  --outer-radius R    where the outer zone ends, metres from the station (default\n"
+           "                      166735); must be more than the reading radius\n")
+        .Marks(&C::outerZoneSetting);
+    t.Flag("--curvature", &R::curvature, true,
+           "  --curvature         lower the terrain by the Earth's curvature, d*d/(2*6371 km) "
+           "at\n"
+           "                      the distance d from the station (default with "
+           "--regional-dem)\n");
+    t.Flag("--no-curvature", &R::curvature, false,
+           "  --no-curvature      keep the terrain flat (default without --regional-dem)\n");
+    t.Real("--tolerance", &R::tolerance, Bound::ZeroOrAbove,
+           "--tolerance needs a number of mGal >= 0",
+           "  --tolerance T       mGal the outer zone of a station may differ from the sum of\n"
+           "                      every regional triangle (default 0.001); 0 sums every one\n")
+        .Marks(&C::outerZoneSetting);
+
+    t.Heading("Running:");
+    t.Whole("--threads", &C::threads, "--threads needs a whole number >= 1",
+            "  --threads N         threads for the station loop (default: every core)\n");
+    t.Flag("--stats", &C::stats, true,
+           "  --stats             print the time of each stage, the prisms evaluated and the "
+           "peak\n"
+           "                      memory on standard error when the run ends\n");
+    t.Flag("-h", &C::help, true, "\n  -h, --help          show this help\n").Alias("--help");
+    t.Flag("--version", &C::version, true, "  --version           show the version\n");
+    return std::move(t.options);
+}
+
 // In the order of the usage text.
 const std::vector<Option>& Options() {
-    using C = CommandLine;
-    using V = const std::string&;
-    static const std::vector<Option> options = {
-        {"--stations", nullptr, kFiles,
-         "  --stations FILE     station file, one station a line: nr x y z st\n", true, Role::Input,
-         &C::stations, nullptr},
-        {"--terrain", nullptr, kFiles,
-         "  --terrain FILE      terrain: a point file, one point a line: x y z (triangulated "
-         "here),\n"
-         "                      or an elevation raster GDAL reads (GeoTIFF, ASCII grid, ...), "
-         "used\n"
-         "                      as its own grid of cell centres and read only around the "
-         "stations\n",
-         true, Role::Input, &C::terrain, nullptr},
-        {"--band", nullptr, kFiles,
-         "  --band N            the band of a raster with several (1-based)\n", true, Role::None,
-         nullptr,
-         [](C& c, V v) {
-             return WholeAtLeastOne(v, c.in.band, "--band needs a whole number >= 1");
-         }},
-        {"--mesh", nullptr, kFiles,
-         "  --mesh FILE         ready triangulated terrain: an OFF, ASCII PLY or ASCII VTK mesh\n",
-         true, Role::Input, &C::mesh, nullptr},
-        {"--out", nullptr, kFiles,
-         "  --out FILE          result file; an existing file is refused unless --overwrite\n",
-         true, Role::Output, &C::out, nullptr},
-        {"--overwrite", nullptr, kFiles, "  --overwrite         replace an existing result file\n",
-         false, Role::None, nullptr,
-         [](C& c, V) {
-             c.overwrite = true;
-             return std::string();
-         }},
-        {"--resume", nullptr, kFiles,
-         "  --resume            continue a run that was stopped (killed, the machine rebooted) "
-         "from\n"
-         "                      the stations already in the result file, after checking that "
-         "they\n"
-         "                      belong to the same inputs and settings (the resume data that "
-         "every\n"
-         "                      run writes beside the result file, FILE.kestrum)\n",
-         false, Role::None, nullptr,
-         [](C& c, V) {
-             c.in.resume = true;
-             return std::string();
-         }},
-        {"--save-mesh", nullptr, kFiles,
-         "  --save-mesh FILE    after the run, write the terrain and triangles used as a mesh "
-         "in\n"
-         "                      the format the extension names: .off, .ply or .vtk (a later "
-         "run\n"
-         "                      with --mesh FILE reproduces the results)\n",
-         true, Role::Output, &C::saveMesh, nullptr},
-        {"--map", nullptr, kFiles,
-         "  --map FILE          after the run, draw the corrections on the terrain into an "
-         "image:\n"
-         "                      .png, .jpg or .jpeg (needs no display)\n",
-         true, Role::Output, &C::map, nullptr},
-        {"--map-size", nullptr, kFiles,
-         "  --map-size WxH      size of the map in pixels, each side 100 to 10000 (default "
-         "1600x1200)\n",
-         true, Role::None, nullptr,
-         [](C& c, V v) {
-             if (!ParseMapSize(v, c.mapWidth, c.mapHeight))
-                 return std::string("--map-size needs WIDTHxHEIGHT, each 100 to 10000 pixels");
-             c.mapSize = true;
-             return std::string();
-         }},
-        {"--csv", nullptr, kFiles,
-         "  --csv FILE          also write the stations as a table: a header line, "
-         "comma-separated,\n"
-         "                      full precision, with the height check and the settings, a row "
-         "as\n"
-         "                      soon as its station is done\n",
-         true, Role::Table, &C::csv, nullptr},
-        {"--gpkg", nullptr, kFiles,
-         "  --gpkg FILE         the same table as a GeoPackage point layer \"stacje\" for GIS\n"
-         "                      (an existing CSV or GeoPackage is replaced only with "
-         "--overwrite)\n",
-         true, Role::Table, &C::gpkg, nullptr},
-
-        {"--density", nullptr, kNumbers,
-         "  --density D         rock density in g/cm3 (default 2)\n", true, Role::None, nullptr,
-         [](C& c, V v) {
-             c.in.density = v;
-             return std::string();
-         }},
-        {"--radius", nullptr, kNumbers,
-         "  --radius R          reading radius in metres (default 50)\n", true, Role::None, nullptr,
-         [](C& c, V v) {
-             c.in.radius = v;
-             return std::string();
-         }},
-        {"--flat-radius", nullptr, kNumbers,
-         "  --flat-radius F     flattening radius around the stations in metres (default 0);\n"
-         "                      must be less than the reading radius\n",
-         true, Role::None, nullptr,
-         [](C& c, V v) {
-             c.in.flatRadius = v;
-             return std::string();
-         }},
-        {"--height-tolerance", nullptr, kNumbers,
-         "  --height-tolerance M  stations whose ground height differs from the terrain's by "
-         "more\n"
-         "                      than M metres are named in a warning (default 1)\n",
-         true, Role::None, nullptr,
-         [](C& c, V v) {
-             double m = 0;
-             if (!ParseRealToken(v, m) || !(m >= 0))
-                 return std::string("--height-tolerance needs a number of metres >= 0");
-             c.heightTolerance = m;
-             return std::string();
-         }},
-
-        {"--merge", nullptr, kTerrain,
-         "  --merge             add the stations to the terrain and flatten around them "
-         "(default)\n",
-         false, Role::None, nullptr,
-         [](C& c, V) {
-             c.in.mergeStations = true;
-             return std::string();
-         }},
-        {"--no-merge", nullptr, kTerrain, "  --no-merge          use the terrain as read\n", false,
-         Role::None, nullptr,
-         [](C& c, V) {
-             c.in.mergeStations = false;
-             return std::string();
-         }},
-
-        {"--regional-dem", nullptr, kOuter,
-         "  --regional-dem FILE an elevation raster GDAL reads (projected, metres), usually\n"
-         "                      coarser than the terrain: its terrain beyond the reading radius\n"
-         "                      out to --outer-radius is added to every correction\n",
-         true, Role::Input, &C::regionalDem, nullptr},
-        {"--regional-band", nullptr, kOuter,
-         "  --regional-band N   the band of a regional raster with several (1-based)\n", true,
-         Role::None, nullptr,
-         [](C& c, V v) {
-             return WholeAtLeastOne(v, c.in.regionalBand,
-                                    "--regional-band needs a whole number >= 1");
-         }},
-        {"--outer-radius", nullptr, kOuter,
-         "  --outer-radius R    where the outer zone ends, metres from the station (default\n"
-         "                      166735); must be more than the reading radius\n",
-         true, Role::None, nullptr,
-         [](C& c, V v) {
-             double r = 0;
-             if (!ParseRealToken(v, r) || !(r > 0) || !std::isfinite(r))
-                 return std::string("--outer-radius needs a number of metres > 0");
-             c.in.outerRadius = r;
-             c.outerZoneSetting = true;
-             return std::string();
-         }},
-        {"--curvature", nullptr, kOuter,
-         "  --curvature         lower the terrain by the Earth's curvature, d*d/(2*6371 km) at\n"
-         "                      the distance d from the station (default with --regional-dem)\n",
-         false, Role::None, nullptr,
-         [](C& c, V) {
-             c.in.curvature = true;
-             return std::string();
-         }},
-        {"--no-curvature", nullptr, kOuter,
-         "  --no-curvature      keep the terrain flat (default without --regional-dem)\n", false,
-         Role::None, nullptr,
-         [](C& c, V) {
-             c.in.curvature = false;
-             return std::string();
-         }},
-        {"--tolerance", nullptr, kOuter,
-         "  --tolerance T       mGal the outer zone of a station may differ from the sum of\n"
-         "                      every regional triangle (default 0.001); 0 sums every one\n",
-         true, Role::None, nullptr,
-         [](C& c, V v) {
-             double t = 0;
-             if (!ParseRealToken(v, t) || !(t >= 0) || !std::isfinite(t))
-                 return std::string("--tolerance needs a number of mGal >= 0");
-             c.in.tolerance = t;
-             c.outerZoneSetting = true;
-             return std::string();
-         }},
-
-        {"--threads", nullptr, kRunning,
-         "  --threads N         threads for the station loop (default: every core)\n", true,
-         Role::None, nullptr,
-         [](C& c, V v) {
-             return WholeAtLeastOne(v, c.threads, "--threads needs a whole number >= 1");
-         }},
-        {"--stats", nullptr, kRunning,
-         "  --stats             print the time of each stage, the prisms evaluated and the "
-         "peak\n"
-         "                      memory on standard error when the run ends\n",
-         false, Role::None, nullptr,
-         [](C& c, V) {
-             c.stats = true;
-             return std::string();
-         }},
-        {"-h", "--help", kRunning, "\n  -h, --help          show this help\n", false, Role::None,
-         nullptr,
-         [](C& c, V) {
-             c.help = true;
-             return std::string();
-         }},
-        {"--version", nullptr, kRunning, "  --version           show the version\n", false,
-         Role::None, nullptr,
-         [](C& c, V) {
-             c.version = true;
-             return std::string();
-         }},
-    };
+    static const std::vector<Option> options = Declare();
     return options;
 }
 
@@ -403,6 +410,7 @@ std::optional<int> Parse(const Program& program, int argc, char** argv, CommandL
             const std::string error = option->take(c, v);
             if (!error.empty()) return UsageError(program, error);
         }
+        if (option->marks != nullptr) c.*option->marks = true;
         if (c.help) {
             std::cout << Usage(program);
             return 0;

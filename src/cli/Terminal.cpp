@@ -37,13 +37,13 @@ std::string ForTheCommandLine(const std::string& text) {
 #ifdef KESTRUM_MAP
 void SaveMap(const std::string& path, int width, int height, const Engine& run,
              const std::string& stations) {
-    const QString nazwa =
+    const QString name =
         QString::fromStdString(std::filesystem::path(stations).filename().string());
-    const CorrectionMap mapa(MapDataOf(run, nazwa));
-    const QImage obraz = mapa.Image(QSize(width, height));
-    if (obraz.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
+    const CorrectionMap map(MapDataOf(run, name));
+    const QImage image = map.Image(QSize(width, height));
+    if (image.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
     QImageWriter writer(QString::fromStdString(path), MapFormat(path));
-    if (!writer.write(obraz)) {
+    if (!writer.write(image)) {
         throw std::runtime_error("cannot write the map " + path + ": " +
                                  writer.errorString().toStdString());
     }
@@ -148,7 +148,7 @@ void AfterRun::Do(const Engine& run) const {
 }
 
 void PrintStats(const Engine& run) {
-    const auto& s = run.Stats;
+    const auto& s = run.Report.Stats;
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     char buf[512];

@@ -1,70 +1,16 @@
 #include "data/RasterTerrain.h"
 
-#include <cpl_error.h>
-#include <cpl_vsi.h>
-#include <gdal.h>
-#include <ogr_srs_api.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <mutex>
 #include <utility>
+
+#include "data/GdalBand.h"
 
 namespace kestrum {
 
 namespace {
-
-// GDAL reports through its error handler, which prints by default; the refusals carry
-// their own Polish detail lines instead. The handler stack is per thread.
-class QuietGdal {
-  public:
-    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGdal() {
-        CPLErrorReset();
-        CPLPopErrorHandler();
-    }
-    QuietGdal(const QuietGdal&) = delete;
-    QuietGdal& operator=(const QuietGdal&) = delete;
-};
-
-// Every raster driver but XYZ, which would take our own text point files as grids.
-const char* const* RasterDrivers() {
-    static std::vector<std::string> names;
-    static std::vector<const char*> list;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        GDALAllRegister();
-        for (int k = 0; k < GDALGetDriverCount(); ++k) {
-            GDALDriverH d = GDALGetDriver(k);
-            const char* raster = GDALGetMetadataItem(d, GDAL_DCAP_RASTER, nullptr);
-            const std::string name = GDALGetDriverShortName(d);
-            if (raster != nullptr && std::strcmp(raster, "YES") == 0 && name != "XYZ")
-                names.push_back(name);
-        }
-        for (const std::string& n : names)
-            list.push_back(n.c_str());
-        list.push_back(nullptr);
-    });
-    return list.data();
-}
-
-GDALDatasetH OpenRaster(const std::string& path) {
-    return GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, RasterDrivers(), nullptr,
-                      nullptr);
-}
-
-bool Refuse(ReadError* err, const std::string& path, std::string reason) {
-    if (err != nullptr) {
-        err->line = 0;
-        err->text = ShownText(path);
-        err->reason = std::move(reason);
-    }
-    return false;
-}
 
 // Runs of one row merged: sorted by first column, overlapping or touching runs joined.
 void MergeRuns(std::vector<CellRun>& runs) {
@@ -95,10 +41,6 @@ bool ClipToAxis(double lo, double hi, int count, int& first, int& last) {
     return true;
 }
 
-bool AllFinite(std::span<const double> values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
 // c moved onto 0 or last when it lies outside by no more than rounding.
 double OntoEdge(double c, double last) {
     constexpr double kRounding = 1e-9;  // of a cell
@@ -110,12 +52,7 @@ double OntoEdge(double c, double last) {
 }  // namespace
 
 bool IsRasterFile(const std::string& path) {
-    RasterDrivers();
-    QuietGdal quiet;
-    GDALDatasetH ds = OpenRaster(path);
-    if (ds == nullptr) return false;
-    GDALClose(ds);
-    return true;
+    return GdalBand::Opens(path);
 }
 
 // ---- CellSelection ------------------------------------------------------------------------
@@ -204,34 +141,13 @@ long long CellSelection::Count() const {
 // ---- RasterTerrain ------------------------------------------------------------------------
 
 struct RasterTerrain::State {
-    GDALDatasetH ds = nullptr;
-    GDALRasterBandH band = nullptr;
-    std::string path;
-    int columns = 0, rows = 0, bandNumber = 0, blockRows = 1;
-    std::array<double, 6> gt{};
-    double det = 1;                   // of the geotransform's linear part
-    std::array<double, 4> inverse{};  // its inverse, for the size of a circle in pixels
+    GdalBand raster;
     bool northUp = false;
-    std::string wkt;
-    std::optional<double> nodata;
-    bool float32 = false;  // nodata compared in the band's own precision
-
-    ~State() {
-        if (ds != nullptr) {
-            QuietGdal quiet;
-            GDALClose(ds);
-        }
-    }
-
-    bool IsVertex(double v) const {
-        if (!std::isfinite(v)) return false;
-        if (!nodata) return true;
-        if (float32) return static_cast<float>(v) != static_cast<float>(*nodata);
-        return v != *nodata;
-    }
 
     // Pixel coordinates (0 at the first cell's outer corner, centres at k + 0.5).
     void ToPixel(double x, double y, double& u, double& v) const {
+        const std::array<double, 6>& gt = raster.GeoTransform();
+        const double det = raster.Det();
         const double dx = x - gt[0], dy = y - gt[3];
         if (northUp) {
             u = dx / gt[1];
@@ -241,17 +157,6 @@ struct RasterTerrain::State {
             u = (gt[5] * dx - gt[2] * dy) / det;
             v = (gt[1] * dy - gt[4] * dx) / det;
         }
-    }
-
-    bool Read(int col, int row, int width, int height, double* out, ReadError* err) const {
-        if (GDALRasterIO(band, GF_Read, col, row, width, height, out, width, height, GDT_Float64, 0,
-                         0) == CE_None) {
-            return true;
-        }
-        return Refuse(err, path,
-                      "błąd odczytu danych rastra (wiersze " + std::to_string(row) + "–" +
-                          std::to_string(row + height - 1) + ", kolumny " + std::to_string(col) +
-                          "–" + std::to_string(col + width - 1) + ")");
     }
 };
 
@@ -269,24 +174,24 @@ bool RasterTerrain::IsOpen() const {
 }
 
 int RasterTerrain::Columns() const {
-    return s_ ? s_->columns : 0;
+    return s_ ? s_->raster.Columns() : 0;
 }
 int RasterTerrain::Rows() const {
-    return s_ ? s_->rows : 0;
+    return s_ ? s_->raster.Rows() : 0;
 }
 int RasterTerrain::Band() const {
-    return s_ ? s_->bandNumber : 0;
+    return s_ ? s_->raster.Number() : 0;
 }
 const std::array<double, 6>& RasterTerrain::GeoTransform() const {
     static const std::array<double, 6> none{};
-    return s_ ? s_->gt : none;
+    return s_ ? s_->raster.GeoTransform() : none;
 }
 const std::string& RasterTerrain::Wkt() const {
     static const std::string none;
-    return s_ ? s_->wkt : none;
+    return s_ ? s_->raster.Wkt() : none;
 }
 std::optional<double> RasterTerrain::NoData() const {
-    return s_ ? s_->nodata : std::nullopt;
+    return s_ ? s_->raster.Vertices().nodata : std::nullopt;
 }
 
 void RasterTerrain::CellCentre(int column, int row, double& x, double& y) const {
@@ -297,93 +202,10 @@ void RasterTerrain::CellCentre(int column, int row, double& x, double& y) const 
 
 bool RasterTerrain::Open(const std::string& path, int band, ReadError* err) {
     Close();
-    RasterDrivers();
-    QuietGdal quiet;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return Refuse(err, path, "to folder, nie plik");
-    VSIStatBufL st;
-    if (VSIStatL(path.c_str(), &st) != 0) {
-        return Refuse(err, path, "nie można otworzyć pliku (nie istnieje albo brak dostępu)");
-    }
     auto s = std::make_unique<State>();
-    s->path = path;
-    s->ds = OpenRaster(path);
-    if (s->ds == nullptr) return Refuse(err, path, "to nie jest plik rastrowy");
-
-    if (OGRSpatialReferenceH srs = GDALGetSpatialRef(s->ds)) {
-        if (OSRIsGeographic(srs)) {
-            return Refuse(err, path,
-                          "raster jest w układzie geograficznym (współrzędne w stopniach); "
-                          "potrzebny jest układ prostokątny w metrach");
-        }
-        if (OSRIsGeocentric(srs)) {
-            return Refuse(err, path,
-                          "raster jest w układzie geocentrycznym; potrzebny jest układ "
-                          "prostokątny w metrach");
-        }
-        if (!OSRIsProjected(srs) && !OSRIsLocal(srs)) {
-            return Refuse(
-                err, path,
-                "układ współrzędnych rastra nie jest układem prostokątnym na płaszczyźnie");
-        }
-        char* unit = nullptr;
-        if (OSRGetLinearUnits(srs, &unit) != 1.0) {
-            return Refuse(err, path,
-                          "jednostką długości w układzie współrzędnych rastra jest „" +
-                              ShownText(unit != nullptr ? unit : "?") + "”, a nie metr");
-        }
-        if (const char* wkt = GDALGetProjectionRef(s->ds)) s->wkt = wkt;
-    }
-
-    std::array<double, 6>& gt = s->gt;
-    if (GDALGetGeoTransform(s->ds, gt.data()) != CE_None) {
-        return Refuse(err, path, "raster nie ma georeferencji (brak transformacji współrzędnych)");
-    }
-    const double det = s->det = gt[1] * gt[5] - gt[2] * gt[4];
-    s->inverse = {gt[5] / det, -gt[2] / det, -gt[4] / det, gt[1] / det};
-    if (det == 0 || !std::isfinite(det) || !AllFinite(gt) || !AllFinite(s->inverse)) {
-        return Refuse(err, path,
-                      "transformacja współrzędnych rastra jest zdegenerowana (wyznacznik równy "
-                      "zero lub nieokreślony)");
-    }
+    if (!s->raster.Open(path, band, err)) return false;
+    const std::array<double, 6>& gt = s->raster.GeoTransform();
     s->northUp = gt[2] == 0 && gt[4] == 0;
-
-    const int count = GDALGetRasterCount(s->ds);
-    if (count < 1) return Refuse(err, path, "raster nie ma żadnego kanału");
-    if (band == 0 && count > 1) {
-        return Refuse(err, path,
-                      "raster ma więcej niż jeden kanał (kanałów: " + std::to_string(count) +
-                          "); trzeba wybrać numer kanału z wysokościami");
-    }
-    if (band < 0 || band > count) {
-        return Refuse(err, path,
-                      "raster nie ma kanału nr " + std::to_string(band) +
-                          " (kanałów: " + std::to_string(count) + ")");
-    }
-    s->bandNumber = band == 0 ? 1 : band;
-    s->band = GDALGetRasterBand(s->ds, s->bandNumber);
-    const GDALDataType type = GDALGetRasterDataType(s->band);
-    if (GDALDataTypeIsComplex(type)) {
-        return Refuse(err, path, "kanał rastra ma wartości zespolone, a nie wysokości");
-    }
-    s->columns = GDALGetRasterXSize(s->ds);
-    s->rows = GDALGetRasterYSize(s->ds);
-    if (s->columns < 1 || s->rows < 1) return Refuse(err, path, "raster nie ma żadnej komórki");
-
-    int has = 0;
-    double nodata = 0;
-    if (type == GDT_Int64) {
-        nodata = static_cast<double>(GDALGetRasterNoDataValueAsInt64(s->band, &has));
-    } else if (type == GDT_UInt64) {
-        nodata = static_cast<double>(GDALGetRasterNoDataValueAsUInt64(s->band, &has));
-    } else {
-        nodata = GDALGetRasterNoDataValue(s->band, &has);
-    }
-    if (has) s->nodata = nodata;
-    s->float32 = type == GDT_Float32;
-    int blockColumns = 0;
-    GDALGetBlockSize(s->band, &blockColumns, &s->blockRows);
-    s->blockRows = std::max(s->blockRows, 1);
     s_ = std::move(s);
     return true;
 }
@@ -391,11 +213,13 @@ bool RasterTerrain::Open(const std::string& path, int band, ReadError* err) {
 CellSelection RasterTerrain::Window(std::span<const TDanePunktu> points, double reach) const {
     if (!s_ || !(reach >= 0) || !std::isfinite(reach)) return {};
     const State& s = *s_;
+    const std::array<double, 6>& gt = s.raster.GeoTransform();
+    const std::array<double, 4>& inverse = s.raster.Inverse();
     // Half sizes of the box of the circle in pixel space.
     const double hu =
-        s.northUp ? reach / std::fabs(s.gt[1]) : reach * std::hypot(s.inverse[0], s.inverse[1]);
+        s.northUp ? reach / std::fabs(gt[1]) : reach * std::hypot(inverse[0], inverse[1]);
     const double hv =
-        s.northUp ? reach / std::fabs(s.gt[5]) : reach * std::hypot(s.inverse[2], s.inverse[3]);
+        s.northUp ? reach / std::fabs(gt[5]) : reach * std::hypot(inverse[2], inverse[3]);
     std::vector<std::array<int, 4>> boxes;
     boxes.reserve(points.size());
     for (const TDanePunktu& p : points) {
@@ -404,10 +228,10 @@ CellSelection RasterTerrain::Window(std::span<const TDanePunktu> points, double 
         if (!std::isfinite(u) || !std::isfinite(v)) continue;
         // Centres at k + 0.5 within [u - hu, u + hu], then one cell more each side.
         std::array<int, 4> b{};
-        if (ClipToAxis(std::ceil(u - hu - 0.5) - 1, std::floor(u + hu - 0.5) + 1, s.columns, b[0],
-                       b[1]) &&
-            ClipToAxis(std::ceil(v - hv - 0.5) - 1, std::floor(v + hv - 0.5) + 1, s.rows, b[2],
-                       b[3])) {
+        if (ClipToAxis(std::ceil(u - hu - 0.5) - 1, std::floor(u + hu - 0.5) + 1,
+                       s.raster.Columns(), b[0], b[1]) &&
+            ClipToAxis(std::ceil(v - hv - 0.5) - 1, std::floor(v + hv - 0.5) + 1, s.raster.Rows(),
+                       b[2], b[3])) {
             boxes.push_back(b);
         }
     }
@@ -476,15 +300,15 @@ bool RasterTerrain::ReadTin(const CellSelection& cells, TListaMoja<TTripleDouble
                             TListaMoja<Tmatrix3int>& triangles, ReadError* err) {
     points.Clear();
     triangles.Clear();
-    if (!s_) return Refuse(err, "", "raster nie jest otwarty");
+    if (!s_) return RefuseFile(err, "", "raster nie jest otwarty");
     const State& s = *s_;
-    const CellSelection sel = cells.Clipped(s.columns, s.rows);
+    const CellSelection sel = cells.Clipped(s.raster.Columns(), s.raster.Rows());
     const long long count = sel.Count();
     // Two triangles a cell at most, and the lists count in int.
     if (count > INT_MAX / 2) {
-        return Refuse(err, s.path,
-                      "zbyt wiele komórek rastra w zasięgu (" + std::to_string(count) +
-                          "); to więcej, niż pomieści lista punktów");
+        return RefuseFile(err, s.raster.Path(),
+                          "zbyt wiele komórek rastra w zasięgu (" + std::to_string(count) +
+                              "); to więcej, niż pomieści lista punktów");
     }
     // Nodata cells may make count far too many; the lists grow past this if need be.
     constexpr long long kLargestReserve = 1 << 24;
@@ -492,8 +316,9 @@ bool RasterTerrain::ReadTin(const CellSelection& cells, TListaMoja<TTripleDouble
     triangles.Reserve(static_cast<int>(std::min(2 * count, kLargestReserve)));
     QuietGdal quiet;
 
-    const int strip = static_cast<int>(std::max<long long>(
-        1, std::min<long long>(std::clamp(s.blockRows, 16, 256), kStripCells / s.columns)));
+    const int strip = static_cast<int>(
+        std::max<long long>(1, std::min<long long>(std::clamp(s.raster.BlockRows(), 16, 256),
+                                                   kStripCells / s.raster.Columns())));
     const std::vector<CellBand>& bands = sel.Bands();
     std::vector<Span> spans;
     RowVertices up, down;
@@ -508,7 +333,7 @@ bool RasterTerrain::ReadTin(const CellSelection& cells, TListaMoja<TTripleDouble
     };
     while (b < bands.size()) {
         s0 = std::max(s0, bands[b].rowFirst / strip * strip);
-        const int s1 = static_cast<int>(std::min<long long>(s0 + strip - 1LL, s.rows - 1));
+        const int s1 = static_cast<int>(std::min<long long>(s0 + strip - 1LL, s.raster.Rows() - 1));
 
         // The strip's runs, merged across its rows into rectangles read once each.
         spans.clear();
@@ -534,7 +359,9 @@ bool RasterTerrain::ReadTin(const CellSelection& cells, TListaMoja<TTripleDouble
         for (Span& sp : spans) {
             const int w = sp.last - sp.first + 1, h = sp.rowLast - sp.rowFirst + 1;
             sp.values.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-            if (!fail(s.Read(sp.first, sp.rowFirst, w, h, sp.values.data(), err))) return false;
+            if (!fail(s.raster.Read(sp.first, sp.rowFirst, w, h, sp.values.data(),
+                                    static_cast<std::size_t>(w), err)))
+                return false;
         }
 
         // Rows in order: the vertices of a row, then the squares between it and the row above.
@@ -554,7 +381,7 @@ bool RasterTerrain::ReadTin(const CellSelection& cells, TListaMoja<TTripleDouble
                 down.start.push_back(down.index.size());
                 for (int col = r.first; col <= r.last; ++col) {
                     const double z = spans[sp].At(col, row);
-                    if (!s.IsVertex(z)) {
+                    if (!s.raster.Vertices().IsVertex(z)) {
                         down.index.push_back(-1);
                         continue;
                     }
@@ -579,7 +406,8 @@ bool RasterTerrain::ReadAround(const TListaMoja<TDanePunktu>& stations, double r
     if (!(reach >= 0) || !std::isfinite(reach)) {
         points.Clear();
         triangles.Clear();
-        return Refuse(err, s_ ? s_->path : "", "zasięg musi być skończoną liczbą nieujemną");
+        return RefuseFile(err, s_ ? s_->raster.Path() : "",
+                          "zasięg musi być skończoną liczbą nieujemną");
     }
     return ReadTin(Window(stations, reach), points, triangles, err);
 }
@@ -591,23 +419,27 @@ bool RasterTerrain::ReadWhole(TListaMoja<TTripleDouble>& points, TListaMoja<Tmat
 
 bool RasterTerrain::HeightAt(double x, double y, std::optional<double>& z, ReadError* err) {
     z.reset();
-    if (!s_) return Refuse(err, "", "raster nie jest otwarty");
+    if (!s_) return RefuseFile(err, "", "raster nie jest otwarty");
     const State& s = *s_;
     double u = 0, v = 0;
     s.ToPixel(x, y, u, v);
     // Index space of the centres: centre (i, j) at (i, j). A point on the outer centres of a
     // rotated raster may come back a rounding error outside: it is taken as on them.
-    const double ci = OntoEdge(u - 0.5, s.columns - 1.0), cj = OntoEdge(v - 0.5, s.rows - 1.0);
-    if (!(ci >= 0 && ci <= s.columns - 1.0 && cj >= 0 && cj <= s.rows - 1.0)) return true;
-    const int i0 = std::min(static_cast<int>(ci), std::max(s.columns - 2, 0));
-    const int j0 = std::min(static_cast<int>(cj), std::max(s.rows - 2, 0));
-    const int w = std::min(2, s.columns - i0), h = std::min(2, s.rows - j0);
+    const double ci = OntoEdge(u - 0.5, s.raster.Columns() - 1.0),
+                 cj = OntoEdge(v - 0.5, s.raster.Rows() - 1.0);
+    if (!(ci >= 0 && ci <= s.raster.Columns() - 1.0 && cj >= 0 && cj <= s.raster.Rows() - 1.0))
+        return true;
+    const int i0 = std::min(static_cast<int>(ci), std::max(s.raster.Columns() - 2, 0));
+    const int j0 = std::min(static_cast<int>(cj), std::max(s.raster.Rows() - 2, 0));
+    const int w = std::min(2, s.raster.Columns() - i0), h = std::min(2, s.raster.Rows() - j0);
     double c[4] = {};
     QuietGdal quiet;
-    if (!s.Read(i0, j0, w, h, c, err)) return false;
+    if (!s.raster.Read(i0, j0, w, h, c, static_cast<std::size_t>(w), err)) return false;
     // Corners as (column, row) offsets; a single column or row repeats its value.
     const double z00 = c[0], z10 = c[w - 1], z01 = c[(h - 1) * w], z11 = c[(h - 1) * w + w - 1];
-    if (!s.IsVertex(z00) || !s.IsVertex(z10) || !s.IsVertex(z01) || !s.IsVertex(z11)) return true;
+    if (!s.raster.Vertices().IsVertex(z00) || !s.raster.Vertices().IsVertex(z10) ||
+        !s.raster.Vertices().IsVertex(z01) || !s.raster.Vertices().IsVertex(z11))
+        return true;
     const double fi = ci - i0, fj = cj - j0;
     z = (1 - fj) * ((1 - fi) * z00 + fi * z10) + fj * ((1 - fi) * z01 + fi * z11);
     return true;

@@ -25,10 +25,9 @@
 #include "data/TextNumbers.h"
 #include "engine/GridMerge.h"
 #include "engine/ResultFile.h"
-#include "engine/RunOutputs.h"
-#include "engine/RunRecords.h"
 #include "engine/StationLoop.h"
 #include "engine/StationPool.h"
+#include "engine/StationWriter.h"
 #include "engine/TinHeight.h"
 #include "gravity/BullardB.h"
 #include "mesh/Delaunay.h"
@@ -94,15 +93,6 @@ std::string FileFingerprint(const std::string& path) {
     return text;
 }
 
-// "1 stacja", "3 stacje", "12 stacji".
-std::string Stations(std::size_t n) {
-    const std::size_t last = n % 10, lastTwo = n % 100;
-    const char* word = n == 1                                                       ? "stacja"
-                       : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "stacje"
-                                                                                    : "stacji";
-    return std::to_string(n) + ' ' + word;
-}
-
 }  // namespace
 
 RunInputs RunInputs::ForFiles(const std::string& stations, const std::string& terrainOrMesh,
@@ -137,16 +127,22 @@ bool RunHost::ToDouble(const std::string& text, double& value) {
     return ParseRealToken(t, value);
 }
 
-int GaugePercent(int n, int count) {
-    const long long product = (static_cast<long long>(n) + 1) * 100;
-    // The default rounding mode rounds halves to even.
-    return static_cast<int>(std::nearbyint(static_cast<double>(product) / count));
+PolishPlural PluralOf(std::size_t n) {
+    const std::size_t last = n % 10, lastTwo = n % 100;
+    return n == 1                                                       ? PolishPlural::One
+           : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? PolishPlural::Few
+                                                                        : PolishPlural::Many;
+}
+
+std::string StationCount(std::size_t n) {
+    constexpr const char* kWords[] = {"stacja", "stacje", "stacji"};
+    return std::to_string(n) + ' ' + kWords[static_cast<int>(PluralOf(n))];
 }
 
 std::string NoTrianglesWarning(const Engine& run, int shown) {
-    const std::vector<int>& without = run.StationsWithoutTriangles;
+    const std::vector<int>& without = run.Report.StationsWithoutTriangles;
     if (without.empty()) return {};
-    std::string out = "Uwaga: " + Stations(without.size()) + " z " +
+    std::string out = "Uwaga: " + StationCount(without.size()) + " z " +
                       std::to_string(run.ListaPunktow.Count()) +
                       " bez trójkąta w promieniu sczytywania (poprawka 0): ";
     const std::size_t named =
@@ -160,22 +156,21 @@ std::string NoTrianglesWarning(const Engine& run, int shown) {
 }
 
 std::string HeightWarning(const Engine& run, int shown) {
-    const std::vector<int>& off = run.StationsOffTheTerrain;
+    const std::vector<int>& off = run.Report.StationsOffTheTerrain;
     if (off.empty()) return {};
     char tolerance[32];
     std::snprintf(tolerance, sizeof tolerance, "%g", run.HeightTolerance);
-    const std::string counted = Stations(off.size());
     // "3 stacje mają", but "1 stacja ma" and "5 stacji ma".
-    const bool plural = counted.ends_with("stacje");
-    std::string out = "Uwaga: " + counted + " z " + std::to_string(run.ListaPunktow.Count()) +
-                      (plural ? " mają" : " ma") +
+    const bool plural = PluralOf(off.size()) == PolishPlural::Few;
+    std::string out = "Uwaga: " + StationCount(off.size()) + " z " +
+                      std::to_string(run.ListaPunktow.Count()) + (plural ? " mają" : " ma") +
                       " wysokość różną od wysokości terenu o więcej niż " + tolerance + " m: ";
     const std::size_t named = std::min(off.size(), static_cast<std::size_t>(std::max(shown, 1)));
     for (std::size_t i = 0; i < named; ++i) {
         if (i > 0) out += ", ";
         const auto n = static_cast<std::size_t>(off[i]);
         char dz[32];
-        std::snprintf(dz, sizeof dz, "%+.2f", *run.HeightDifferences[n]);
+        std::snprintf(dz, sizeof dz, "%+.2f", *run.Report.HeightDifferences[n]);
         out += std::to_string(run.ListaPunktow[off[i]].nr) + " (" + dz + " m)";
     }
     if (named < off.size()) out += " i " + std::to_string(off.size() - named) + " innych";
@@ -183,7 +178,7 @@ std::string HeightWarning(const Engine& run, int shown) {
 }
 
 std::string CoverageWarning(const Engine& run, int shown) {
-    const std::vector<int>& partly = run.StationsPartlyCovered;
+    const std::vector<int>& partly = run.Report.StationsPartlyCovered;
     if (partly.empty()) return {};
     std::string out = "Uwaga: regionalny model terenu nie pokrywa całej strefy zewnętrznej " +
                       std::to_string(partly.size()) + " z " +
@@ -193,7 +188,7 @@ std::string CoverageWarning(const Engine& run, int shown) {
         if (i > 0) out += ", ";
         char share[32];
         std::snprintf(share, sizeof share, "%.1f%%",
-                      100 * run.OuterCoverage[static_cast<std::size_t>(partly[i])]);
+                      100 * run.Report.OuterCoverage[static_cast<std::size_t>(partly[i])]);
         out += std::to_string(run.ListaPunktow[partly[i]].nr) + " (" + share + ")";
     }
     if (named < partly.size()) out += " i " + std::to_string(partly.size() - named) + " innych";
@@ -291,13 +286,7 @@ RunOutcome Engine::Licz(const RunInputs& in, RunHost& host) {
 }
 
 RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
-    Corrections.clear();
-    StationsWithoutTriangles.clear();
-    TrianglesSummed.clear();
-    HeightDifferences.clear();
-    StationsOffTheTerrain.clear();
-    OuterCoverage.clear();
-    StationsPartlyCovered.clear();
+    Report = {};
     outer_.reset();
     earthRadius_ = 0;
     terrainArrays_.reset();
@@ -309,7 +298,6 @@ RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     double rot = 0;
     if (!TakeNumbers(in, host, rot)) return RunOutcome::Stopped;
     Density = rot;
-    Stats = RunStats{};
     if (!ReadStations(host) || !PrepareTerrain(in, host) || !PrepareOuterZone(in, host)) {
         return RunOutcome::Stopped;
     }
@@ -387,7 +375,7 @@ bool Engine::ReadStations(RunHost& host) {
         host.Message(texts::StationFileError, err.Describe());
         return false;
     }
-    Stats.reading = clock.Lap();
+    Report.Stats.reading = clock.Lap();
     return true;
 }
 
@@ -397,8 +385,8 @@ bool Engine::ReadStations(RunHost& host) {
 // again by the next run.
 bool Engine::PrepareTerrain(const RunInputs& in, RunHost& host) {
     const TerrainKey key = KeyFor(in);
-    Stats.reused = CzyTriangulacja && key == terrainKey_;
-    if (Stats.reused) return true;
+    Report.Stats.reused = CzyTriangulacja && key == terrainKey_;
+    if (Report.Stats.reused) return true;
     CzyTriangulacja = false;
     TerrainSrsWkt.clear();
     const bool ok = in.meshFile  ? ReadMesh(host)
@@ -421,16 +409,16 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
         return false;
     }
     IlpPktTeren = ListaPunktowTeren.Count();
-    Stats.reading += clock.Lap();
+    Report.Stats.reading += clock.Lap();
     heightsTakenAtBuild_ = false;
     if (merge) {
         TakeHeightsBeforeMerging(host);
         if (PromienPlaski > 0) DodajPunktyDodatkowe(host);
         DodajPunktyZPomiaru();
     }
-    Stats.densifying = clock.Lap();
+    Report.Stats.densifying = clock.Lap();
     const bool ok = Triangulacja(host);
-    Stats.triangulating = clock.Lap();
+    Report.Stats.triangulating = clock.Lap();
     if (!ok) {
         ListaTrojkatow.Clear();
         host.Message(texts::TerrainFileError, "za mało punktów terenu do triangulacji: " +
@@ -474,7 +462,7 @@ bool Engine::ReadRaster(RunHost& host, const RunInputs& in) {
         return false;
     }
     TerrainSrsWkt = raster.Wkt();
-    Stats.reading += clock.Lap();
+    Report.Stats.reading += clock.Lap();
     if (in.mergeStations) {
         if (PromienPlaski > 0) host.Status(AddingPointsStatus(PromienPlaski));
         WithWindowAlive(host, [&] {
@@ -482,7 +470,7 @@ bool Engine::ReadRaster(RunHost& host, const RunInputs& in) {
                           ListaTrojkatow);
         });
     }
-    Stats.densifying = clock.Lap();
+    Report.Stats.densifying = clock.Lap();
     IlpPktTeren = ListaPunktowTeren.Count();
     IlpTrojkaty = ListaTrojkatow.Count();
     CzyTriangulacja = true;
@@ -520,8 +508,8 @@ void Engine::TakeHeightsBeforeMerging(RunHost& host) {
 // from the terrain in memory, which is then the terrain's own triangulation.
 void Engine::CheckHeights(const TerrainArrays& terrain) {
     const int count = ListaPunktow.Count();
-    HeightDifferences.assign(static_cast<std::size_t>(count), std::nullopt);
-    StationsOffTheTerrain.clear();
+    Report.HeightDifferences.assign(static_cast<std::size_t>(count), std::nullopt);
+    Report.StationsOffTheTerrain.clear();
     std::optional<TinHeight> heights;
     if (!heightsTakenAtBuild_) heights.emplace(terrain);
     for (int n = 0; n < count; ++n) {
@@ -533,8 +521,8 @@ void Engine::CheckHeights(const TerrainArrays& terrain) {
                                             : heights->At(s.x, s.y);
         if (!h) continue;
         const double dz = s.z - *h;
-        HeightDifferences[static_cast<std::size_t>(n)] = dz;
-        if (std::abs(dz) > HeightTolerance) StationsOffTheTerrain.push_back(n);
+        Report.HeightDifferences[static_cast<std::size_t>(n)] = dz;
+        if (std::abs(dz) > HeightTolerance) Report.StationsOffTheTerrain.push_back(n);
     }
 }
 
@@ -552,7 +540,7 @@ bool Engine::ReadMesh(RunHost& host) {
     }
     CzyTriangulacja = true;
     heightsTakenAtBuild_ = false;
-    Stats.reading += clock.Lap();
+    Report.Stats.reading += clock.Lap();
     return true;
 }
 
@@ -566,14 +554,11 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
         host.Message(texts::OuterRadiusTooSmall, "");
         return false;
     }
-    const FileStamp stamp = Stamp(in.regionalDem);
-    const std::string key = in.regionalDem + "|" + std::to_string(in.regionalBand) + "|" +
-                            std::to_string(stamp.size) + "|" + std::to_string(stamp.mtimeS) + "." +
-                            std::to_string(stamp.mtimeNs) + "|" + std::to_string(stamp.ctimeS) +
-                            "." + std::to_string(stamp.ctimeNs);
+    // Taken before the file is read, as the terrain's key is.
+    const RegionalKey key{in.regionalDem, in.regionalBand, Stamp(in.regionalDem)};
     if (!regional_ || key != regionalKey_) {
         regional_.reset();
-        regionalKey_.clear();
+        regionalKey_ = {};
         auto dem = std::make_unique<RegionalDem>();
         ReadError err;
         if (!WithWindowAlive(host,
@@ -605,7 +590,7 @@ void Engine::LayOutTerrain(RunHost& host) {
         stations_ = ToVector(ListaPunktow);
         CheckHeights(*terrainArrays_);
     });
-    Stats.correction = clock.Lap();
+    Report.Stats.correction = clock.Lap();
 }
 
 StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
@@ -657,61 +642,57 @@ std::string Engine::Fingerprint(const RunInputs& in) const {
     return f;
 }
 
+OutputContext Engine::ForOutputs() const {
+    return {stations_,     Report.HeightDifferences, Density,      Promien,
+            PromienPlaski, HasOuterZone(),           TerrainSrsWkt};
+}
+
 // The station loop, one flushed line per station (and table row) in station order. With
 // every core at work, stations are taken in file order and this thread writes each line as
 // soon as it and all before it are done, keeping the window alive meanwhile. The plain loop
 // is the reference.
 RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
     Stopwatch clock;
-    RunOutputs outputs(*this);
+    StationWriter writer(ForOutputs(), Report, host);
     std::string why;
-    const std::optional<int> start = outputs.Open({PlikWynikowy, in.csv, in.gpkg, in.resumeData},
-                                                  in.resume, Fingerprint(in), why);
+    const std::optional<int> start = writer.Open({PlikWynikowy, in.csv, in.gpkg, in.resumeData},
+                                                 in.resume, Fingerprint(in), why);
     if (!start) {
         host.Message(texts::CannotResume, why);
         return RunOutcome::Stopped;
     }
     const int first = *start;
     const int count = ListaPunktow.Count();
-    BeginRecords(*this, first);
-    auto write = [&](int n, const StationResult& r) {
-        outputs.Write(n, r);
-        RecordStation(*this, n, r);
-    };
 
     if (PlainLoop || !index_->Usable() || count == first) {
         std::vector<int> scratch;
         for (int n = first; n < count; ++n) {
-            host.Progress(GaugePercent(n, count));
-            if (host.StopRequested()) {
-                outputs.Close();
+            if (!writer.Write(n, ComputeStation(n, scratch))) {
+                writer.Close();
                 return RunOutcome::Cancelled;
             }
-            write(n, ComputeStation(n, scratch));
         }
-        outputs.Close();
-        Stats.correction += clock.Lap();
+        writer.Close();
+        Report.Stats.correction += clock.Lap();
         return RunOutcome::Completed;
     }
 
     StationPool pool(Threads, count - first, [&](int k, std::vector<int>& scratch) {
         return ComputeStation(first + k, scratch);
     });
-    Stats.threads = pool.Threads();
+    Report.Stats.threads = pool.Threads();
     const auto idle = [&host] { host.Idle(); };
     for (int n = first; n < count; ++n) {
-        const StationResult r = pool.Wait(n - first, idle);  // raises the station's error
-        host.Progress(GaugePercent(n, count));
-        if (host.StopRequested()) {
+        // Raises the station's error.
+        if (!writer.Write(n, pool.Wait(n - first, idle))) {
             pool.Stop();
-            outputs.Close();
+            writer.Close();
             return RunOutcome::Cancelled;
         }
-        write(n, r);
     }
     pool.Stop();
-    outputs.Close();
-    Stats.correction += clock.Lap();
+    writer.Close();
+    Report.Stats.correction += clock.Lap();
     return RunOutcome::Completed;
 }
 

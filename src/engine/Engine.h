@@ -2,6 +2,7 @@
 // result file. The window, the batch command and the tests drive it through RunHost.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
 #include "engine/RunHost.h"
+#include "engine/RunOutputs.h"
+#include "engine/RunReport.h"
 #include "engine/StationResult.h"
 #include "outer/OuterZone.h"
 
@@ -46,42 +49,17 @@ class Engine {
     // that the indexed, parallel loop must match byte for byte.
     bool PlainLoop = false;
 
-    // The corrections written by the last run, one per station line, in mGal.
-    std::vector<double> Corrections;
-    // Stations of the last run (0-based, ascending) that had no triangle within the reading
-    // radius: their correction is 0 because nothing was summed, not because the terrain
-    // is flat.
-    std::vector<int> StationsWithoutTriangles;
     // The coordinate system of the terrain in memory, as WKT; empty when it has none (text
     // files, meshes, rasters without one).
     std::string TerrainSrsWkt;
     // The density of the last run, g/cm3.
     double Density = 0;
-    // Per station of the last run: the triangles summed.
-    std::vector<int> TrianglesSummed;
-    // Per station of the last run: its ground height z less the terrain's height at its x, y
-    // (before any station was merged into the terrain); none where there is no terrain.
-    std::vector<std::optional<double>> HeightDifferences;
     // Stations whose height differs from the terrain's by more than this many metres are
     // named after the run.
     double HeightTolerance = 1.0;
-    // Those stations of the last run, 0-based, ascending.
-    std::vector<int> StationsOffTheTerrain;
-    // With an outer zone: the share of it that the regional terrain covers, per station of
-    // the last run, and the stations (0-based, ascending) whose zone it does not cover whole.
-    std::vector<double> OuterCoverage;
-    std::vector<int> StationsPartlyCovered;
-
-    // What the last run spent its time on, for the batch command's --stats.
-    struct RunStats {
-        double reading = 0;        // reading the stations and the terrain, seconds
-        double densifying = 0;     // densification
-        double triangulating = 0;  // mesher
-        double correction = 0;     // station loop, result file included
-        long long prisms = 0;      // prisms evaluated (two per triangle used)
-        int threads = 1;           // threads of the station loop
-        bool reused = false;       // the terrain of the run before was used again
-    } Stats;
+    // What the last run kept of its stations: corrections, the lists the warnings name,
+    // statistics.
+    RunReport Report;
 
     // The whole run. Checks, reader errors and a refused overwrite return without raising;
     // an error while writing the result or computing raises (the result file is closed
@@ -118,6 +96,10 @@ class Engine {
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp Stamp(const std::string& path);
+
+    // What the files of the prepared run show besides each station's result; refers to
+    // this engine's stations and heights.
+    OutputContext ForOutputs() const;
 
     // The outer zone and curvature of the prepared run.
     bool HasOuterZone() const { return outer_.has_value(); }
@@ -173,11 +155,24 @@ class Engine {
     std::vector<TDanePunktu> stations_;
     // The regional terrain, kept between runs while its file is unchanged, and the outer
     // zone's settings of the prepared run.
+    struct RegionalKey {
+        std::string file;
+        int band = 0;
+        FileStamp stamp;
+        bool operator==(const RegionalKey&) const = default;
+    };
     std::unique_ptr<RegionalDem> regional_;
-    std::string regionalKey_;
+    RegionalKey regionalKey_;
     std::optional<OuterZoneSettings> outer_;
     double earthRadius_ = 0;  // 0: no curvature
 };
+
+// The Polish form a count takes: "1 stacja", "3 stacje" (and 22, 104), "5 stacji" (and 0,
+// 12 to 14, 112).
+enum class PolishPlural { One, Few, Many };
+PolishPlural PluralOf(std::size_t n);
+// A count of stations in words: "1 stacja", "3 stacje", "12 stacji".
+std::string StationCount(std::size_t n);
 
 // The warning for stations without a triangle within the reading radius: how many, and the
 // numbers of the first few. Empty when there are none.
@@ -190,9 +185,5 @@ std::string HeightWarning(const Engine& run, int shown = 10);
 // The warning for stations whose outer zone the regional terrain does not cover whole,
 // with the share it covers. Empty when there are none.
 std::string CoverageWarning(const Engine& run, int shown = 10);
-
-// Gauge position before station n (0-based) of count: (n + 1) * 100 / count, rounded to
-// the nearest integer with halves to even.
-int GaugePercent(int n, int count);
 
 }  // namespace kestrum

@@ -58,41 +58,45 @@ Key KeyOf(const TTripleDouble& p) {
             std::bit_cast<std::uint64_t>(p.z)};
 }
 
-}  // namespace
-
-void MergeIntoGrid(const std::array<double, 6>& gt, const TListaMoja<TDanePunktu>& stations,
-                   double flatRadius, TListaMoja<TTripleDouble>& points,
-                   TListaMoja<Tmatrix3int>& triangles) {
-    const IndexSpace space(gt);
-    if (!space.Usable() || stations.Count() == 0) return;
-    const double flat = flatRadius > 0 ? flatRadius : 0;
-
-    // The cell of every grid vertex.
-    std::unordered_map<long long, int> vertexOf;  // (j << 32 | i) -> vertex
-    auto cellKey = [](long long i, long long j) { return (j << 32) ^ (i & 0xffffffffLL); };
-    long long imin = 0, imax = -1, jmin = 0, jmax = -1;
-    const int gridVertices = points.Count();
-    for (int k = 0; k < gridVertices; ++k) {
-        double u = 0, v = 0;
-        space.Of(points[k].x, points[k].y, u, v);
-        const auto i = static_cast<long long>(std::llround(u));
-        const auto j = static_cast<long long>(std::llround(v));
-        vertexOf.emplace(cellKey(i, j), k);
-        if (imax < imin) {
-            imin = imax = i;
-            jmin = jmax = j;
+// The grid vertex at every corner, by its cell, and the cells they span.
+class GridCorners {
+  public:
+    GridCorners(const IndexSpace& space, const TListaMoja<TTripleDouble>& points) {
+        const int gridVertices = points.Count();
+        for (int k = 0; k < gridVertices; ++k) {
+            double u = 0, v = 0;
+            space.Of(points[k].x, points[k].y, u, v);
+            const auto i = static_cast<long long>(std::llround(u));
+            const auto j = static_cast<long long>(std::llround(v));
+            vertexOf_.emplace(CellKey(i, j), k);
+            if (imax < imin) {
+                imin = imax = i;
+                jmin = jmax = j;
+            }
+            imin = std::min(imin, i);
+            imax = std::max(imax, i);
+            jmin = std::min(jmin, j);
+            jmax = std::max(jmax, j);
         }
-        imin = std::min(imin, i);
-        imax = std::max(imax, i);
-        jmin = std::min(jmin, j);
-        jmax = std::max(jmax, j);
     }
-    auto vertex = [&](long long i, long long j) {
-        const auto it = vertexOf.find(cellKey(i, j));
-        return it == vertexOf.end() ? -1 : it->second;
-    };
+    // The vertex at corner (i, j), or -1.
+    int Vertex(long long i, long long j) const {
+        const auto it = vertexOf_.find(CellKey(i, j));
+        return it == vertexOf_.end() ? -1 : it->second;
+    }
 
-    // One block a station, then blocks that share a square joined until none does.
+    long long imin = 0, imax = -1, jmin = 0, jmax = -1;
+
+  private:
+    static long long CellKey(long long i, long long j) { return (j << 32) ^ (i & 0xffffffffLL); }
+
+    std::unordered_map<long long, int> vertexOf_;  // (j << 32 | i) -> vertex
+};
+
+// One block a station, then blocks that share a square joined until none does; in the
+// order of their first stations.
+std::vector<Block> StationBlocks(const IndexSpace& space, const TListaMoja<TDanePunktu>& stations,
+                                 double flat, const GridCorners& grid) {
     std::vector<Block> blocks;
     for (int n = 0; n < stations.Count(); ++n) {
         const TDanePunktu& s = stations[n];
@@ -106,8 +110,8 @@ void MergeIntoGrid(const std::array<double, 6>& gt, const TListaMoja<TDanePunktu
             continue;
         }
         // A block that misses the cells read holds no grid corner to merge with.
-        if (fi1 < static_cast<double>(imin) || fi0 > static_cast<double>(imax) ||
-            fj1 < static_cast<double>(jmin) || fj0 > static_cast<double>(jmax)) {
+        if (fi1 < static_cast<double>(grid.imin) || fi0 > static_cast<double>(grid.imax) ||
+            fj1 < static_cast<double>(grid.jmin) || fj0 > static_cast<double>(grid.jmax)) {
             continue;
         }
         blocks.push_back({static_cast<long long>(fi0),
@@ -137,8 +141,13 @@ void MergeIntoGrid(const std::array<double, 6>& gt, const TListaMoja<TDanePunktu
     }
     std::sort(blocks.begin(), blocks.end(),
               [](const Block& a, const Block& b) { return a.stations[0] < b.stations[0]; });
+    return blocks;
+}
 
-    // The grid triangles of the blocks go; the rest keep their order.
+// The grid triangles of the blocks go; the rest keep their order.
+void RemoveBlockTriangles(const IndexSpace& space, const std::vector<Block>& blocks,
+                          const TListaMoja<TTripleDouble>& points,
+                          TListaMoja<Tmatrix3int>& triangles) {
     auto inBlock = [&](long long i, long long j) {
         for (const Block& b : blocks) {
             if (i >= b.i0 && i < b.i1 && j >= b.j0 && j < b.j1) return true;
@@ -155,69 +164,86 @@ void MergeIntoGrid(const std::array<double, 6>& gt, const TListaMoja<TDanePunktu
         if (!inBlock(std::llround(u), std::llround(v))) kept.Add(tri);
     }
     triangles = std::move(kept);
+}
 
-    for (const Block& b : blocks) {
-        // The block's points: its grid corners outside the flattening radius, then the rings,
-        // then the stations.
-        TListaMoja<TTripleDouble> local;
-        std::map<Key, int> globalOf;
-        int corners = 0;
-        for (long long j = b.j0; j <= b.j1; ++j) {
-            for (long long i = b.i0; i <= b.i1; ++i) {
-                const int k = vertex(i, j);
-                if (k < 0) continue;
-                const TTripleDouble& p = points[k];
-                bool flattened = false;
-                for (int n : b.stations) {
-                    if (flat > 0 && Distance(p.x, p.y, stations[n].x, stations[n].y) < flat) {
-                        flattened = true;
-                    }
-                }
-                if (flattened) continue;
-                local.Add(p);
-                globalOf.emplace(KeyOf(p), k);
-                ++corners;
-            }
-        }
-        if (corners == 0) continue;
-        auto addNew = [&](const TTripleDouble& p) {
-            local.Add(p);
-            if (globalOf.emplace(KeyOf(p), points.Count()).second) points.Add(p);
-        };
-        if (flat > 0) {
+// The block triangulated anew from its points: its grid corners outside the flattening
+// radius, then the rings, then the stations. New points and triangles are appended.
+void RemeshBlock(const IndexSpace& space, const GridCorners& grid, const Block& b,
+                 const TListaMoja<TDanePunktu>& stations, double flat,
+                 TListaMoja<TTripleDouble>& points, TListaMoja<Tmatrix3int>& triangles) {
+    TListaMoja<TTripleDouble> local;
+    std::map<Key, int> globalOf;
+    int corners = 0;
+    for (long long j = b.j0; j <= b.j1; ++j) {
+        for (long long i = b.i0; i <= b.i1; ++i) {
+            const int k = grid.Vertex(i, j);
+            if (k < 0) continue;
+            const TTripleDouble& p = points[k];
+            bool flattened = false;
             for (int n : b.stations) {
-                const TDanePunktu& s = stations[n];
-                for (const TDelta& d : TabDelta) {
-                    addNew(TTripleDouble{s.x + flat * d.first, s.y + flat * d.second, s.z});
+                if (flat > 0 && Distance(p.x, p.y, stations[n].x, stations[n].y) < flat) {
+                    flattened = true;
                 }
             }
-        }
-        for (int n : b.stations) {
-            const TDanePunktu& s = stations[n];
-            addNew(TTripleDouble{s.x, s.y, s.z});
-        }
-
-        TListaMoja<Tmatrix3int> made;
-        TDelaunay mesher(local, made);
-        if (!mesher.Mesh()) continue;
-        for (int t = 0; t < made.Count(); ++t) {
-            const Tmatrix3int& tri = made[t];
-            const TTripleDouble& a = local[tri[0]];
-            const TTripleDouble& p = local[tri[1]];
-            const TTripleDouble& c = local[tri[2]];
-            if ((p.x - a.x) * (c.y - a.y) - (c.x - a.x) * (p.y - a.y) == 0) continue;
-            double u = 0, v = 0;
-            space.Of((a.x + p.x + c.x) / 3, (a.y + p.y + c.y) / 3, u, v);
-            const auto i = static_cast<long long>(std::floor(u));
-            const auto j = static_cast<long long>(std::floor(v));
-            if (vertex(i, j) < 0 || vertex(i + 1, j) < 0 || vertex(i, j + 1) < 0 ||
-                vertex(i + 1, j + 1) < 0) {
-                continue;
-            }
-            triangles.Add(
-                Tmatrix3int{globalOf.at(KeyOf(a)), globalOf.at(KeyOf(p)), globalOf.at(KeyOf(c))});
+            if (flattened) continue;
+            local.Add(p);
+            globalOf.emplace(KeyOf(p), k);
+            ++corners;
         }
     }
+    if (corners == 0) return;
+    auto addNew = [&](const TTripleDouble& p) {
+        local.Add(p);
+        if (globalOf.emplace(KeyOf(p), points.Count()).second) points.Add(p);
+    };
+    if (flat > 0) {
+        for (int n : b.stations) {
+            const TDanePunktu& s = stations[n];
+            for (const TDelta& d : TabDelta) {
+                addNew(TTripleDouble{s.x + flat * d.first, s.y + flat * d.second, s.z});
+            }
+        }
+    }
+    for (int n : b.stations) {
+        const TDanePunktu& s = stations[n];
+        addNew(TTripleDouble{s.x, s.y, s.z});
+    }
+
+    TListaMoja<Tmatrix3int> made;
+    TDelaunay mesher(local, made);
+    if (!mesher.Mesh()) return;
+    for (int t = 0; t < made.Count(); ++t) {
+        const Tmatrix3int& tri = made[t];
+        const TTripleDouble& a = local[tri[0]];
+        const TTripleDouble& p = local[tri[1]];
+        const TTripleDouble& c = local[tri[2]];
+        if ((p.x - a.x) * (c.y - a.y) - (c.x - a.x) * (p.y - a.y) == 0) continue;
+        double u = 0, v = 0;
+        space.Of((a.x + p.x + c.x) / 3, (a.y + p.y + c.y) / 3, u, v);
+        const auto i = static_cast<long long>(std::floor(u));
+        const auto j = static_cast<long long>(std::floor(v));
+        if (grid.Vertex(i, j) < 0 || grid.Vertex(i + 1, j) < 0 || grid.Vertex(i, j + 1) < 0 ||
+            grid.Vertex(i + 1, j + 1) < 0) {
+            continue;
+        }
+        triangles.Add(
+            Tmatrix3int{globalOf.at(KeyOf(a)), globalOf.at(KeyOf(p)), globalOf.at(KeyOf(c))});
+    }
+}
+
+}  // namespace
+
+void MergeIntoGrid(const std::array<double, 6>& gt, const TListaMoja<TDanePunktu>& stations,
+                   double flatRadius, TListaMoja<TTripleDouble>& points,
+                   TListaMoja<Tmatrix3int>& triangles) {
+    const IndexSpace space(gt);
+    if (!space.Usable() || stations.Count() == 0) return;
+    const double flat = flatRadius > 0 ? flatRadius : 0;
+    const GridCorners grid(space, points);
+    const std::vector<Block> blocks = StationBlocks(space, stations, flat, grid);
+    RemoveBlockTriangles(space, blocks, points, triangles);
+    for (const Block& b : blocks)
+        RemeshBlock(space, grid, b, stations, flat, points, triangles);
 }
 
 }  // namespace kestrum

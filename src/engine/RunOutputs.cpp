@@ -8,8 +8,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/Engine.h"
-
 namespace kestrum {
 
 namespace {
@@ -60,13 +58,13 @@ std::vector<ColumnSpec> StationColumns(bool outerZone) {
     return c;
 }
 
-RunOutputs::RunOutputs(const Engine& run) : run_(run) {}
+RunOutputs::RunOutputs(const OutputContext& context) : context_(context) {}
 
 RunOutputs::~RunOutputs() = default;
 
 std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::string& fingerprint,
                                     std::string& why) {
-    const std::vector<ColumnSpec> columns = StationColumns(run_.HasOuterZone());
+    const std::vector<ColumnSpec> columns = StationColumns(context_.outerZone);
     std::error_code ec;
     const bool continuing = resume && fs::exists(files.result, ec);
     if (!continuing) {
@@ -85,7 +83,7 @@ std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::
         result_ = std::make_unique<ResultFile>(files.result);
         if (!files.csv.empty()) csv_ = OpenCsvStream(files.csv, columns, false);
         if (!files.gpkg.empty())
-            gpkg_ = OpenGpkgStream(files.gpkg, columns, 1, 2, run_.TerrainSrsWkt, false);
+            gpkg_ = OpenGpkgStream(files.gpkg, columns, 1, 2, context_.srsWkt, false);
         return 0;
     }
 
@@ -124,10 +122,10 @@ std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::
         keep = std::min(keep, csv_->Rows());
     }
     if (!files.gpkg.empty()) {
-        gpkg_ = OpenGpkgStream(files.gpkg, columns, 1, 2, run_.TerrainSrsWkt, true);
+        gpkg_ = OpenGpkgStream(files.gpkg, columns, 1, 2, context_.srsWkt, true);
         keep = std::min(keep, gpkg_->Rows());
     }
-    keep = std::min(keep, static_cast<std::size_t>(run_.ListaPunktow.Count()));
+    keep = std::min(keep, context_.stations.size());
     result_ = std::make_unique<ResultFile>(files.result, keep == 0 ? 0 : ends[keep - 1]);
     if (csv_) csv_->Truncate(keep);
     if (gpkg_) gpkg_->Truncate(keep);
@@ -135,10 +133,10 @@ std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::
 }
 
 std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r) const {
-    const TDanePunktu& s = run_.ListaPunktow[n];
     const auto k = static_cast<std::size_t>(n);
+    const TDanePunktu& s = context_.stations[k];
     const std::optional<double> dz =
-        k < run_.HeightDifferences.size() ? run_.HeightDifferences[k] : std::nullopt;
+        k < context_.heightDifferences.size() ? context_.heightDifferences[k] : std::nullopt;
     std::vector<std::optional<double>> row = {static_cast<double>(s.nr),
                                               s.x,
                                               s.y,
@@ -147,10 +145,10 @@ std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r
                                               r.correction,
                                               dz,
                                               static_cast<double>(r.triangles),
-                                              run_.Density,
-                                              run_.Promien,
-                                              run_.PromienPlaski};
-    if (run_.HasOuterZone()) {
+                                              context_.density,
+                                              context_.radius,
+                                              context_.flatRadius};
+    if (context_.outerZone) {
         for (double v : {r.inner, r.outer, r.correction, r.bullardB, r.coverage})
             row.push_back(v);
     }
@@ -158,7 +156,7 @@ std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r
 }
 
 void RunOutputs::Write(int n, const StationResult& r) {
-    const TDanePunktu& s = run_.ListaPunktow[n];
+    const TDanePunktu& s = context_.stations[static_cast<std::size_t>(n)];
     result_->WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, r.correction));
     if (csv_ || gpkg_) {
         const std::vector<std::optional<double>> row = Row(n, r);

@@ -5,16 +5,26 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "data/Typy.h"
 #include "engine/ResultFile.h"
 #include "engine/StationResult.h"
 #include "engine/StationTable.h"
 
 namespace kestrum {
 
-class Engine;
+// What the files show of a run besides each station's result.
+struct OutputContext {
+    std::span<const TDanePunktu> stations;
+    // Per station, where known: its height less the terrain's (the tables' dz_m).
+    std::span<const std::optional<double>> heightDifferences;
+    double density = 0, radius = 0, flatRadius = 0;
+    bool outerZone = false;  // the tables carry the outer zone's columns
+    std::string srsWkt;      // the terrain's coordinate system, for the GeoPackage
+};
 
 // The resume data of a result file: the file beside it, whose text names the inputs (by
 // their contents) and the settings of the run that writes it.
@@ -28,8 +38,8 @@ class RunOutputs {
         bool resumeData = false;  // write the resume data beside the result file
     };
 
-    // The run whose stations are written: its station list, heights, density and radii.
-    explicit RunOutputs(const Engine& run);
+    // The stations and heights the context names must outlive the outputs.
+    explicit RunOutputs(const OutputContext& context);
     ~RunOutputs();
     RunOutputs(const RunOutputs&) = delete;
     RunOutputs& operator=(const RunOutputs&) = delete;
@@ -51,7 +61,7 @@ class RunOutputs {
   private:
     std::vector<std::optional<double>> Row(int n, const StationResult& r) const;
 
-    const Engine& run_;
+    OutputContext context_;
     std::unique_ptr<ResultFile> result_;
     std::unique_ptr<TableStream> csv_, gpkg_;
 };

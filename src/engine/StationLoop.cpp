@@ -120,7 +120,7 @@ double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrai
             zz[i] = v.z;
             const double dx = v.x - xp;
             const double dy = v.y - yp;
-            if (earthRadius > 0) zz[i] = v.z - (dx * dx + dy * dy) / (2 * earthRadius);
+            if (earthRadius > 0) zz[i] = v.z - CurvatureDrop(dx, dy, earthRadius);
             const double r = Distance(dx, dy);
             if (r > Promien) {
                 wskaz = false;
@@ -333,7 +333,7 @@ double TriangleIndex::Correction(const TDanePunktu& station, double rot,
             zz[i] = v.z;
             if (earthRadius > 0) {
                 const double dx = v.x - xp, dy = v.y - yp;
-                zz[i] = v.z - (dx * dx + dy * dy) / (2 * earthRadius);
+                zz[i] = v.z - CurvatureDrop(dx, dy, earthRadius);
             }
         }
         AddStationPrisms(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, station.nr);

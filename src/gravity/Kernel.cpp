@@ -10,6 +10,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = kPi / 2.0;
 constexpr double kThreeHalfPi = 3.0 * kPi / 2.0;
 constexpr double kTwoPi = 2.0 * kPi;
+// Beyond this |sin w| an edge end takes the limit forms (LimitEnd).
+constexpr double kNearOne = 1 - 0x1p-26;
 
 inline double ArcSinImpl(double x) {
     if (x == 0) return 0;
@@ -32,7 +34,9 @@ inline double EarctanImpl(double y, double x) {
 }
 
 // One end of an edge seen at the angle w from the foot of the perpendicular, for an edge
-// whose line passes so close to the foot that sin w rounds to +-1 at one of its ends.
+// whose line passes so close to the foot, for its length, that sin w comes within 2^-26
+// of +-1 at one of its ends (or rounds to it): the plain differences would keep little
+// more than the rounding of sin w there.
 // 1 - sin w and 1 + sin w come from cos^2 w / (1 +- sin w), which keeps their true small
 // size instead of 0, and the arc sine of sin w * dist / sqrt(dist^2 + p^2) from its sine
 // and cosine, sqrt(p^2 + dist^2 cos^2 w) being R12 / 2; the logarithms are taken one by
@@ -74,8 +78,8 @@ inline double AIntegralImpl(double a, double b, double alfa, double p, double di
     const double R12a = 2 * std::sqrt(C0 - A0 * (cu * cu));
     const double R12b = 2 * std::sqrt(C0 - A0 * (cv * cv));
 
-    if (std::abs(su) == 1 || std::abs(sv) == 1 || rd == 0) {
-        // Here the formulas below would divide by zero.
+    if (std::abs(su) > kNearOne || std::abs(sv) > kNearOne || rd == 0) {
+        // Here the formulas below would lose their digits or divide by zero.
         const EndTerms ea = LimitEnd(su, cu, R12a, B0, C0, sC0, dist);
         const EndTerms eb = LimitEnd(sv, cv, R12b, B0, C0, sC0, dist);
         const double eff1 = (eb.arc - ea.arc) * dist;
@@ -150,9 +154,9 @@ inline double IntegralImpl(double x0, double y0, double x1, double y1, double di
         }
     }
 
-    if (std::abs(b - a) < detail::kAzimuthGap ||
-        std::abs(kPi - std::abs(b - a)) < detail::kAzimuthGap)
-        return 0;
+    // No test of the sweep b - a: a far edge whose line runs next to the foot subtends next
+    // to no angle and still adds p ln(r2 / r1); a sweep of exactly 0 gives 0 by itself, and
+    // one of pi takes the limit forms.
     return AIntegralImpl(a, b, alfa, p, dist);
 }
 
@@ -179,17 +183,17 @@ void TURN(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist) {
     // cz * d / |d| with d = +-1 or 0.
     cnz = d != 0 ? cz * d : 0;
 
-    if (cz == 0 || std::abs(cz) == 1) return;
-
+    // Vertical, or level: nothing to rotate. The tilt's sine and the azimuth's cosine and
+    // sine come from the normal's horizontal part, not as sqrt(1 - cz^2) and
+    // sqrt(1 - cfi^2): for a triangle tilted by 1e-7 those keep only the rounding of cz (a
+    // plain of such triangles came out 0.08 % wrong), and one tilted by less than 1e-8 has
+    // cz rounded to 1 although it is not level.
+    if (cz == 0) return;
     const double cteta = cz;
-    const double steta = std::sqrt(1 - cz * cz);
+    const double steta = std::sqrt(cx * cx + cy * cy);
+    if (!(steta > 0)) return;
     const double cfi = cx / steta;
-    double sfi = 0;
-    if (cfi * cfi < 1) {
-        const double s = std::sqrt(1 - cfi * cfi);
-        if (cy > 0) sfi = s;
-        if (cy < 0) sfi = -s;
-    }
+    const double sfi = cy / steta;
 
     for (int k = 0; k < 3; ++k) {
         const double x = xx[k] * cfi * cteta + yy[k] * cteta * sfi - zz[k] * steta;
@@ -203,26 +207,6 @@ void TURN(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist) {
 
 void DELTAG(const Tmatrix3& xx, const Tmatrix3& yy, const double& ro, double& dg, const double& cnz,
             const double& dist) {
-    double a[3];
-    double ci[3];
-    double cosi[3];
-    for (int k = 0; k < 3; ++k) {
-        const int k1 = k == 2 ? 0 : k + 1;
-        a[k] = std::sqrt(xx[k] * xx[k] + yy[k] * yy[k]);
-        const double dx = xx[k] - xx[k1];
-        const double dy = yy[k] - yy[k1];
-        ci[k] = std::sqrt(dx * dx + dy * dy);
-    }
-    for (int k = 0; k < 3; ++k) {
-        const int k1 = k == 2 ? 0 : k + 1;
-        const bool vertex = a[k1] == 0 || a[k] == 0;
-        if (vertex) {
-            cosi[k] = 1;
-        } else {
-            cosi[k] = (a[k1] * a[k1] + a[k] * a[k] - ci[k] * ci[k]) / (2 * a[k1] * a[k]);
-        }
-    }
-
     // Azimuth of each vertex, computed the first time an edge needs it.
     double az[3];
     bool haveAz[3] = {false, false, false};
@@ -237,9 +221,13 @@ void DELTAG(const Tmatrix3& xx, const Tmatrix3& yy, const double& ro, double& dg
     double sum = 0;
     for (int i = 0; i < 3; ++i) {
         const int i1 = i == 2 ? 0 : i + 1;
+        // An edge whose line passes through the origin adds nothing, and the edge integral
+        // returns 0 for one by itself (its line's distance or its sweep is 0 there). The
+        // cosine of the angle the edge subtends is no test for it: the law of cosines rounds
+        // it to 1 for a far edge whose line passes millimetres or more from the origin, and
+        // such an edge still adds its share.
         const bool vertex = (xx[i] == 0 && yy[i] == 0) || (xx[i1] == 0 && yy[i1] == 0);
-        const double ind = std::abs(cosi[i]);
-        if (!vertex && ind < 1) {
+        if (!vertex) {
             sum = sum + IntegralImpl(
                             xx[i], yy[i], xx[i1], yy[i1], dist, [&] { return azimuth(i); },
                             [&] { return azimuth(i1); });

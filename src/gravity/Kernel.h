@@ -24,9 +24,6 @@ namespace detail {
 // An edge whose line meets the y axis with a squared intercept no larger than this is taken
 // to pass through the station: seen end-on, it adds nothing.
 inline constexpr double kInterceptSquared = 1e-10;
-// Radians: an edge whose ends' azimuths differ by less than this, or lie this close to
-// opposite, is seen edge-on from the station and adds nothing.
-inline constexpr double kAzimuthGap = 1e-10;
 // Length of TURN's plane normal (twice the triangle's area) below which the triangle is taken
 // as degenerate; the normal is then given this length instead, so the division stays finite.
 inline constexpr double kNormalLength = 1e-10;
@@ -35,8 +32,9 @@ inline constexpr double kNormalLength = 1e-10;
 void INTEGRAL(const Tmatrix2& x2, const Tmatrix2& y2, double& dgt, const double& dist);
 
 // Closed form of the edge integral between the azimuths a and b. Where the edge's line
-// passes so close to the origin that the sine of an end's angle rounds to +-1, the plain
-// formula would divide by zero; that case takes the limit form of the same terms.
+// passes so close to the origin, for its length, that the sine of an end's angle comes within
+// 2^-26 of +-1, the plain formula would keep little more than rounding (or divide by zero);
+// that case takes the limit form of the same terms.
 void A_INTEGRAL(const double& a, const double& b, const double& alfa, const double& p,
                 const double& dist, double& AI);
 

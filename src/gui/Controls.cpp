@@ -1,15 +1,39 @@
 #include "gui/Controls.h"
 
+#include <cmath>
+
 #include <QDialog>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QTextDocument>
 
 namespace kestrum {
+
+bool LocaleNumber(const QString& text, double& value) {
+    const QLocale locale;
+    const QString typed = text.trimmed();
+    bool ok = false;
+    double v = locale.toDouble(typed, &ok);
+    if (!ok) {
+        QString swapped = typed;
+        for (QChar& c : swapped) {
+            if (c == QLatin1Char('.')) {
+                c = QLatin1Char(',');
+            } else if (c == QLatin1Char(',')) {
+                c = QLatin1Char('.');
+            }
+        }
+        v = locale.toDouble(swapped, &ok);
+    }
+    if (!ok || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
 
 namespace {
 

@@ -19,6 +19,11 @@ QFont PixelFont(const QString& face, int pixelHeight, bool bold = false, bool it
 // The program's icon, drawn at every size a window manager asks for.
 QIcon KestrumIcon();
 
+// A number typed into a window, in the default locale; one the locale refuses is read once
+// more with the other decimal mark, so that 2.67 typed under a comma locale (or 2,67 under
+// a point one) means 2.67. False, value untouched, when neither gives a finite number.
+bool LocaleNumber(const QString& text, double& value);
+
 // Gives the widget its object name and its place in the parent's client area.
 void Place(QWidget* w, const char* name, int left, int top, int width, int height);
 

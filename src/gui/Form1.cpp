@@ -1,6 +1,5 @@
 #include "gui/Form1.h"
 
-#include <cmath>
 #include <exception>
 
 #include <QCloseEvent>
@@ -397,16 +396,16 @@ void TForm1::ShowWarning() {
     // tool tip names the stations.
     QStringList texts, tips;
     const int stations = ListaPunktow.Count();
-    if (const auto count = engine_.StationsWithoutTriangles.size(); count > 0) {
-        texts
-            << QStringLiteral("stacje bez trójkątów w promieniu: %1 z %2").arg(count).arg(stations);
+    if (const auto count = engine_.Report.StationsWithoutTriangles.size(); count > 0) {
+        texts << QString::fromStdString(StationCount(count)) +
+                     QStringLiteral(" z %1 bez trójkątów w promieniu").arg(stations);
         tips << QString::fromStdString(NoTrianglesWarning(engine_));
     }
-    if (const auto count = engine_.StationsPartlyCovered.size(); count > 0) {
+    if (const auto count = engine_.Report.StationsPartlyCovered.size(); count > 0) {
         texts << QStringLiteral("strefa zewnętrzna niepełna: %1 z %2").arg(count).arg(stations);
         tips << QString::fromStdString(CoverageWarning(engine_));
     }
-    if (const auto count = engine_.StationsOffTheTerrain.size(); count > 0) {
+    if (const auto count = engine_.Report.StationsOffTheTerrain.size(); count > 0) {
         texts << QStringLiteral("wysokość inna niż terenu: %1 z %2").arg(count).arg(stations);
         tips << QString::fromStdString(HeightWarning(engine_));
     }
@@ -428,9 +427,9 @@ void TForm1::ShowWarning() {
 void TForm1::BitBtnOKClick() {
     if (running_) return;
     PostepObliczen->setValue(0);
-    engine_.StationsWithoutTriangles.clear();
-    engine_.StationsOffTheTerrain.clear();
-    engine_.StationsPartlyCovered.clear();
+    engine_.Report.StationsWithoutTriangles.clear();
+    engine_.Report.StationsOffTheTerrain.clear();
+    engine_.Report.StationsPartlyCovered.clear();
     ShowWarning();
 
     // The run handles events once per station; nothing the user does meanwhile may change
@@ -529,7 +528,7 @@ void TForm1::Memo1Enter() {
 }
 
 void TForm1::RefreshMap() {
-    const bool shown = !engine_.Corrections.empty() && ListaPunktow.Count() > 0;
+    const bool shown = !engine_.Report.Corrections.empty() && ListaPunktow.Count() > 0;
     MapAction->setEnabled(shown);
     if (map_.isNull()) return;
     // An open map follows the runs; a run without corrections leaves nothing to show.
@@ -545,7 +544,7 @@ MapWindow* TForm1::OpenMap() const {
 }
 
 void TForm1::ShowMap() {
-    if (engine_.Corrections.empty() || ListaPunktow.Count() == 0) return;
+    if (engine_.Report.Corrections.empty() || ListaPunktow.Count() == 0) return;
     if (map_.isNull()) {
         map_ = new MapWindow(this);
         map_->setAttribute(Qt::WA_DeleteOnClose);
@@ -622,26 +621,7 @@ void TForm1::Progress(int percent) {
 }
 
 bool TForm1::ToDouble(const std::string& text, double& value) const {
-    const QLocale locale;
-    const QString typed = QString::fromStdString(text);
-    bool ok = false;
-    double v = locale.toDouble(typed, &ok);
-    if (!ok) {
-        // A number the locale refuses is read once more with the other decimal mark, so
-        // that 2.67 typed under a comma locale (or 2,67 under a point one) means 2.67.
-        QString swapped = typed;
-        for (QChar& c : swapped) {
-            if (c == QLatin1Char('.')) {
-                c = QLatin1Char(',');
-            } else if (c == QLatin1Char(',')) {
-                c = QLatin1Char('.');
-            }
-        }
-        v = locale.toDouble(swapped, &ok);
-    }
-    if (!ok || !std::isfinite(v)) return false;
-    value = v;
-    return true;
+    return LocaleNumber(QString::fromStdString(text), value);
 }
 
 }  // namespace kestrum

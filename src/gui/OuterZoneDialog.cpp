@@ -1,7 +1,5 @@
 #include "gui/OuterZoneDialog.h"
 
-#include <cmath>
-
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/Controls.h"
 #include "gui/Dialogs.h"
 
 namespace kestrum {
@@ -19,25 +18,6 @@ namespace {
 
 const QString kRasterFilter = QStringLiteral(
     "Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem|Wszystkie pliki |*.*");
-
-// A number in the locale, or with the other decimal mark when the locale refuses it.
-bool Number(const QString& text, double& v) {
-    const QLocale locale;
-    bool ok = false;
-    v = locale.toDouble(text.trimmed(), &ok);
-    if (!ok) {
-        QString swapped = text.trimmed();
-        for (QChar& c : swapped) {
-            if (c == QLatin1Char('.')) {
-                c = QLatin1Char(',');
-            } else if (c == QLatin1Char(',')) {
-                c = QLatin1Char('.');
-            }
-        }
-        v = locale.toDouble(swapped, &ok);
-    }
-    return ok && std::isfinite(v);
-}
 
 }  // namespace
 
@@ -104,12 +84,12 @@ bool OuterZoneDialog::Choice(OuterZoneChoice& out, QString& why) const {
         why = QStringLiteral("Nie wybrano regionalnego modelu terenu");
         return false;
     }
-    if (!Number(OuterRadius->text(), km) || !(km > 0)) {
+    if (!LocaleNumber(OuterRadius->text(), km) || !(km > 0)) {
         why =
             QStringLiteral("Promień strefy zewnętrznej musi być liczbą kilometrów większą od zera");
         return false;
     }
-    if (!Number(Tolerance->text(), tolerance) || !(tolerance >= 0)) {
+    if (!LocaleNumber(Tolerance->text(), tolerance) || !(tolerance >= 0)) {
         why = QStringLiteral("Dokładność musi być liczbą miligali nie mniejszą od zera");
         return false;
     }

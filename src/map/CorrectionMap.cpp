@@ -84,23 +84,23 @@ MapData MapDataOf(const Engine& run, const QString& name) {
         }
     }
     d.stations = ToVector(run.ListaPunktow);
-    d.corrections = run.Corrections;
+    d.corrections = run.Report.Corrections;
     if (d.corrections.size() > d.stations.size()) d.corrections.resize(d.stations.size());
-    if (!run.StationsWithoutTriangles.empty()) {
+    if (!run.Report.StationsWithoutTriangles.empty()) {
         d.withoutTriangles.assign(d.stations.size(), false);
-        for (int i : run.StationsWithoutTriangles) {
+        for (int i : run.Report.StationsWithoutTriangles) {
             if (i >= 0 && static_cast<std::size_t>(i) < d.stations.size()) {
                 d.withoutTriangles[static_cast<std::size_t>(i)] = true;
             }
         }
     }
-    d.heightDifferences = run.HeightDifferences;
+    d.heightDifferences = run.Report.HeightDifferences;
     if (d.heightDifferences.size() > d.stations.size())
         d.heightDifferences.resize(d.stations.size());
     d.heightTolerance = run.HeightTolerance;
-    if (!run.StationsOffTheTerrain.empty()) {
+    if (!run.Report.StationsOffTheTerrain.empty()) {
         d.offTerrainHeight.assign(d.stations.size(), false);
-        for (int i : run.StationsOffTheTerrain) {
+        for (int i : run.Report.StationsOffTheTerrain) {
             if (i >= 0 && static_cast<std::size_t>(i) < d.stations.size()) {
                 d.offTerrainHeight[static_cast<std::size_t>(i)] = true;
             }

@@ -36,8 +36,7 @@
 #include "cli/Options.h"
 #include "cli/Terminal.h"
 #include "engine/Engine.h"
-#include "engine/RunOutputs.h"
-#include "engine/RunRecords.h"
+#include "engine/StationWriter.h"
 #include "mpi/Chunks.h"
 #include "mpi/Wire.h"
 
@@ -183,11 +182,9 @@ int Follow(const Engine& run, int threads) {
 // computes on its own threads between messages.
 class Lead {
   public:
-    Lead(Engine& run, RunOutputs& outputs, cli::TerminalHost& host, int first, int ranks,
-         int threads)
+    Lead(const Engine& run, StationWriter& writer, int first, int ranks, int threads)
         : run_(run),
-          outputs_(outputs),
-          host_(host),
+          writer_(writer),
           count_(run.ListaPunktow.Count()),
           dealer_(first, run.ListaPunktow.Count(), ranks),
           inOrder_(first),
@@ -213,11 +210,11 @@ class Lead {
             }
         } catch (...) {
             stop_.store(true);
-            outputs_.Close();
+            writer_.Close();
             throw;
         }
         group_.wait();
-        outputs_.Close();
+        writer_.Close();
     }
 
     // SIGTERM or SIGINT arrived.
@@ -327,15 +324,13 @@ class Lead {
 
     bool Write() {
         return inOrder_.Take([&](int n, const StationResult& r) {
-            outputs_.Write(n, r);
-            RecordStation(run_, n, r);
-            host_.Progress(GaugePercent(n, count_));
+            // The terminal never asks to stop, signals do; a host that did would stop here.
+            if (!writer_.Write(n, r)) throw Stopped();
         }) > 0;
     }
 
-    Engine& run_;
-    RunOutputs& outputs_;
-    cli::TerminalHost& host_;
+    const Engine& run_;
+    StationWriter& writer_;
     const int count_;
     Dealer dealer_;  // under mutex_: rank 0's threads deal to themselves
     InOrder inOrder_;
@@ -355,7 +350,7 @@ class Lead {
 
 // What a stopped run leaves: the files hold every station before the first missing one.
 std::string Kept(const Engine& run) {
-    return kProgram.name + ": zapisano " + std::to_string(run.Corrections.size()) + " z " +
+    return kProgram.name + ": zapisano " + std::to_string(run.Report.Corrections.size()) + " z " +
            std::to_string(run.ListaPunktow.Count()) +
            " stacji; resztę policzy to samo polecenie z --resume\n";
 }
@@ -415,12 +410,12 @@ int Main(int argc, char** argv, int rank, int ranks) {
     }
 
     // Rank 0: the files, then the stations.
-    RunOutputs outputs(run);
+    StationWriter writer(run.ForOutputs(), run.Report, *terminal);
     int start = -1;
     try {
         std::string why;
-        const std::optional<int> opened = outputs.Open({run.PlikWynikowy, in.csv, in.gpkg, true},
-                                                       in.resume, run.Fingerprint(in), why);
+        const std::optional<int> opened = writer.Open({run.PlikWynikowy, in.csv, in.gpkg, true},
+                                                      in.resume, run.Fingerprint(in), why);
         if (opened) {
             start = *opened;
         } else {
@@ -433,12 +428,11 @@ int Main(int argc, char** argv, int rank, int ranks) {
     MPI_Bcast(&start, 1, MPI_INT, 0, MPI_COMM_WORLD);
     if (start < 0) return 1;
 
-    run.Stats.threads = threads;
+    run.Report.Stats.threads = threads;
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGINT, OnStopSignal);
     const auto began = std::chrono::steady_clock::now();
-    BeginRecords(run, start);
-    Lead lead(run, outputs, *terminal, start, ranks, threads);
+    Lead lead(run, writer, start, ranks, threads);
     try {
         lead.Run();
     } catch (const Lead::Stopped&) {
@@ -455,7 +449,7 @@ int Main(int argc, char** argv, int rank, int ranks) {
         MPI_Abort(MPI_COMM_WORLD, 1);
         return 1;
     }
-    run.Stats.correction +=
+    run.Report.Stats.correction +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     terminal->EndBar();
     try {

@@ -1,14 +1,5 @@
-// The regional raster: a pyramid of exact block moments over its grid TIN.
-//
-// Why moments and not block means: a far block acts through the squared height of its
-// terrain over the measuring point, u = (g - st)^2, and through where that mass sits. The
-// mean height alone gets u's mean wrong by the block's variance, which is large exactly in
-// rough terrain. The moments of the TIN (int z, int z^2 and their first and second
-// products with the offset from the block's centre) are exact for the piecewise-linear
-// surface, merge exactly from children to parents, and give u's mean and its dipole for any
-// station and any curvature lowering, so a block as one flat prism at the height of that
-// mean, plus the dipole term, is wrong only by the second-order terms that BlockMoments.cpp
-// bounds.
+// The regional raster: a pyramid of exact block moments over its grid TIN (why moments:
+// OuterZone.cpp).
 //
 // Memory: the pyramid keeps blocks of 16 x 16 squares and up (96 bytes each). Finer blocks
 // and the cells themselves come from tiles of 256 x 256 squares read through GDAL's
@@ -16,7 +7,6 @@
 // share (a tile being read by one thread is waited for by the others).
 #include "outer/RegionalDem.h"
 
-#include <cpl_error.h>
 #include <gdal.h>
 #include <tbb/blocked_range2d.h>
 #include <tbb/parallel_for.h>
@@ -28,13 +18,12 @@
 #include <future>
 #include <limits>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "data/RasterTerrain.h"
+#include "data/GdalBand.h"
 #include "outer/BlockMoments.h"
 #include "outer/RegionalDemState.h"
 
@@ -51,17 +40,6 @@ namespace {
 
 constexpr int kTopSide = 16;  // blocks a side at most at the top level
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-class QuietGdal {
-  public:
-    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGdal() {
-        CPLErrorReset();
-        CPLPopErrorHandler();
-    }
-    QuietGdal(const QuietGdal&) = delete;
-    QuietGdal& operator=(const QuietGdal&) = delete;
-};
 
 // Levels 1..L of a window of cells holding nx x ny blocks of level L: the window is
 // (nx << L) + 1 cells across and (ny << L) + 1 down, stride values a row, NaN where a cell
@@ -116,13 +94,6 @@ RegionalDem::State::~State() {
         GDALClose(h);
 }
 
-bool RegionalDem::State::IsVertex(double v) const {
-    if (!std::isfinite(v)) return false;
-    if (!nodata) return true;
-    if (float32) return static_cast<float>(v) != static_cast<float>(*nodata);
-    return v != *nodata;
-}
-
 GDALDatasetH RegionalDem::State::Acquire() const {
     {
         std::lock_guard<std::mutex> lock(handleMutex);
@@ -151,16 +122,11 @@ void RegionalDem::State::Release(GDALDatasetH h) const {
 // vertex. False when GDAL fails.
 bool RegionalDem::State::Read(GDALDatasetH ds, int col, int row, int w, int h, double* out,
                               std::size_t stride) const {
-    QuietGdal quiet;
-    GDALRasterBandH b = GDALGetRasterBand(ds, band);
-    if (GDALRasterIOEx(b, GF_Read, col, row, w, h, out, w, h, GDT_Float64, sizeof(double),
-                       static_cast<GSpacing>(stride * sizeof(double)), nullptr) != CE_None) {
-        return false;
-    }
+    if (!ReadCells(GDALGetRasterBand(ds, band), col, row, w, h, out, stride)) return false;
     for (int j = 0; j < h; ++j) {
         double* r = out + static_cast<std::size_t>(j) * stride;
         for (int i = 0; i < w; ++i)
-            if (!IsVertex(r[i])) r[i] = kNaN;
+            if (!vertices.IsVertex(r[i])) r[i] = kNaN;
     }
     return true;
 }
@@ -233,19 +199,6 @@ void RegionalDem::State::Evict(long long keep) const {
     }
 }
 
-namespace {
-
-bool Refuse(ReadError* err, const std::string& path, std::string reason) {
-    if (err != nullptr) {
-        err->line = 0;
-        err->text = ShownText(path);
-        err->reason = std::move(reason);
-    }
-    return false;
-}
-
-}  // namespace
-
 // One pass over the raster in strips of whole block rows, each strip's blocks of the base
 // level computed in parallel (each block on its own, so the result does not depend on the
 // threads), then the levels above by merging.
@@ -295,9 +248,9 @@ bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
             if (last >= from) {
                 const std::size_t off = static_cast<std::size_t>(from - firstRow) * width;
                 if (!Read(ds, 0, from, columns, last - from + 1, buf.data() + off, width)) {
-                    return Refuse(err, path,
-                                  "błąd odczytu danych rastra (wiersze " + std::to_string(from) +
-                                      "–" + std::to_string(last) + ")");
+                    return RefuseFile(err, path,
+                                      "błąd odczytu danych rastra (wiersze " +
+                                          std::to_string(from) + "–" + std::to_string(last) + ")");
                 }
             }
             carry.assign(buf.begin() + static_cast<std::ptrdiff_t>(nb * B * width),
@@ -402,36 +355,31 @@ std::size_t RegionalDem::CacheBytes() const {
 
 bool RegionalDem::Open(const std::string& path, int band, ReadError* err) {
     Close();
-    // The same checks and refusals as the run's own rasters.
-    RasterTerrain check;
-    if (!check.Open(path, band, err)) return false;
+    // The same checks and refusals as the run's own rasters, and north up.
+    GdalBand raster;
+    if (!raster.Open(path, band, err)) return false;
     auto s = std::make_unique<State>();
     s->path = path;
-    s->band = check.Band();
-    s->columns = check.Columns();
-    s->rows = check.Rows();
-    s->gt = check.GeoTransform();
-    s->wkt = check.Wkt();
-    s->nodata = check.NoData();
-    check.Close();
+    s->band = raster.Number();
+    s->columns = raster.Columns();
+    s->rows = raster.Rows();
+    s->gt = raster.GeoTransform();
+    s->wkt = raster.Wkt();
+    s->vertices = raster.Vertices();
     const auto& gt = s->gt;
     if (gt[2] != 0 || gt[4] != 0) {
-        return Refuse(err, path,
-                      "raster regionalny jest obrócony (transformacja współrzędnych ma wyrazy "
-                      "obrotu); potrzebny jest raster zorientowany na północ");
+        return RefuseFile(err, path,
+                          "raster regionalny jest obrócony (transformacja współrzędnych ma wyrazy "
+                          "obrotu); potrzebny jest raster zorientowany na północ");
     }
     s->dx = gt[1];
     s->dy = gt[5];
     s->x0 = gt[0] + 0.5 * gt[1];
     s->y0 = gt[3] + 0.5 * gt[5];
     QuietGdal quiet;
-    GDALDatasetH ds =
-        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    if (ds == nullptr) return Refuse(err, path, "to nie jest plik rastrowy");
-    s->driver = GDALGetDriverShortName(GDALGetDatasetDriver(ds));
-    s->float32 = GDALGetRasterDataType(GDALGetRasterBand(ds, s->band)) == GDT_Float32;
-    const bool ok = s->Build(ds, err);
-    GDALClose(ds);
+    s->driver = GDALGetDriverShortName(GDALGetDatasetDriver(raster.Dataset()));
+    const bool ok = s->Build(raster.Dataset(), err);
+    raster.Close();
     if (!ok) return false;
     s_ = std::move(s);
     return true;

@@ -10,11 +10,11 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "data/GdalBand.h"
 #include "data/Readers.h"
 #include "outer/BlockMoments.h"
 #include "outer/RegionalDem.h"
@@ -54,8 +54,7 @@ struct RegionalDem::State {
     int columns = 0, rows = 0;
     std::array<double, 6> gt{};
     std::string wkt;
-    std::optional<double> nodata;
-    bool float32 = false;
+    VertexTest vertices;
     double dx = 0, dy = 0;  // signed steps of a column and a row
     double x0 = 0, y0 = 0;  // centre of cell (0, 0)
     double zref = 0;        // the moments' level
@@ -79,8 +78,6 @@ struct RegionalDem::State {
     int capacity = 128;
 
     ~State();
-
-    bool IsVertex(double v) const;
 
     GDALDatasetH Acquire() const;
     void Release(GDALDatasetH h) const;

@@ -19,6 +19,7 @@
 #include "engine/Engine.h"
 #include "engine/ResultFile.h"
 #include "engine/StationLoop.h"
+#include "engine/StationWriter.h"
 #include "gravity/Constants.h"
 
 namespace kestrum {
@@ -89,6 +90,21 @@ TEST(GaugeTest, EightStationsRoundHalvesToEven) {
     EXPECT_EQ(GaugePercent(0, 1), 100);
     EXPECT_EQ(GaugePercent(0, 200), 0);  // 0.5 rounds to the even 0
     EXPECT_EQ(GaugePercent(2, 200), 2);  // 1.5 rounds to 2
+}
+
+// Every text that counts stations takes its form from here: one, a few (2 to 4, but not 12
+// to 14, in any hundred) and many.
+TEST(PluralTest, CountsOfStations) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "0 stacji"},     {1, "1 stacja"},     {2, "2 stacje"},       {4, "4 stacje"},
+        {5, "5 stacji"},     {11, "11 stacji"},   {12, "12 stacji"},     {14, "14 stacji"},
+        {21, "21 stacji"},   {22, "22 stacje"},   {101, "101 stacji"},   {104, "104 stacje"},
+        {112, "112 stacji"}, {113, "113 stacji"}, {1002, "1002 stacje"},
+    };
+    for (const auto& [n, text] : cases) {
+        EXPECT_EQ(StationCount(n), text);
+        EXPECT_EQ(PluralOf(n) == PolishPlural::Few, std::string(text).ends_with("stacje")) << n;
+    }
 }
 
 TEST(EngineTest, FullRunWritesOneLinePerStationAndReportsStages) {
@@ -324,14 +340,14 @@ TEST(EngineTest, SecondRunReusesTheTerrainUntilTheFlagIsCleared) {
     s.in.radius = "50";
     RecordingHost back;
     ASSERT_EQ(run.Licz(s.in, back), RunOutcome::Completed);
-    EXPECT_TRUE(run.Stats.reused);
+    EXPECT_TRUE(run.Report.Stats.reused);
     EXPECT_EQ(ReadBytes(s.Result()), before);
 
     // What the window does when an input file name changes: the terrain is read again.
     run.CzyTriangulacja = false;
     RecordingHost third;
     ASSERT_EQ(run.Licz(s.in, third), RunOutcome::Completed);
-    EXPECT_FALSE(run.Stats.reused);
+    EXPECT_FALSE(run.Report.Stats.reused);
     EXPECT_EQ(third.statuses.front(), "Liczę triangulację");
 }
 
@@ -403,7 +419,7 @@ TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
         c.change(s);
         RecordingHost second;
         ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
-        EXPECT_EQ(!run.Stats.reused, c.rebuilt);
+        EXPECT_EQ(!run.Report.Stats.reused, c.rebuilt);
         // Whatever the decision, the result is the one a fresh run gives.
         const std::string kept = ReadBytes(s.in.result.path);
         Engine fresh;
@@ -424,11 +440,11 @@ TEST(EngineTest, TerrainIsRebuiltWhenWhatShapedItChanges) {
     s.in.flatRadius = "5";
     RecordingHost second;
     ASSERT_EQ(run.Licz(s.in, second), RunOutcome::Completed);
-    EXPECT_TRUE(run.Stats.reused);
+    EXPECT_TRUE(run.Report.Stats.reused);
     s.dir.Write("Siatka.off", mesh + "\n");
     RecordingHost third;
     ASSERT_EQ(run.Licz(s.in, third), RunOutcome::Completed);
-    EXPECT_FALSE(run.Stats.reused);
+    EXPECT_FALSE(run.Report.Stats.reused);
 }
 
 TEST(EngineTest, EmptyStationFileEmptiesTheResult) {

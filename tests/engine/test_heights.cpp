@@ -106,14 +106,14 @@ TEST(StationHeightTest, TheRunChecksEveryStationAgainstTheTerrainAsRead) {
             run.HeightTolerance = 2;
             RecordingHost host;
             ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
-            ASSERT_EQ(run.HeightDifferences.size(), 4u);
+            ASSERT_EQ(run.Report.HeightDifferences.size(), 4u);
             // Merged stations become terrain vertices at their own heights; the check
             // still sees the terrain as it was read.
-            EXPECT_NEAR(*run.HeightDifferences[0], -1, 1e-6);
-            EXPECT_NEAR(*run.HeightDifferences[1], 0, 1e-6);
-            EXPECT_NEAR(*run.HeightDifferences[2], 2.5, 1e-6);
-            EXPECT_FALSE(run.HeightDifferences[3].has_value());
-            EXPECT_EQ(run.StationsOffTheTerrain, std::vector<int>{2});
+            EXPECT_NEAR(*run.Report.HeightDifferences[0], -1, 1e-6);
+            EXPECT_NEAR(*run.Report.HeightDifferences[1], 0, 1e-6);
+            EXPECT_NEAR(*run.Report.HeightDifferences[2], 2.5, 1e-6);
+            EXPECT_FALSE(run.Report.HeightDifferences[3].has_value());
+            EXPECT_EQ(run.Report.StationsOffTheTerrain, std::vector<int>{2});
             EXPECT_EQ(HeightWarning(run),
                       "Uwaga: 1 stacja z 4 ma wysokość różną od wysokości terenu o więcej niż "
                       "2 m: 3 (+2.50 m)");
@@ -121,9 +121,9 @@ TEST(StationHeightTest, TheRunChecksEveryStationAgainstTheTerrainAsRead) {
             // The terrain kept for the next run gives the same check.
             RecordingHost again;
             ASSERT_EQ(run.Licz(s.in, again), RunOutcome::Completed);
-            ASSERT_TRUE(run.Stats.reused);
-            EXPECT_NEAR(*run.HeightDifferences[2], 2.5, 1e-6);
-            EXPECT_FALSE(run.HeightDifferences[3].has_value());
+            ASSERT_TRUE(run.Report.Stats.reused);
+            EXPECT_NEAR(*run.Report.HeightDifferences[2], 2.5, 1e-6);
+            EXPECT_FALSE(run.Report.HeightDifferences[3].has_value());
         }
     }
 }
@@ -139,7 +139,7 @@ TEST(StationHeightTest, TheWarningNamesTheFirstFewAndCountsTheRest) {
     Engine run;
     RecordingHost host;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
-    EXPECT_EQ(run.StationsOffTheTerrain.size(), 14u);
+    EXPECT_EQ(run.Report.StationsOffTheTerrain.size(), 14u);
     const std::string w = HeightWarning(run, 3);
     EXPECT_EQ(w.substr(0, w.find(':', 7)),
               "Uwaga: 14 stacji z 14 ma wysokość różną od wysokości terenu o więcej niż 1 m");

@@ -1,13 +1,19 @@
 // The run with an outer zone: the result file carries inner + outer zone, the seam at the
 // reading radius neither counts terrain twice nor leaves more than the inner terrain's last
-// cell out, curvature stays off the inner zone unless asked for, and the run says where the
-// regional terrain does not cover the zone.
+// cell out, curvature stays off the inner zone unless asked for, the run says where the
+// regional terrain does not cover the zone, and the regional terrain kept between runs is
+// read anew when its file changes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "common/RecordingHost.h"
 #include "common/SurveyFolder.h"
@@ -80,15 +86,15 @@ TEST(OuterZoneRunTest, APlateauAcrossTheSeamGivesTheDiscsClosedForm) {
     EXPECT_GT(total, exact - band - 0.0005 - 1e-6) << "a gap wider than the inner terrain's cell";
     // The outer zone alone is the annulus from the seam out.
     const double outer = Disc(30, 1.2, 1500, 2.67) - Disc(30, 1.2, 50, 2.67);
-    ASSERT_EQ(s.run.OuterCoverage.size(), 1u);
-    EXPECT_NEAR(s.run.OuterCoverage[0], 1.0, 1e-9);
+    ASSERT_EQ(s.run.Report.OuterCoverage.size(), 1u);
+    EXPECT_NEAR(s.run.Report.OuterCoverage[0], 1.0, 1e-9);
     RunInputs alone = s.in;
     alone.regionalDem.clear();
     Engine inner;
     RecordingHost host;
     alone.result = s.File("wewn.txt");
     ASSERT_EQ(inner.Licz(alone, host), RunOutcome::Completed);
-    EXPECT_NEAR(total - inner.Corrections[0], outer, 0.0005 + 1e-6);
+    EXPECT_NEAR(total - inner.Report.Corrections[0], outer, 0.0005 + 1e-6);
 }
 
 TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
@@ -128,15 +134,15 @@ TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
     for (int n = 0; n < 2; ++n) {
         const TDanePunktu& st = s.run.ListaPunktow[n];
         const double outer = ComputeOuterZone(dem, st, 2.67, settings).mgal;
-        EXPECT_EQ(s.run.Corrections[static_cast<std::size_t>(n)],
-                  innerRun.Corrections[static_cast<std::size_t>(n)] + outer);
+        EXPECT_EQ(s.run.Report.Corrections[static_cast<std::size_t>(n)],
+                  innerRun.Report.Corrections[static_cast<std::size_t>(n)] + outer);
         ASSERT_TRUE(std::getline(csv, row));
         std::vector<double> f;
         std::istringstream fields(row);
         for (std::string v; std::getline(fields, v, ',');)
             f.push_back(std::stod(v));
         ASSERT_EQ(f.size(), 16u);
-        EXPECT_EQ(f[11], innerRun.Corrections[static_cast<std::size_t>(n)]);
+        EXPECT_EQ(f[11], innerRun.Report.Corrections[static_cast<std::size_t>(n)]);
         EXPECT_EQ(f[12], outer);
         EXPECT_EQ(f[13], f[5]);
         EXPECT_EQ(f[14], BullardB(st.z + st.st, 2.67, 2500));
@@ -156,7 +162,7 @@ TEST(OuterZoneRunTest, CurvatureTouchesTheInnerZoneOnlyWhenAskedFor) {
         if (!outer) s.in.regionalDem.clear();
         s.in.csv = s.dir.File("t.csv");
         s.Run();
-        return std::make_pair(ReadBytes(s.in.csv), s.run.Corrections);
+        return std::make_pair(ReadBytes(s.in.csv), s.run.Report.Corrections);
     };
     const auto plain = innerOf(std::nullopt, false);
     // Without an outer zone curvature is off; asked for, it lowers the inner terrain too.
@@ -182,6 +188,77 @@ TEST(OuterZoneRunTest, CurvatureTouchesTheInnerZoneOnlyWhenAskedFor) {
     }
 }
 
+// The CSV's column `name` of its first station.
+double FirstRow(const std::string& csv, const std::string& name) {
+    std::istringstream in(csv);
+    std::string header, row, field;
+    std::getline(in, header);
+    std::getline(in, row);
+    std::istringstream names(header), values(row);
+    for (std::string n; std::getline(names, n, ',');) {
+        std::getline(values, field, ',');
+        if (n == name) return std::stod(field);
+    }
+    ADD_FAILURE() << "no column " << name << " in " << header;
+    return NAN;
+}
+
+// Flat terrain at the station's height, the measuring point on it (st = 0): only curvature
+// can give the inner zone anything. Lowered by h = d^2 / 2R_E, the terrain leaves a thin
+// layer of rock between it and the station's plane, of depth h at distance d. Seen from the
+// plane, a column of it pulls G rho dA (1/d - 1/sqrt(d^2 + h^2)) = G rho dA h^2 / 2d^3
+// (1 - 3/4 (h/d)^2 + ...) = G rho dA d / 8R_E^2, and the disc out to R sums to
+// G rho pi (R^3 - r^3) / (12 R_E^2) with r = 0. What that leaves out: the higher orders,
+// relatively 3 R^2 / (16 R_E^2) < 2e-6 at R = 20 km; the rim of the outer ring of terrain
+// points (a polygon of over 600 sides), relatively 1.5 (2 pi / 600)^2 / 6 < 3e-5; and the
+// triangles: linear between lowered vertices, each triangle is lowered by up to
+// rc^2 / 2R_E more than the sphere inside (rc its circumradius), relatively at most
+// 6 rc^2 / R^2 over the disc, 3e-4 for rings 1/100 of R apart. Together below 1e-3.
+// With the outer zone's default settings, so the default is curvature on.
+TEST(OuterZoneRunTest, CurvatureOfTheInnerZoneIsTheClosedFormOfTheDrop) {
+    const double R = 20000, earth = 6371000, rho = 2.67;
+    const int rings = 100;
+    std::ostringstream points;
+    points.precision(17);
+    for (int k = 1; k <= rings; ++k) {
+        // The last ring just inside the reading radius, so that every triangle is read.
+        const double r = k == rings ? R * (1 - 1e-9) : R * k / rings;
+        const int n = static_cast<int>(std::ceil(2 * std::numbers::pi * k));
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * std::numbers::pi * i / n + 0.37 * k;
+            points << r * std::cos(a) << ' ' << r * std::sin(a) << " 300\n";
+        }
+    }
+    testing::SurveyFolder s;
+    s.dir.Write("Wysokosci.txt", points.str());
+    s.dir.Write("Pomiary", "1 0 0 300 0\n");
+    testing::WriteRaster(s.dir, "region.tif", Flat(300, 500, 25000));
+    s.in.regionalDem = s.dir.File("region.tif");
+    s.in.outerRadius = 24000;
+    s.in.density = "2.67";
+    s.in.radius = "20000";
+    s.in.csv = s.dir.File("t.csv");
+    const double expect = G * rho * std::numbers::pi * R * R * R / (12 * earth * earth);
+    Engine run;
+    // The indexed loop and the plain one, each lowering the terrain on its own.
+    for (bool plainLoop : {false, true}) {
+        run.PlainLoop = plainLoop;
+        RecordingHost host;
+        ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed)
+            << (host.messages.empty() ? "" : host.messages[0].text + " " + host.messages[0].detail);
+        const double inner = FirstRow(ReadBytes(s.in.csv), "inner_mgal");
+        std::printf("inner zone %.9g mGal, closed form %.9g, relative %.2e (plain loop: %d)\n",
+                    inner, expect, inner / expect - 1, plainLoop);
+        EXPECT_NEAR(inner, expect, 1e-3 * expect) << "plain loop: " << plainLoop;
+    }
+
+    // Without the outer zone curvature is off by default: the flat terrain gives nothing.
+    s.in.regionalDem.clear();
+    RecordingHost plain;
+    ASSERT_EQ(run.Licz(s.in, plain), RunOutcome::Completed);
+    EXPECT_EQ(FirstRow(ReadBytes(s.in.csv), "correction_mgal"), 0.0);
+}
+
 TEST(OuterZoneRunTest, ARegionalTerrainCoveringPartOfTheZoneIsSaid) {
     // Half of the regional raster is nodata: about half of each station's zone is covered.
     OuterSurvey s(testing::PlaneGrid(40, 40, {-200, 10, 0, 200, 0, -10}), Flat(50, 40, 4000, 0.5),
@@ -189,11 +266,65 @@ TEST(OuterZoneRunTest, ARegionalTerrainCoveringPartOfTheZoneIsSaid) {
     s.in.radius = "100";
     s.in.outerRadius = 3000;
     s.Run();
-    ASSERT_EQ(s.run.StationsPartlyCovered, std::vector<int>{0});
-    EXPECT_NEAR(s.run.OuterCoverage[0], 0.5, 0.02);
+    ASSERT_EQ(s.run.Report.StationsPartlyCovered, std::vector<int>{0});
+    EXPECT_NEAR(s.run.Report.OuterCoverage[0], 0.5, 0.02);
     const std::string w = CoverageWarning(s.run);
     EXPECT_NE(w.find("nie pokrywa całej strefy zewnętrznej 1 z 1 stacji"), std::string::npos) << w;
     EXPECT_NE(w.find(": 3 ("), std::string::npos) << w;
+}
+
+// The regional terrain kept from the run before is read anew when the file its name leads
+// to has changed: rewritten in place, or another file under the same name with the same
+// size and times (releases in folders of their own, the one in use named by a link).
+TEST(OuterZoneRunTest, TheRegionalTerrainIsReadAnewWhenItsFileChanges) {
+    namespace fs = std::filesystem;
+    const Grid inner = testing::PlaneGrid(40, 40, {-200, 10, 0, 200, 0, -10});
+    const Grid low = Flat(50, 40, 4000), high = Flat(80, 40, 4000);
+    const std::string stations = "3 0.5 0.5 100 1\n";
+    const auto fresh = [&](const Grid& regional) {
+        OuterSurvey s(inner, regional, stations);
+        s.in.radius = "100";
+        s.in.outerRadius = 3000;
+        return s.Run();
+    };
+    const std::string withLow = fresh(low), withHigh = fresh(high);
+    ASSERT_NE(withLow, withHigh);
+
+    OuterSurvey s(inner, low, stations);
+    s.in.radius = "100";
+    s.in.outerRadius = 3000;
+    EXPECT_EQ(s.Run(), withLow);
+    testing::WriteRaster(s.dir, "region.tif", high);
+    EXPECT_EQ(s.Run(), withHigh) << "rewritten in place";
+
+    // Two releases alike in size and times: written one after the other and given the same
+    // modification time, within one tick of the change-time clock (tried again otherwise).
+    const auto stamp = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return std::tuple(st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+                          st.st_ctim.tv_nsec);
+    };
+    std::string first, second;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string a = "a" + std::to_string(attempt), b = "b" + std::to_string(attempt);
+        fs::create_directories(s.dir.Path() / a);
+        fs::create_directories(s.dir.Path() / b);
+        first = testing::WriteRaster(s.dir, a + "/region.tif", low);
+        second = testing::WriteRaster(s.dir, b + "/region.tif", high);
+        const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+        ::utimensat(AT_FDCWD, first.c_str(), times, 0);
+        ::utimensat(AT_FDCWD, second.c_str(), times, 0);
+        if (stamp(first) == stamp(second)) break;
+    }
+    ASSERT_EQ(stamp(first), stamp(second)) << "no two files alike in size and times";
+    const fs::path link = s.dir.Path() / "current";
+    fs::create_directory_symlink(fs::path(first).parent_path(), link);
+    s.in.regionalDem = (link / "region.tif").string();
+    EXPECT_EQ(s.Run(), withLow);
+    fs::remove(link);
+    fs::create_directory_symlink(fs::path(second).parent_path(), link);
+    EXPECT_EQ(s.Run(), withHigh) << "another file under the same name";
 }
 
 TEST(OuterZoneRunTest, AnOuterRadiusInsideTheReadingRadiusIsRefused) {

@@ -286,20 +286,20 @@ TEST(RasterRunTest, StationHeightsComeFromTheRasterAndItIsReadAgainForOtherStati
     Engine run;
     RecordingHost host;
     s.Run(run, host);
-    ASSERT_EQ(run.HeightDifferences.size(), 2u);
-    EXPECT_NEAR(*run.HeightDifferences[0], 1.5, 1e-9);
-    EXPECT_FALSE(run.HeightDifferences[1].has_value());
-    EXPECT_EQ(run.StationsOffTheTerrain, std::vector<int>{0});
+    ASSERT_EQ(run.Report.HeightDifferences.size(), 2u);
+    EXPECT_NEAR(*run.Report.HeightDifferences[0], 1.5, 1e-9);
+    EXPECT_FALSE(run.Report.HeightDifferences[1].has_value());
+    EXPECT_EQ(run.Report.StationsOffTheTerrain, std::vector<int>{0});
 
     // The same stations: the terrain read before serves; other stations: read again.
     RecordingHost again;
     s.Run(run, again);
-    EXPECT_TRUE(run.Stats.reused);
+    EXPECT_TRUE(run.Report.Stats.reused);
     s.dir.Write("Pomiary", "9 1500 2500 99 1\n");
     RecordingHost other;
     s.Run(run, other);
-    EXPECT_FALSE(run.Stats.reused);
-    EXPECT_TRUE(run.HeightDifferences[0].has_value());
+    EXPECT_FALSE(run.Report.Stats.reused);
+    EXPECT_TRUE(run.Report.HeightDifferences[0].has_value());
 }
 
 }  // namespace

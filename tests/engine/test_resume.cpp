@@ -7,11 +7,13 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "common/RecordingHost.h"
 #include "common/SurveyFolder.h"
+#include "common/TestRasters.h"
 #include "engine/Engine.h"
 #include "engine/RunOutputs.h"
 
@@ -161,6 +163,174 @@ TEST(ResumeTest, OtherInputsOrSettingsAreRefusedAndNothingIsTouched) {
     RecordingHost freshHost;
     EXPECT_EQ(fresh.Run(freshHost), RunOutcome::Completed);
     EXPECT_EQ(freshHost.progress.size(), 30u);
+}
+
+// ---- Every setting the resume data records ---------------------------------------------------
+
+// A run with everything the resume data can record: a raster terrain of two bands, merged
+// stations, a flattening radius, an outer zone from a regional raster of two bands, both
+// tables. Or the same stations on a mesh.
+struct FullSurvey : testing::SurveyFolder {
+    static testing::Grid Raster(double cell, double half, double bump) {
+        const int n = static_cast<int>(2 * half / cell);
+        testing::Grid g = testing::PlaneGrid(n, n, {-half, cell, 0, half, 0, -cell});
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                g.At(i, j) += 3 * std::sin(0.3 * i) * std::cos(0.2 * j);
+        g.At(n / 3, n / 2) += bump;  // one height: the same file size, other contents
+        g.bands = 2;
+        return g;
+    }
+    static std::string Mesh(double shift) {
+        std::ostringstream s;
+        s << "OFF\n" << 21 * 21 << ' ' << 2 * 20 * 20 << " 0\n";
+        for (int j = 0; j <= 20; ++j)
+            for (int i = 0; i <= 20; ++i)
+                s << -200 + 20 * i << ' ' << -200 + 20 * j << ' '
+                  << 100 + 0.2 * i + 2 * std::sin(0.5 * j) + (i == 7 && j == 9 ? shift : 0) << '\n';
+        for (int j = 0; j < 20; ++j)
+            for (int i = 0; i < 20; ++i) {
+                const int a = j * 21 + i;
+                s << "3 " << a << ' ' << a + 1 << ' ' << a + 22 << "\n3 " << a << ' ' << a + 22
+                  << ' ' << a + 21 << '\n';
+            }
+        return s.str();
+    }
+    static std::string StationLines(double dx) {
+        std::ostringstream s;
+        s.precision(17);
+        for (int k = 0; k < 12; ++k)
+            s << 200 + k << ' ' << -90 + 15.5 * k + (k == 5 ? dx : 0) << ' ' << 60 - 11.0 * k << ' '
+              << 95 + 0.5 * k << " 1.1\n";
+        return s.str();
+    }
+
+    explicit FullSurvey(bool mesh = false) {
+        testing::WriteRaster(dir, "teren.tif", Raster(5, 250, 0));
+        testing::WriteRaster(dir, "region.tif", Raster(50, 3000, 0));
+        dir.Write("siatka.off", Mesh(0));
+        dir.Write("Pomiary", StationLines(0));
+        in.terrain = File("teren.tif");
+        in.band = 1;
+        in.mesh = File("siatka.off");
+        in.meshFile = mesh;
+        in.regionalDem = dir.File("region.tif");
+        in.regionalBand = 1;
+        in.outerRadius = 2000;
+        in.csv = dir.File("stacje.csv");
+        in.gpkg = dir.File("stacje.gpkg");
+        in.resumeData = true;
+        in.density = "2.67";
+        in.radius = "60";
+        in.flatRadius = "2";
+    }
+    RunOutcome Run(RecordingHost& host) {
+        Engine run;
+        run.Threads = 2;
+        return run.Licz(in, host);
+    }
+    // Every file of the folder: its bytes and its stamp (size, times, inode).
+    std::map<std::string, std::pair<std::string, Engine::FileStamp>> Snapshot() const {
+        std::map<std::string, std::pair<std::string, Engine::FileStamp>> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+            const std::string p = e.path().string();
+            files[e.path().filename().string()] = {ReadBytes(p), Engine::Stamp(p)};
+        }
+        return files;
+    }
+};
+
+// Writes new contents and gives the file its old modification time back, so that only its
+// contents tell the change.
+void Rewrite(const std::string& path, const std::function<void()>& write) {
+    const auto time = std::filesystem::last_write_time(path);
+    write();
+    std::filesystem::last_write_time(path, time);
+}
+
+TEST(ResumeTest, EverySettingTheResumeDataRecordsRefusesTheRunAndTouchesNothing) {
+    struct Case {
+        const char* name;
+        bool mesh;  // the stopped run read the mesh, not the terrain raster
+        std::function<void(FullSurvey&)> change;
+        const char* named;  // the first line of the resume data that differs, as it is now
+    };
+    using testing::WriteRaster;
+    const std::vector<Case> cases = {
+        {"stations edited, its time kept", false,
+         [](FullSurvey& s) {
+             Rewrite(s.in.stations.path,
+                     [&] { s.dir.Write("Pomiary", FullSurvey::StationLines(-1)); });
+         },
+         "stations"},
+        {"terrain raster edited, its time kept", false,
+         [](FullSurvey& s) {
+             Rewrite(s.in.terrain.path,
+                     [&] { WriteRaster(s.dir, "teren.tif", FullSurvey::Raster(5, 250, 0.25)); });
+         },
+         "terrain"},
+        {"terrain band", false, [](FullSurvey& s) { s.in.band = 2; }, "band"},
+        {"merge switch", false, [](FullSurvey& s) { s.in.mergeStations = false; }, "merge"},
+        {"mesh instead of the terrain", false, [](FullSurvey& s) { s.in.meshFile = true; }, "mesh"},
+        {"mesh edited, its time kept", true,
+         [](FullSurvey& s) {
+             Rewrite(s.in.mesh.path, [&] { s.dir.Write("siatka.off", FullSurvey::Mesh(0.5)); });
+         },
+         "mesh"},
+        {"density", false, [](FullSurvey& s) { s.in.density = "2.5"; }, "density"},
+        {"reading radius", false, [](FullSurvey& s) { s.in.radius = "70"; }, "radius"},
+        {"flattening radius", false, [](FullSurvey& s) { s.in.flatRadius = "3"; }, "flat_radius"},
+        {"curvature turned off", false, [](FullSurvey& s) { s.in.curvature = false; }, "curvature"},
+        {"regional raster edited, its time kept", false,
+         [](FullSurvey& s) {
+             Rewrite(s.in.regionalDem,
+                     [&] { WriteRaster(s.dir, "region.tif", FullSurvey::Raster(50, 3000, 7)); });
+         },
+         "regional_dem"},
+        {"regional band", false, [](FullSurvey& s) { s.in.regionalBand = 2; }, "regional_band"},
+        {"no outer zone", false, [](FullSurvey& s) { s.in.regionalDem.clear(); }, "curvature"},
+        {"outer radius", false, [](FullSurvey& s) { s.in.outerRadius = 2100; }, "outer_radius"},
+        {"tolerance", false, [](FullSurvey& s) { s.in.tolerance = 0.0005; }, "tolerance"},
+        {"CSV no longer asked for", false, [](FullSurvey& s) { s.in.csv.clear(); }, "csv"},
+        {"GeoPackage no longer asked for", false, [](FullSurvey& s) { s.in.gpkg.clear(); }, "gpkg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullSurvey s(c.mesh);
+        RecordingHost stopped;
+        stopped.stopAfterProgress = 5;
+        ASSERT_EQ(s.Run(stopped), RunOutcome::Cancelled);
+        ASSERT_TRUE(stopped.messages.empty()) << stopped.messages[0].text;
+        c.change(s);
+        const auto before = s.Snapshot();
+        ASSERT_EQ(before.count("stacje.gpkg"), 1u);
+        s.in.resume = true;
+        RecordingHost host;
+        EXPECT_EQ(s.Run(host), RunOutcome::Stopped);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, texts::CannotResume);
+        const std::string& why = host.messages[0].detail;
+        EXPECT_NE(why.find(std::string("jest: ") + c.named + " "), std::string::npos) << why;
+        // Nothing written, renamed, truncated or created: every file's bytes and times.
+        EXPECT_TRUE(s.Snapshot() == before);
+        EXPECT_TRUE(host.progress.empty());
+    }
+
+    // The resume data names files by their contents: written again with the same bytes, the
+    // terrain and the regional raster still belong to the run.
+    FullSurvey s;
+    RecordingHost stopped;
+    stopped.stopAfterProgress = 5;
+    ASSERT_EQ(s.Run(stopped), RunOutcome::Cancelled);
+    for (const std::string& path : {s.in.terrain.path, s.in.regionalDem}) {
+        const std::string bytes = ReadBytes(path);
+        std::filesystem::remove(path);
+        s.dir.Write(std::filesystem::path(path).filename().string(), bytes);
+    }
+    s.in.resume = true;
+    RecordingHost host;
+    EXPECT_EQ(s.Run(host), RunOutcome::Completed);
+    EXPECT_TRUE(host.messages.empty());
 }
 
 }  // namespace

@@ -5,13 +5,11 @@
 #include <ogrsf_frmts.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "common/TempDir.h"
+#include "engine/RunOutputs.h"
 #include "engine/StationTable.h"
 
 namespace kestrum {
@@ -31,14 +30,69 @@ using testing::ReadBytes;
 using testing::TempDir;
 using Cells = std::vector<std::optional<double>>;
 
+// Columns and rows as the streaming writers take them.
+struct Table {
+    std::vector<ColumnSpec> columns;
+    std::vector<Cells> rows;
+
+    std::size_t Index(const std::string& name) const {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].name == name) return i;
+        ADD_FAILURE() << "no column " << name;
+        return 0;
+    }
+    void Add(const ColumnSpec& column, const Cells& values) {
+        columns.push_back(column);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            rows[r].push_back(values[r]);
+    }
+};
+
 // Map coordinates of the size a national grid gives, a station outside the terrain (no dz),
 // a negative zero and numbers whose shortest text is in exponent form.
-StationTable Sample() {
-    const std::vector<TDanePunktu> stations = {{7, 5523456.789, 7498765.4321, 112.35, 1.2},
-                                               {12, 5523500.1, 7498800.9, -3.25, 0.1},
-                                               {1003, -1234.5, 1e22, -0.0, 1.5}};
-    return StandardTable(stations, {0.1, 1e-300, -0.000123}, {2.5, std::nullopt, -7.75},
-                         {1520, 0, 3}, 2.67, 5000, 150.5);
+const std::vector<TDanePunktu> kStations = {{7, 5523456.789, 7498765.4321, 112.35, 1.2},
+                                            {12, 5523500.1, 7498800.9, -3.25, 0.1},
+                                            {1003, -1234.5, 1e22, -0.0, 1.5}};
+const Cells kDz = {2.5, std::nullopt, -7.75};
+const std::vector<StationResult> kResults = {{0.1, 1520}, {1e-300, 0}, {-0.000123, 3}};
+constexpr double kDensity = 2.67, kRadius = 5000, kFlatRadius = 150.5;
+
+// The sample as the rows of the standard columns.
+Table Sample() {
+    Table t{StationColumns(), {}};
+    for (std::size_t k = 0; k < kStations.size(); ++k) {
+        const TDanePunktu& s = kStations[k];
+        t.rows.push_back({s.nr, s.x, s.y, s.z, s.st, kResults[k].correction, kDz[k],
+                          kResults[k].triangles, kDensity, kRadius, kFlatRadius});
+    }
+    return t;
+}
+
+// The sample's stations written as a run writes them.
+void WriteAsARun(const TempDir& dir, const std::string& csv, const std::string& gpkg) {
+    RunOutputs outputs({kStations, kDz, kDensity, kRadius, kFlatRadius, false, ""});
+    std::string why;
+    ASSERT_EQ(outputs.Open({dir.File("result.txt"), csv, gpkg, false}, false, "", why), 0);
+    for (std::size_t k = 0; k < kStations.size(); ++k)
+        outputs.Write(static_cast<int>(k), kResults[k]);
+    outputs.Close();
+}
+
+// Created, every row appended, closed.
+void StreamCsv(const std::string& path, const Table& t) {
+    const std::unique_ptr<TableStream> out = OpenCsvStream(path, t.columns, false);
+    for (const Cells& row : t.rows)
+        out->Append(row);
+    out->Close();
+}
+
+void StreamGpkg(const std::string& path, const Table& t, const std::string& wkt = "",
+                const char* x = "x", const char* y = "y") {
+    const std::unique_ptr<TableStream> out =
+        OpenGpkgStream(path, t.columns, t.Index(x), t.Index(y), wkt, false);
+    for (const Cells& row : t.rows)
+        out->Append(row);
+    out->Close();
 }
 
 std::vector<std::string> Split(const std::string& text, const std::string& sep) {
@@ -53,9 +107,10 @@ std::vector<std::string> Split(const std::string& text, const std::string& sep) 
 }
 
 // A one-column table.
-StationTable OneColumn(const std::string& name, bool integer, Cells values) {
-    StationTable t;
-    t.Add({name, integer, std::move(values)});
+Table OneColumn(const std::string& name, bool integer, const Cells& values) {
+    Table t{{{name, integer}}, {}};
+    for (const std::optional<double>& v : values)
+        t.rows.push_back({v});
     return t;
 }
 
@@ -68,8 +123,12 @@ std::string ErrorOf(const std::function<void()>& f) {
     return "";
 }
 
+std::size_t Entries(const TempDir& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()));
+}
+
 TEST(StationTableTest, StandardColumnsInOrderWithTypes) {
-    const StationTable t = Sample();
     const std::vector<std::pair<std::string, bool>> expected = {{"station", true},
                                                                 {"x", false},
                                                                 {"y", false},
@@ -81,54 +140,76 @@ TEST(StationTableTest, StandardColumnsInOrderWithTypes) {
                                                                 {"density_gcc", false},
                                                                 {"radius_m", false},
                                                                 {"flat_radius_m", false}};
-    ASSERT_EQ(t.Columns().size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(t.Columns()[i].name, expected[i].first);
-        EXPECT_EQ(t.Columns()[i].integer, expected[i].second) << expected[i].first;
+    const std::vector<std::string> outer = {"inner_mgal", "outer_mgal", "total_mgal",
+                                            "bullard_b_mgal", "outer_coverage"};
+    const std::vector<ColumnSpec> plain = StationColumns(), withOuter = StationColumns(true);
+    ASSERT_EQ(plain.size(), expected.size());
+    ASSERT_EQ(withOuter.size(), expected.size() + outer.size());
+    for (std::size_t i = 0; i < withOuter.size(); ++i) {
+        const bool standard = i < expected.size();
+        const std::string name = standard ? expected[i].first : outer[i - expected.size()];
+        EXPECT_EQ(withOuter[i].name, name);
+        EXPECT_EQ(withOuter[i].integer, standard && expected[i].second) << name;
+        if (standard) {
+            EXPECT_EQ(plain[i].name, name);
+            EXPECT_EQ(plain[i].integer, expected[i].second) << name;
+        }
     }
-    EXPECT_EQ(t.Rows(), 3u);
-    EXPECT_EQ(t.Find("station")->values, (Cells{7, 12, 1003}));
-    EXPECT_EQ(t.Find("y")->values, (Cells{7498765.4321, 7498800.9, 1e22}));
-    EXPECT_EQ(t.Find("dz_m")->values, (Cells{2.5, std::nullopt, -7.75}));
-    EXPECT_EQ(t.Find("triangles")->values, (Cells{1520, 0, 3}));
-    EXPECT_EQ(t.Find("flat_radius_m")->values, (Cells{150.5, 150.5, 150.5}));
-    EXPECT_EQ(t.Find("Station"), nullptr);
 }
 
-TEST(StationTableTest, StandardTableRefusesListsOfOtherLengths) {
-    const std::vector<TDanePunktu> two = {{1, 0, 0, 0, 0}, {2, 1, 1, 1, 1}};
-    EXPECT_THROW(StandardTable(two, {1.0}, {1.0, 2.0}, {1, 2}, 2.67, 1, 1), std::invalid_argument);
-    EXPECT_THROW(StandardTable(two, {1.0, 2.0}, {1.0}, {1, 2}, 2.67, 1, 1), std::invalid_argument);
-    EXPECT_THROW(StandardTable(two, {1.0, 2.0}, {1.0, 2.0}, {1}, 2.67, 1, 1),
-                 std::invalid_argument);
+// Rows of another length than the columns (a list shorter or longer than the others) are
+// refused, and nothing of them is written.
+TEST(StationTableTest, RowsOfAnotherLengthAreRefused) {
+    TempDir dir;
+    const std::vector<ColumnSpec> columns = StationColumns();
+    const Cells row = Sample().rows[0];
+    const Cells shorter(row.begin(), row.end() - 1);
+    Cells longer = row;
+    longer.push_back(1.0);
+    const std::string csv = dir.File("t.csv"), gpkg = dir.File("t.gpkg");
+    const std::unique_ptr<TableStream> streams[] = {OpenCsvStream(csv, columns, false),
+                                                    OpenGpkgStream(gpkg, columns, 1, 2, "", false)};
+    for (const auto& out : streams) {
+        EXPECT_THROW(out->Append(shorter), std::invalid_argument);
+        EXPECT_THROW(out->Append(longer), std::invalid_argument);
+        EXPECT_THROW(out->Append({}), std::invalid_argument);
+        EXPECT_EQ(out->Rows(), 0u);
+        out->Close();
+    }
+    EXPECT_EQ(Split(ReadBytes(csv), "\r\n").size(), 2u);  // the header alone
+    GDALAllRegister();
+    GDALDatasetUniquePtr ds(GDALDataset::Open(gpkg.c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->GetLayerByName(kGpkgLayer)->GetFeatureCount(), 0);
 }
 
-TEST(StationTableTest, AddRefusesBadColumns) {
+TEST(StationTableTest, OpeningRefusesBadColumnNames) {
     struct Case {
         const char* what;
-        TableColumn column;
+        ColumnSpec column;
     } cases[] = {
-        {"empty name", {"", false, {1, 2}}},
-        {"blank in the name", {"dz m", false, {1, 2}}},
-        {"comma in the name", {"a,b", false, {1, 2}}},
-        {"name taken, other case", {"X", false, {1, 2}}},
-        {"shorter column", {"short", false, {1}}},
-        {"longer column", {"long", true, {1, 2, 3}}},
+        {"empty name", {"", false}},
+        {"blank in the name", {"dz m", false}},
+        {"comma in the name", {"a,b", false}},
+        {"name taken, other case", {"X", false}},
+        {"name taken, same case", {"x", true}},
     };
+    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StationTable t;
-        t.Add({"x", false, {1, 2}});
-        EXPECT_THROW(t.Add(c.column), std::invalid_argument);
-        EXPECT_EQ(t.Columns().size(), 1u);
+        const std::vector<ColumnSpec> columns = {{"x", false}, {"y", false}, c.column};
+        EXPECT_THROW(OpenCsvStream(dir.File("t.csv"), columns, false), std::invalid_argument);
+        EXPECT_THROW(OpenGpkgStream(dir.File("t.gpkg"), columns, 0, 1, "", false),
+                     std::invalid_argument);
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
     }
 }
 
-// The whole file, byte for byte.
+// The whole file, byte for byte, as a run writes it.
 TEST(StationTableCsvTest, TextOfTheStandardTable) {
     TempDir dir;
     const std::string path = dir.File("stations.csv");
-    WriteCsv(path, Sample());
+    WriteAsARun(dir, path, "");
     EXPECT_EQ(ReadBytes(path),
               "station,x,y,z,st,correction_mgal,dz_m,triangles,density_gcc,radius_m,"
               "flat_radius_m\r\n"
@@ -163,27 +244,27 @@ TEST(StationTableCsvTest, ShortestTextOfEachValue) {
     const std::string path = dir.File("one.csv");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        WriteCsv(path, OneColumn("v", c.integer, {c.value}));
+        StreamCsv(path, OneColumn("v", c.integer, {c.value}));
         EXPECT_EQ(ReadBytes(path), std::string("v\r\n") + c.text + "\r\n");
     }
 }
 
 // Every number read back from the file is the double that was written.
 TEST(StationTableCsvTest, NumbersReadBackToTheSameDouble) {
-    StationTable t = Sample();
-    t.Add({"hard", false, {1.0 / 3, std::numeric_limits<double>::denorm_min(), 2.0 / 3 * 1e-200}});
+    Table t = Sample();
+    t.Add({"hard", false}, {1.0 / 3, std::numeric_limits<double>::denorm_min(), 2.0 / 3 * 1e-200});
     TempDir dir;
     const std::string path = dir.File("t.csv");
-    WriteCsv(path, t);
+    StreamCsv(path, t);
     std::vector<std::string> lines = Split(ReadBytes(path), "\r\n");
-    ASSERT_EQ(lines.size(), t.Rows() + 2);
+    ASSERT_EQ(lines.size(), t.rows.size() + 2);
     EXPECT_EQ(lines.back(), "");
-    for (std::size_t r = 0; r < t.Rows(); ++r) {
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
         const std::vector<std::string> fields = Split(lines[r + 1], ",");
-        ASSERT_EQ(fields.size(), t.Columns().size()) << lines[r + 1];
+        ASSERT_EQ(fields.size(), t.columns.size()) << lines[r + 1];
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            const std::optional<double>& v = t.Columns()[i].values[r];
-            SCOPED_TRACE(t.Columns()[i].name + " row " + std::to_string(r + 1));
+            const std::optional<double>& v = t.rows[r][i];
+            SCOPED_TRACE(t.columns[i].name + " row " + std::to_string(r + 1));
             if (!v) {
                 EXPECT_EQ(fields[i], "");
                 continue;
@@ -200,7 +281,7 @@ TEST(StationTableCsvTest, NumbersReadBackToTheSameDouble) {
 TEST(StationTableCsvTest, EmptyTableIsTheHeaderAlone) {
     TempDir dir;
     const std::string path = dir.File("empty.csv");
-    WriteCsv(path, StandardTable({}, {}, {}, {}, 2.67, 5000, 150));
+    StreamCsv(path, {StationColumns(), {}});
     EXPECT_EQ(ReadBytes(path),
               "station,x,y,z,st,correction_mgal,dz_m,triangles,density_gcc,radius_m,"
               "flat_radius_m\r\n");
@@ -209,41 +290,13 @@ TEST(StationTableCsvTest, EmptyTableIsTheHeaderAlone) {
 TEST(StationTableCsvTest, WriteFailureRaisesWithThePath) {
     TempDir dir;
     std::vector<std::string> paths = {dir.File("missing/stations.csv"), dir.Path().string()};
-    // Opens, then fails when the buffered text reaches the device.
+    // Opens, then fails when the first line reaches the device.
     if (fs::exists("/dev/full")) paths.push_back("/dev/full");
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        const std::string error = ErrorOf([&] { WriteCsv(path, Sample()); });
+        const std::string error = ErrorOf([&] { StreamCsv(path, Sample()); });
         EXPECT_NE(error.find(path), std::string::npos) << error;
-        EXPECT_THROW(WriteCsv(path, Sample()), std::runtime_error);
-    }
-}
-
-// Values no reader could take back are refused by both writers before a file is made.
-TEST(StationTableTest, WritersRefuseValuesTheyCannotWrite) {
-    struct Case {
-        const char* what;
-        bool integer;
-        double value;
-    } cases[] = {
-        {"nan", false, std::nan("")},
-        {"infinity", false, std::numeric_limits<double>::infinity()},
-        {"minus infinity", false, -std::numeric_limits<double>::infinity()},
-        {"fraction in an integer column", true, 2.5},
-        {"integer above 32 bits", true, 2147483648.0},
-        {"integer below 32 bits", true, -2147483649.0},
-        {"infinite integer", true, std::numeric_limits<double>::infinity()},
-    };
-    TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        StationTable t = Sample();
-        t.Add({"extra", c.integer, {1, c.value, std::nullopt}});
-        const std::string csv = dir.File("t.csv"), gpkg = dir.File("t.gpkg");
-        EXPECT_THROW(WriteCsv(csv, t), std::invalid_argument);
-        EXPECT_THROW(WriteGpkg(gpkg, t, "x", "y", "", true), std::invalid_argument);
-        EXPECT_FALSE(fs::exists(csv));
-        EXPECT_TRUE(fs::is_empty(dir.Path()));
+        EXPECT_THROW(StreamCsv(path, Sample()), std::runtime_error);
     }
 }
 
@@ -314,26 +367,28 @@ Layer ReadLayer(const std::string& path) {
 
 // The layer holds exactly the table: field names and types, cells (NULL where empty) and a
 // point at (x, y) per row, in row order.
-void ExpectLayerHolds(const Layer& layer, const StationTable& t) {
+void ExpectLayerHolds(const Layer& layer, const Table& t, const char* x = "x",
+                      const char* y = "y") {
     ASSERT_EQ(layer.error, "");
     EXPECT_EQ(wkbFlatten(layer.geometry), wkbPoint);
-    ASSERT_EQ(layer.fields.size(), t.Columns().size());
+    ASSERT_EQ(layer.fields.size(), t.columns.size());
     for (std::size_t i = 0; i < layer.fields.size(); ++i) {
-        EXPECT_EQ(layer.fields[i].first, t.Columns()[i].name);
-        EXPECT_EQ(layer.fields[i].second, t.Columns()[i].integer ? OFTInteger : OFTReal)
-            << t.Columns()[i].name;
+        EXPECT_EQ(layer.fields[i].first, t.columns[i].name);
+        EXPECT_EQ(layer.fields[i].second, t.columns[i].integer ? OFTInteger : OFTReal)
+            << t.columns[i].name;
     }
-    EXPECT_EQ(layer.featureCount, static_cast<GIntBig>(t.Rows()));
-    ASSERT_EQ(layer.rows.size(), t.Rows());
-    for (std::size_t r = 0; r < t.Rows(); ++r) {
-        for (std::size_t i = 0; i < t.Columns().size(); ++i) {
+    EXPECT_EQ(layer.featureCount, static_cast<GIntBig>(t.rows.size()));
+    ASSERT_EQ(layer.rows.size(), t.rows.size());
+    const std::size_t xi = t.Index(x), yi = t.Index(y);
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+        for (std::size_t i = 0; i < t.columns.size(); ++i) {
             // +0.0: a negative zero is written as zero.
-            const std::optional<double>& v = t.Columns()[i].values[r];
+            const std::optional<double>& v = t.rows[r][i];
             EXPECT_EQ(layer.rows[r][i], v ? std::optional<double>(*v + 0.0) : std::nullopt)
-                << t.Columns()[i].name << " row " << r + 1;
+                << t.columns[i].name << " row " << r + 1;
         }
-        EXPECT_EQ(layer.points[r].first, *t.Find("x")->values[r]) << "row " << r + 1;
-        EXPECT_EQ(layer.points[r].second, *t.Find("y")->values[r]) << "row " << r + 1;
+        EXPECT_EQ(layer.points[r].first, *t.rows[r][xi]) << "row " << r + 1;
+        EXPECT_EQ(layer.points[r].second, *t.rows[r][yi]) << "row " << r + 1;
     }
 }
 
@@ -349,10 +404,57 @@ std::string Epsg2180(const char* format) {
 }
 
 // The sample plus a later column with no value at all.
-StationTable SampleWithEmptyColumn() {
-    StationTable t = Sample();
-    t.Add({"outer_coverage", false, Cells(t.Rows())});
+Table SampleWithEmptyColumn() {
+    Table t = Sample();
+    t.Add({"outer_coverage", false}, Cells(t.rows.size()));
     return t;
+}
+
+// Values no reader could take back are refused by both writers, and nothing of their row
+// is written: the files hold the rows before it.
+TEST(StationTableTest, WritersRefuseValuesTheyCannotWrite) {
+    struct Case {
+        const char* what;
+        bool integer;
+        double value;
+    } cases[] = {
+        {"nan", false, std::nan("")},
+        {"infinity", false, std::numeric_limits<double>::infinity()},
+        {"minus infinity", false, -std::numeric_limits<double>::infinity()},
+        {"fraction in an integer column", true, 2.5},
+        {"integer above 32 bits", true, 2147483648.0},
+        {"integer below 32 bits", true, -2147483649.0},
+        {"infinite integer", true, std::numeric_limits<double>::infinity()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Table t = Sample();
+        t.Add({"extra", c.integer}, {1, c.value, std::nullopt});
+        Table before = t;
+        before.rows.resize(1);
+        const std::string csv = dir.File("t.csv"), gpkg = dir.File("t.gpkg");
+        const std::unique_ptr<TableStream> streams[] = {
+            OpenCsvStream(csv, t.columns, false),
+            OpenGpkgStream(gpkg, t.columns, t.Index("x"), t.Index("y"), "", false)};
+        for (const auto& out : streams) {
+            out->Append(t.rows[0]);
+            EXPECT_THROW(out->Append(t.rows[1]), std::invalid_argument);
+            EXPECT_EQ(out->Rows(), 1u);
+            out->Close();
+        }
+        StreamCsv(dir.File("before.csv"), before);
+        EXPECT_EQ(ReadBytes(csv), ReadBytes(dir.File("before.csv")));
+        ExpectLayerHolds(ReadLayer(gpkg), before);
+    }
+}
+
+// A run's GeoPackage holds the standard row of each station.
+TEST(StationTableGpkgTest, ARunWritesTheStandardRows) {
+    TempDir dir;
+    const std::string path = dir.File("stations.gpkg");
+    WriteAsARun(dir, "", path);
+    ExpectLayerHolds(ReadLayer(path), Sample());
 }
 
 TEST(StationTableGpkgTest, ReadsBackTheTableAndItsCoordinateSystem) {
@@ -365,12 +467,12 @@ TEST(StationTableGpkgTest, ReadsBackTheTableAndItsCoordinateSystem) {
         {"EPSG:2180 as WKT2", Epsg2180("FORMAT=WKT2_2018")},
     };
     TempDir dir;
-    const StationTable t = SampleWithEmptyColumn();
+    const Table t = SampleWithEmptyColumn();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.File("stations.gpkg");
         fs::remove(path);
-        WriteGpkg(path, t, "x", "y", c.wkt, false);
+        StreamGpkg(path, t, c.wkt);
         const Layer layer = ReadLayer(path);
         ExpectLayerHolds(layer, t);
         ASSERT_NE(layer.srs, nullptr);
@@ -388,78 +490,125 @@ TEST(StationTableGpkgTest, ReadsBackTheTableAndItsCoordinateSystem) {
             expected.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
             EXPECT_TRUE(layer.srs->IsSame(&expected));
         }
-        // Nothing left beside the file: the temporary one was renamed into place.
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+        // Nothing left beside the file once it is closed.
+        EXPECT_EQ(Entries(dir), 1u);
     }
 }
 
 TEST(StationTableGpkgTest, PointsTakeTheNamedColumns) {
     TempDir dir;
-    const StationTable t = Sample();
+    const Table t = Sample();
     const std::string path = dir.File("swapped.gpkg");
-    WriteGpkg(path, t, "y", "x", "", false);
-    const Layer layer = ReadLayer(path);
-    ASSERT_EQ(layer.error, "");
-    ASSERT_EQ(layer.points.size(), t.Rows());
-    for (std::size_t r = 0; r < t.Rows(); ++r) {
-        EXPECT_EQ(layer.points[r].first, *t.Find("y")->values[r]);
-        EXPECT_EQ(layer.points[r].second, *t.Find("x")->values[r]);
-    }
+    StreamGpkg(path, t, "", "y", "x");
+    ExpectLayerHolds(ReadLayer(path), t, "y", "x");
 }
 
 TEST(StationTableGpkgTest, RefusesColumnsItCannotPlace) {
     struct Case {
         const char* what;
-        const char* x;
-        const char* y;
+        std::size_t x, y;   // indices of the sample's columns
         const char* extra;  // a further column's name, or nullptr
+        bool atOpening;     // refused on opening, else on the first row it cannot place
     } cases[] = {
-        {"no such column", "east", "y", nullptr},
-        {"coordinate with an empty cell", "x", "dz_m", nullptr},
-        {"the key column's name", "x", "y", "FID"},
-        {"the geometry column's name", "x", "y", "geom"},
-    };
-    TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        StationTable t = Sample();
-        if (c.extra != nullptr) t.Add({c.extra, false, Cells(t.Rows(), 1.0)});
-        EXPECT_THROW(WriteGpkg(dir.File("t.gpkg"), t, c.x, c.y, "", false), std::invalid_argument);
-        EXPECT_TRUE(fs::is_empty(dir.Path()));
-    }
-}
-
-// An existing file, GeoPackage or not, stays as it was unless overwriting is asked for.
-TEST(StationTableGpkgTest, OverwritesOnlyWhenTold) {
-    const StationTable first = OneColumn("x", false, {1.5});
-    StationTable earlier = first;
-    earlier.Add({"y", false, {2.5}});
-    const StationTable later = SampleWithEmptyColumn();
-    struct Case {
-        const char* what;
-        std::function<void(const std::string&)> make;
-    } cases[] = {
-        {"an earlier GeoPackage",
-         [&](const std::string& p) { WriteGpkg(p, earlier, "x", "y", "", false); }},
-        {"a text file", [](const std::string& p) { std::ofstream(p) << "not a GeoPackage\n"; }},
-        {"an empty file", [](const std::string& p) { std::ofstream{p}; }},
+        {"no such column", 99, 2, nullptr, true},
+        {"coordinate with an empty cell", 1, 6, nullptr, false},  // dz_m
+        {"the key column's name", 1, 2, "FID", true},
+        {"the geometry column's name", 1, 2, "geom", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::string path = dir.File("out.gpkg");
+        Table t = Sample();
+        if (c.extra != nullptr) t.Add({c.extra, false}, Cells(t.rows.size(), 1.0));
+        const std::string path = dir.File("t.gpkg");
+        if (c.atOpening) {
+            EXPECT_THROW(OpenGpkgStream(path, t.columns, c.x, c.y, "", false),
+                         std::invalid_argument);
+            EXPECT_TRUE(fs::is_empty(dir.Path()));
+            continue;
+        }
+        const std::unique_ptr<TableStream> out =
+            OpenGpkgStream(path, t.columns, c.x, c.y, "", false);
+        out->Append(t.rows[0]);
+        EXPECT_THROW(out->Append(t.rows[1]), std::invalid_argument);
+        out->Close();
+        Table before = t;
+        before.rows.resize(1);
+        ExpectLayerHolds(ReadLayer(path), before, "x", "dz_m");
+    }
+}
+
+// An existing file is continued only when it holds the same columns; any other file is
+// refused, with its path, and stays as it was, unless it is to be replaced.
+TEST(StationTableTest, ContinuesOnlyAFileOfTheSameColumns) {
+    const Table later = SampleWithEmptyColumn();
+    Table first = later;
+    first.rows.resize(1);
+    Table earlier = OneColumn("x", false, {1.5});
+    earlier.Add({"y", false}, {2.5});
+    struct Case {
+        const char* what;
+        bool gpkg;
+        std::function<void(const std::string&)> make;
+        bool continued;  // the file is taken up, its rows kept
+    } cases[] = {
+        {"a GeoPackage of these columns", true, [&](const std::string& p) { StreamGpkg(p, first); },
+         true},
+        {"a GeoPackage of other columns", true,
+         [&](const std::string& p) { StreamGpkg(p, earlier); }, false},
+        {"a text file for the GeoPackage", true,
+         [](const std::string& p) { std::ofstream(p) << "not a GeoPackage\n"; }, false},
+        {"an empty file for the GeoPackage", true, [](const std::string& p) { std::ofstream{p}; },
+         false},
+        {"a CSV file of these columns", false, [&](const std::string& p) { StreamCsv(p, first); },
+         true},
+        {"a CSV file of other columns", false, [&](const std::string& p) { StreamCsv(p, earlier); },
+         false},
+    };
+    std::string laterCsv;
+    {
+        TempDir elsewhere;
+        StreamCsv(elsewhere.File("later.csv"), later);
+        laterCsv = ReadBytes(elsewhere.File("later.csv"));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.File(c.gpkg ? "out.gpkg" : "out.csv");
+        const auto open = [&](bool keep) {
+            return c.gpkg ? OpenGpkgStream(path, later.columns, 1, 2, "", keep)
+                          : OpenCsvStream(path, later.columns, keep);
+        };
+        const auto holdsLater = [&] {
+            if (c.gpkg) {
+                ExpectLayerHolds(ReadLayer(path), later);
+            } else {
+                EXPECT_EQ(ReadBytes(path), laterCsv);
+            }
+            EXPECT_EQ(Entries(dir), 1u);
+        };
         c.make(path);
         const std::string before = ReadBytes(path);
-        const std::string error = ErrorOf([&] { WriteGpkg(path, later, "x", "y", "", false); });
+        if (c.continued) {
+            const std::unique_ptr<TableStream> out = open(true);
+            ASSERT_EQ(out->Rows(), 1u);
+            for (std::size_t r = 1; r < later.rows.size(); ++r)
+                out->Append(later.rows[r]);
+            out->Close();
+            holdsLater();
+            continue;
+        }
+        const std::string error = ErrorOf([&] { open(true); });
         EXPECT_NE(error.find(path), std::string::npos) << error;
-        EXPECT_NE(error.find("exists"), std::string::npos) << error;
-        EXPECT_THROW(WriteGpkg(path, later, "x", "y", "", false), std::runtime_error);
+        EXPECT_THROW(open(true), std::runtime_error);
         EXPECT_EQ(ReadBytes(path), before);
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(Entries(dir), 1u);
 
-        WriteGpkg(path, later, "x", "y", "", true);
-        ExpectLayerHolds(ReadLayer(path), later);
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+        const std::unique_ptr<TableStream> out = open(false);
+        for (const Cells& row : later.rows)
+            out->Append(row);
+        out->Close();
+        holdsLater();
     }
 }
 
@@ -479,38 +628,35 @@ TEST(StationTableGpkgTest, FailuresRaiseWithPathAndReasonSilently) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::testing::internal::CaptureStderr();
-        const std::string error =
-            ErrorOf([&] { WriteGpkg(c.path, Sample(), "x", "y", c.wkt, true); });
+        const std::string error = ErrorOf([&] { StreamGpkg(c.path, Sample(), c.wkt); });
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(printed, "");
+        ASSERT_TRUE(fs::is_directory(dir.Path()));
         EXPECT_TRUE(fs::is_empty(dir.Path()));
     }
 }
 
-// A large survey reads back whole; the time shows whether the single transaction holds.
+// A large survey: every row reads back, and a run continuing the file finds them all.
 TEST(StationTableGpkgTest, HundredThousandStations) {
     constexpr int n = 100000;
-    std::vector<TDanePunktu> stations;
-    std::vector<double> corrections;
-    std::vector<std::optional<double>> dz;
-    std::vector<int> triangles;
+    Table t{StationColumns(), {}};
+    t.rows.reserve(n);
     for (int i = 0; i < n; ++i) {
-        stations.push_back(
-            {i + 1, 5500000 + 0.37 * i, 7400000 + 0.53 * (i % 977), 100.0 + i % 13, 1.2});
-        corrections.push_back(0.001 * (i % 1000));
-        dz.push_back(i % 10 == 0 ? std::nullopt : std::optional<double>(0.25 * (i % 7)));
-        triangles.push_back(i % 5000);
+        const std::optional<double> dz =
+            i % 10 == 0 ? std::nullopt : std::optional<double>(0.25 * (i % 7));
+        t.rows.push_back({i + 1.0, 5500000 + 0.37 * i, 7400000 + 0.53 * (i % 977), 100.0 + i % 13,
+                          1.2, 0.001 * (i % 1000), dz, double(i % 5000), 2.67, 5000, 150});
     }
-    const StationTable t = StandardTable(stations, corrections, dz, triangles, 2.67, 5000, 150);
     TempDir dir;
     const std::string path = dir.File("big.gpkg");
-    const auto start = std::chrono::steady_clock::now();
-    WriteGpkg(path, t, "x", "y", Epsg2180("FORMAT=WKT1"), false);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::cout << "100000 stations written in " << took.count() << " s\n";
+    StreamGpkg(path, t, Epsg2180("FORMAT=WKT1"));
     ExpectLayerHolds(ReadLayer(path), t);
+    const std::unique_ptr<TableStream> again =
+        OpenGpkgStream(path, t.columns, 1, 2, Epsg2180("FORMAT=WKT1"), true);
+    EXPECT_EQ(again->Rows(), static_cast<std::size_t>(n));
+    again->Close();
 }
 
 // Writes the sample file that ogrinfo_station_table.sh checks with ogrinfo; runs only when
@@ -522,14 +668,12 @@ TEST(StationTableChild, WriteSample) {
         GTEST_SKIP() << "started only by ogrinfo_station_table.sh";
     }
     const int n = std::atoi(rows);
-    std::vector<TDanePunktu> stations;
-    for (int i = 0; i < n; ++i)
-        stations.push_back({i + 1, 5523000.5 + i, 7498000.25 + 2 * i, 100.0 + i, 1.0});
-    std::vector<std::optional<double>> dz(stations.size(), 1.5);
-    if (n > 0) dz[0] = std::nullopt;
-    const StationTable t = StandardTable(stations, std::vector<double>(stations.size(), 0.125), dz,
-                                         std::vector<int>(stations.size(), 42), 2.67, 5000, 150);
-    WriteGpkg(path, t, "x", "y", Epsg2180("FORMAT=WKT1"), true);
+    Table t{StationColumns(), {}};
+    for (int i = 0; i < n; ++i) {
+        t.rows.push_back({i + 1.0, 5523000.5 + i, 7498000.25 + 2 * i, 100.0 + i, 1.0, 0.125,
+                          i == 0 ? std::nullopt : std::optional<double>(1.5), 42, 2.67, 5000, 150});
+    }
+    StreamGpkg(path, t, Epsg2180("FORMAT=WKT1"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -127,11 +128,12 @@ TEST(Kernel, TurnIsARotationIntoThePlane) {
         {"level below, clockwise", {0, 0, 40}, {0, 30, 0}, {-5, -5, -5}, false},
         {"level through the station", {-3, 4, 1}, {-2, -1, 5}, {0, 0, 0}, false},
         {"level above", {-3, 4, 1}, {-2, -1, 5}, {7, 7, 7}, false},
-        {"tilt so small the normal rounds to vertical",
+        // Still rotated: laid level it would be off by its tilt.
+        {"tilt so small the normal's vertical part rounds to 1",
          {0, 40, 0},
          {0, 0, 30},
          {-5, -5 + 4e-8, -5},
-         false},
+         true},
         {"vertical", {0, 10, 10}, {5, 5, 5}, {-5, -5, 3}, false},
         {"collinear", {0, 10, 20}, {0, 5, 10}, {-1, -2, -3}, false},
         {"repeated vertex", {1, 1, 7}, {2, 2, 3}, {-1, -1, 4}, false},
@@ -225,6 +227,12 @@ double ArcSin(double x) {
 
 double AIntegral(double a, double b, double alfa, double p, double dist) {
     const double u = a - alfa, v = b - alfa;
+    // Within 2^-26 of sin w = +-1 these steps keep little more than the rounding of sin w;
+    // the kernel takes its limit forms there, so there is nothing to compare.
+    constexpr double kNearOne = 1 - 0x1p-26;
+    if (std::abs(std::sin(u)) > kNearOne || std::abs(std::sin(v)) > kNearOne) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     const double A0 = -(dist * dist);
     const double B0 = 2 * (dist * dist);
     const double C0 = p * p;
@@ -284,34 +292,17 @@ double Integral(const Tmatrix2& x2, const Tmatrix2& y2, double dist) {
             if (alfa < a && alfa < b && pi05) alfa = alfa + kPi;
         }
     }
-    if (std::abs(b - a) < 1e-10 || std::abs(kPi - std::abs(b - a)) < 1e-10) return 0;
     return AIntegral(a, b, alfa, p, dist);
 }
 
 double Deltag(const Tmatrix3& xx, const Tmatrix3& yy, double ro, double cnz, double dist) {
     double dg = 0;
-    Tmatrix3 a, ci, cosi;
-    for (int k = 0; k < 3; ++k) {
-        const int k1 = (k + 1) % 3;
-        a[k] = std::sqrt(xx[k] * xx[k] + yy[k] * yy[k]);
-        ci[k] =
-            std::sqrt((xx[k] - xx[k1]) * (xx[k] - xx[k1]) + (yy[k] - yy[k1]) * (yy[k] - yy[k1]));
-    }
-    for (int k = 0; k < 3; ++k) {
-        const int k1 = (k + 1) % 3;
-        if (a[k1] == 0 || a[k] == 0) {
-            cosi[k] = 1;
-        } else {
-            cosi[k] = (a[k1] * a[k1] + a[k] * a[k] - ci[k] * ci[k]) / (2 * a[k1] * a[k]);
-        }
-    }
     for (int i = 0; i < 3; ++i) {
         const int i1 = (i + 1) % 3;
         const Tmatrix2 x2{xx[i], xx[i1]}, y2{yy[i], yy[i1]};
         const bool vertex = (std::abs(xx[i]) == 0 && std::abs(yy[i]) == 0) ||
                             (std::abs(xx[i1]) == 0 && std::abs(yy[i1]) == 0);
-        const double ind = std::abs(cosi[i]);
-        if (!vertex && ind < 1) dg = dg + Integral(x2, y2, dist);
+        if (!vertex) dg = dg + Integral(x2, y2, dist);
     }
     dg = std::abs(dg) * cnz;
     return dg * ro;
@@ -336,14 +327,10 @@ void Turn(Tmatrix3& xx, Tmatrix3& yy, Tmatrix3& zz, double& cnz, double& dist) {
     }
     const double cx = d * a / q, cy = d * b / q, cz = d * c / q;
     cnz = d != 0 ? cz * d / std::abs(d) : 0;
-    if (cz == 0 || std::abs(cz) == 1) return;
-    const double cteta = cz, steta = std::sqrt(1 - cz * cz);
-    const double cfi = cx / steta;
-    double sfi = 0;
-    if (cfi * cfi < 1) {
-        if (cy > 0) sfi = std::sqrt(1 - cfi * cfi);
-        if (cy < 0) sfi = -std::sqrt(1 - cfi * cfi);
-    }
+    if (cz == 0) return;
+    const double cteta = cz, steta = std::sqrt(cx * cx + cy * cy);
+    if (!(steta > 0)) return;
+    const double cfi = cx / steta, sfi = cy / steta;
     for (int k = 0; k < 3; ++k) {
         const double x = xx[k] * cfi * cteta + yy[k] * cteta * sfi - zz[k] * steta;
         const double y = -xx[k] * sfi + yy[k] * cfi;
@@ -455,7 +442,9 @@ TEST(Kernel, SameBitsAsThePlainStepsWhereverTheyAreFinite) {
             ++guarded;
         }
     }
-    EXPECT_GT(compared, 190000);
+    // Edges seen within 2^-26 of their line's pole take the limit forms and are not compared
+    // (about 6 % of this sample, which puts many stations beside edges).
+    EXPECT_GT(compared, 180000);
     // The sample must reach the edges the plain steps cannot handle.
     EXPECT_GT(guarded, 10);
 }
@@ -469,7 +458,10 @@ TEST(Kernel, EdgeRoutinesSameBitsAsThePlainSteps) {
         const double dist = rng.Below(4) == 0 ? 0.0 : rng.Uniform(0, s);
         double dgt = 0;
         detail::INTEGRAL(x2, y2, dgt, dist);
-        ASSERT_TRUE(SameBits(dgt, plain::Integral(x2, y2, dist))) << it;
+        const double plainDgt = plain::Integral(x2, y2, dist);
+        if (std::isfinite(plainDgt)) {
+            ASSERT_TRUE(SameBits(dgt, plainDgt)) << it;
+        }
 
         const double a = rng.Uniform(-2 * kPi, 2 * kPi), b = rng.Uniform(-2 * kPi, 2 * kPi);
         const double alfa = rng.Uniform(-kPi, 3 * kPi), p = rng.Uniform(-s, s);
@@ -520,7 +512,9 @@ TEST(Kernel, EdgeEndSeenAlongItsLine) {
             // The edge term is the integral of 1/r over the thin triangle between the
             // foot and the edge, which shrinks with p: at most p * (ln(2e5 / p) + 1).
             EXPECT_LE(std::abs(v), p * (std::log(2e5 / p) + 1)) << "p " << p;
-            EXPECT_LE(std::abs(v), std::abs(last) + 1e-15);
+            // It shrinks with p, down to the rounding of the arc terms, each about dist * pi/2.
+            EXPECT_LE(std::abs(v), std::abs(last) + 1e-15 + 8 * dist * 0x1p-53)
+                << "p " << p << " dist " << dist;
             last = v;
         }
     }

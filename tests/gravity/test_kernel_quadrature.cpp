@@ -484,5 +484,98 @@ TEST(KernelQuadrature, StationMovedOntoAnEdgeApproachesTheValueOnIt) {
     }
 }
 
+// Far triangles with the station moved off the plane that holds one edge and stands
+// perpendicular to the triangle, from 10 cm down to 1e-10 m on either side: the edge's line
+// then passes that close to the foot of the perpendicular while the edge itself lies
+// kilometres away and subtends a tiny angle. Such an edge still adds p ln(s2 / s1), which
+// for a 5.7 mm offset is 2.75 % of a far triangle's terrain correction; every distance must
+// agree with the quadrature to rounding, besides an edge dropped within 1e-5 m of the foot.
+TEST(KernelQuadrature, FarEdgeWhoseLineRunsNextToTheStation) {
+    struct Far {
+        const char* name;
+        std::array<Vec3, 3> v;  // map-like coordinates; the station starts at the origin
+    };
+    const Far triangles[] = {
+        {"7 km south, sloping",
+         {{{47, -7049.5, -626.58159889523574},
+           {147, -7049.5, -573.12102364773079},
+           {147, -7149.5, -577.3433049648753}}}},
+        {"20 km east, 30 m cells", {{{20000, 15, -300}, {20030, 15, -310}, {20000, 45, -290}}}},
+        {"2 km north-west, level, 400 m below",
+         {{{-1400, 1400, -400}, {-1450, 1480, -400}, {-1500, 1400, -400}}}},
+    };
+    const double offsets[] = {1e-1, 1e-2, 5.7e-3, 1e-3, 1e-4, 1e-5, 1e-6, 1e-8, 1e-10};
+    for (const Far& f : triangles) {
+        for (int e = 0; e < 3; ++e) {
+            const Vec3& P = f.v[e];
+            const Vec3& Q = f.v[(e + 1) % 3];
+            // The triangle's unit normal n and the in-plane unit normal m of the edge: the
+            // station moved by t m from the edge's line through the origin lies |t| off the
+            // plane through the edge perpendicular to the triangle.
+            const Vec3 a{Q.x - P.x, Q.y - P.y, Q.z - P.z};
+            const Vec3& R = f.v[(e + 2) % 3];
+            const Vec3 b{R.x - P.x, R.y - P.y, R.z - P.z};
+            Vec3 n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+            const double nn = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            n = {n.x / nn, n.y / nn, n.z / nn};
+            Vec3 m{n.y * a.z - n.z * a.y, n.z * a.x - n.x * a.z, n.x * a.y - n.y * a.x};
+            const double mm = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+            m = {m.x / mm, m.y / mm, m.z / mm};
+            // The station's start: the origin moved within the edge's perpendicular plane
+            // onto it, then off it by t.
+            const double off = -(P.x * m.x + P.y * m.y + P.z * m.z);
+            for (const double t : offsets) {
+                for (const double side : {1.0, -1.0}) {
+                    const double shift = -off + side * t;  // station = shift * m
+                    std::array<Vec3, 3> v;
+                    for (int k = 0; k < 3; ++k)
+                        v[k] = {f.v[k].x - shift * m.x, f.v[k].y - shift * m.y,
+                                f.v[k].z - shift * m.z};
+                    SCOPED_TRACE(std::string(f.name) + ", edge " + std::to_string(e) + ", offset " +
+                                 std::to_string(side * t));
+                    const double k = std::abs(KernelValue(v));
+                    const double q = QuadratureReference(v, 1e-13);
+                    // Beyond an edge dropped within 1e-5 m of the foot, only ordinary
+                    // rounding: 1e-9 m is 2e-11 mGal, far below the 1e-6 m and more that a
+                    // far triangle's terrain correction is made of.
+                    EXPECT_NEAR(k, q, 1e-11 * q + KnownErrorBound(v).skipped + 1e-9);
+                }
+            }
+        }
+    }
+}
+
+// Triangles tilted from level by 1e-2 down to 1e-14 radians, near the station and far from
+// it: the tilt's sine from the normal's horizontal part keeps its digits where sqrt(1 - cz^2)
+// keeps only the rounding of cz (a plain of float-rounded heights came out 0.08 % wrong).
+TEST(KernelQuadrature, NearlyLevelTriangles) {
+    struct Place {
+        const char* name;
+        std::array<Vec3, 3> v;  // level, 40 m below the station
+    };
+    const Place places[] = {
+        {"under the station", {{{-30, -20, -40}, {50, -10, -40}, {0, 45, -40}}}},
+        {"beside it", {{{60, 10, -40}, {95, 15, -40}, {70, 50, -40}}}},
+        {"2 km away", {{{2000, 300, -40}, {2030, 300, -40}, {2000, 330, -40}}}},
+    };
+    for (const Place& p : places) {
+        for (int e = 2; e <= 14; e += 2) {
+            const double tilt = std::pow(10.0, -e);
+            for (const double azimuth : {0.0, 0.7, 2.0}) {
+                // Tilted about a line through the first corner, at the given azimuth.
+                const double ux = std::cos(azimuth), uy = std::sin(azimuth);
+                std::array<Vec3, 3> v = p.v;
+                for (Vec3& q : v)
+                    q.z += tilt * ((q.x - v[0].x) * ux + (q.y - v[0].y) * uy);
+                SCOPED_TRACE(std::string(p.name) + ", tilt 1e-" + std::to_string(e) + ", azimuth " +
+                             std::to_string(azimuth));
+                const double k = std::abs(KernelValue(v));
+                const double q = QuadratureReference(v, 1e-13);
+                EXPECT_NEAR(k, q, 1e-11 * q + KnownErrorBound(v).Total());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrum

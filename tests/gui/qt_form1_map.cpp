@@ -50,7 +50,7 @@ class TestForm1Map : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
-        QCOMPARE(form.Run().Corrections.size(), std::size_t(3));
+        QCOMPARE(form.Run().Report.Corrections.size(), std::size_t(3));
         QVERIFY(form.MapAction->isEnabled());
 
         QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
@@ -62,7 +62,7 @@ class TestForm1Map : public QObject {
         const auto& data = map->View->Map()->Data();
         QCOMPARE(data.stations.size(), std::size_t(3));
         QCOMPARE(data.stations[1].nr, 12);
-        QCOMPARE(data.corrections, form.Run().Corrections);
+        QCOMPARE(data.corrections, form.Run().Report.Corrections);
         QCOMPARE(data.radius, 50.0);
         QCOMPARE(data.terrain.size(), std::size_t(form.ListaPunktowTeren.Count()));
         QCOMPARE(data.triangles.size(), std::size_t(form.ListaTrojkatow.Count()));
@@ -84,15 +84,15 @@ class TestForm1Map : public QObject {
         form.MapAction->trigger();
         QPointer<kestrum::MapWindow> map = form.OpenMap();
         QVERIFY(map);
-        const std::vector<double> first = form.Run().Corrections;
+        const std::vector<double> first = form.Run().Report.Corrections;
 
         // A second run with a smaller radius: the open map shows its corrections.
         form.EditPromien->setText(QStringLiteral("30"));
         form.BitBtnOK->click();
         QCOMPARE(form.OpenMap(), map.data());
         QCOMPARE(map->View->Map()->Data().radius, 30.0);
-        QCOMPARE(map->View->Map()->Data().corrections, form.Run().Corrections);
-        QVERIFY(form.Run().Corrections != first);
+        QCOMPARE(map->View->Map()->Data().corrections, form.Run().Report.Corrections);
+        QVERIFY(form.Run().Report.Corrections != first);
 
         // A run that stops before any station leaves nothing to map: the map closes.
         form.EditPlikPunkty->setText(QStringLiteral("brak"));

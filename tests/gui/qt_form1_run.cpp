@@ -353,7 +353,7 @@ class TestForm1Run : public QObject {
         QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
         QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(texts::Finished));
         QCOMPARE(form.PostepObliczen->value(), 100);
-        QVERIFY2(form.PostepObliczen->text().contains("bez trójkątów w promieniu: 2 z 3"),
+        QVERIFY2(form.PostepObliczen->text().contains("2 stacje z 3 bez trójkątów w promieniu"),
                  qPrintable(form.PostepObliczen->text()));
         QVERIFY2(form.PostepObliczen->toolTip().endsWith(": 77, 78"),
                  qPrintable(form.PostepObliczen->toolTip()));

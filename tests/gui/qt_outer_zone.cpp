@@ -5,11 +5,15 @@
 #include <QLocale>
 #include <QTest>
 
+#include <cmath>
+#include <string>
+
 #include "common/TestRasters.h"
 #include "common/WindowSurvey.h"
 #include "gui/FakeDialogs.h"
 #include "gui/Form1.h"
 #include "gui/OuterZoneDialog.h"
+#include "outer/OuterZone.h"
 
 using kestrum::OuterZoneDialog;
 using kestrum::TForm1;
@@ -63,7 +67,7 @@ class TestOuterZone : public QObject {
         QVERIFY(!form.KoniecObliczen->isHidden());
         QCOMPARE(form.KoniecObliczen->text(), QStringLiteral("Strefa zewnętrzna do 1.5 km"));
 
-        // The run takes it: its lines are larger by the outer zone than without it.
+        // The run takes it (its lines are compared with the next run's below).
         dialogs.onModal = nullptr;
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY2(dialogs.messages.size() == 1, "no message from the run");
@@ -83,7 +87,34 @@ class TestOuterZone : public QObject {
         dialogs.onModal = nullptr;
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(!form.Run().HasOuterZone());
-        QVERIFY(p.Read("Kestrum_Wynik.txt") != with);
+        // Line by line the first run is larger by each station's outer zone, as the zone
+        // computes it with the dialog's settings (both corrections rounded to 1e-6 mGal).
+        const QList<QByteArray> withLines = with.trimmed().split('\n');
+        const QList<QByteArray> withoutLines = p.Read("Kestrum_Wynik.txt").trimmed().split('\n');
+        const kestrum::TDanePunktu stations[] = {{11, 1012.5, 2012.5, 101.0, 1.2},
+                                                 {12, 1025.0, 2031.0, 108.0, 1.0},
+                                                 {13, 1040.5, 2020.0, 118.5, 1.5}};
+        QCOMPARE(withLines.size(), qsizetype(3));
+        QCOMPARE(withoutLines.size(), qsizetype(3));
+        kestrum::RegionalDem region;
+        QVERIFY(region.Open(dem));
+        kestrum::OuterZoneSettings zone;
+        zone.innerRadius = std::stod(in.radius);
+        zone.outerRadius = 1500;
+        zone.curvature = false;
+        zone.tolerance = 0.0005;
+        for (int n = 0; n < 3; ++n) {
+            const double outer =
+                kestrum::ComputeOuterZone(region, stations[n], std::stod(in.density), zone).mgal;
+            const double larger = withLines[n].trimmed().split('\t').last().toDouble() -
+                                  withoutLines[n].trimmed().split('\t').last().toDouble();
+            QVERIFY2(outer > 0.01, qPrintable(QString::number(outer)));
+            QVERIFY2(std::fabs(larger - outer) <= 1e-6,
+                     qPrintable(QString("station %1: larger by %2, outer zone %3")
+                                    .arg(stations[n].nr)
+                                    .arg(larger, 0, 'g', 10)
+                                    .arg(outer, 0, 'g', 10)));
+        }
 
         // Cancelled: nothing changes.
         dialogs.onModal = [](QDialog& d) {

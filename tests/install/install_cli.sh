@@ -22,7 +22,11 @@ fail() {
 expected=(bin/kestrum-cli share/man/man1/kestrum-cli.1.gz
           share/doc/kestrum/examples/small/stations.txt
           share/doc/kestrum/examples/small/terrain_grid.off
-          share/doc/kestrum/examples/small/terrain.txt)
+          share/doc/kestrum/examples/small/terrain.txt
+          share/qgis/python/plugins/kestrum/metadata.txt
+          share/qgis/python/plugins/kestrum/__init__.py
+          share/qgis/python/plugins/kestrum/algorithm.py
+          share/qgis/python/plugins/kestrum/icon.svg)
 if [[ $kind == gui ]]; then
     expected+=(bin/kestrum share/man/man1/kestrum.1.gz share/applications/kestrum.desktop)
     for size in 16 24 32 48 64 128 256; do

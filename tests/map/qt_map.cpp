@@ -829,12 +829,12 @@ class TestMap : public QObject {
         run.ListaTrojkatow.Add({0, 1, 3});  // a corner that does not exist
         run.ListaPunktow.Add({11, 2, 2, 1, 1.5});
         run.ListaPunktow.Add({12, 5, 3, 1, 1.5});
-        run.Corrections = {0.125};  // the run stopped after the first station
+        run.Report.Corrections = {0.125};  // the run stopped after the first station
         run.Promien = 75;
-        run.StationsWithoutTriangles = {1, 2, -1};           // indices past the list are dropped
-        run.HeightDifferences = {std::nullopt, -1.75, 3.0};  // the last for no station
+        run.Report.StationsWithoutTriangles = {1, 2, -1};  // indices past the list are dropped
+        run.Report.HeightDifferences = {std::nullopt, -1.75, 3.0};  // the last for no station
         run.HeightTolerance = 0.5;
-        run.StationsOffTheTerrain = {1, 2, -1};
+        run.Report.StationsOffTheTerrain = {1, 2, -1};
         const MapData d = kestrum::MapDataOf(run, QStringLiteral("Pomiary"));
         QCOMPARE(d.terrain.size(), std::size_t(3));
         QCOMPARE(d.triangles.size(), std::size_t(1));
@@ -847,8 +847,8 @@ class TestMap : public QObject {
         QCOMPARE(d.heightDifferences, (std::vector<std::optional<double>>{std::nullopt, -1.75}));
         QCOMPARE(d.heightTolerance, 0.5);
         QCOMPARE(d.offTerrainHeight, (std::vector<bool>{false, true}));
-        run.StationsWithoutTriangles.clear();
-        run.StationsOffTheTerrain.clear();
+        run.Report.StationsWithoutTriangles.clear();
+        run.Report.StationsOffTheTerrain.clear();
         QVERIFY(kestrum::MapDataOf(run).withoutTriangles.empty());
         QVERIFY(kestrum::MapDataOf(run).offTerrainHeight.empty());
         // Copies: the run may go on without changing the map.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -297,6 +298,42 @@ struct Station {
     double x, y;
 };
 
+// Area of the disc of radius r about the origin within x0..x1, y0..y1: between the cuts where
+// the circle meets the rectangle's sides, the chord from bottom to top is a side or the
+// circle, each with an exact integral.
+double DiscInRectangle(double r, double x0, double x1, double y0, double y1) {
+    const double lo = std::max(x0, -r), hi = std::min(x1, r);
+    if (!(lo < hi)) return 0;
+    const auto half = [r](double x) { return std::sqrt(std::max(0.0, r * r - x * x)); };
+    const auto integral = [&](double x) {  // of half(x) dx
+        return 0.5 * (x * half(x) + r * r * std::asin(std::clamp(x / r, -1.0, 1.0)));
+    };
+    std::vector<double> cuts{lo, hi};
+    for (double y : {y0, y1})
+        if (std::fabs(y) < r)
+            for (double x : {-half(y), half(y)})
+                if (x > lo && x < hi) cuts.push_back(x);
+    std::sort(cuts.begin(), cuts.end());
+    double area = 0;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const double a = cuts[k], b = cuts[k + 1], m = (a + b) / 2;
+        if (std::min(y1, half(m)) <= std::max(y0, -half(m))) continue;
+        const double top = half(m) < y1 ? integral(b) - integral(a) : y1 * (b - a);
+        const double bottom = -half(m) > y0 ? integral(a) - integral(b) : y0 * (b - a);
+        area += top - bottom;
+    }
+    return area;
+}
+
+// The share of the annulus about (x, y) that the grid's triangles cover: the rectangle of its
+// cell centres (a grid without nodata).
+double CoveredShare(const Grid& g, double x, double y, double rin, double rout) {
+    const double x0 = g.gt[0] + g.gt[1] / 2 - x, x1 = g.gt[0] + (g.columns - 0.5) * g.gt[1] - x;
+    const double y1 = g.gt[3] + g.gt[5] / 2 - y, y0 = g.gt[3] + (g.rows - 0.5) * g.gt[5] - y;
+    return (DiscInRectangle(rout, x0, x1, y0, y1) - DiscInRectangle(rin, x0, x1, y0, y1)) /
+           (kPi * (rout * rout - rin * rin));
+}
+
 void ExpectWithinTolerance(const RegionalDem& dem, const Grid& g, const std::vector<Station>& where,
                            OuterZoneSettings s, double rho, bool fewer = true) {
     for (const Station& w : where) {
@@ -311,13 +348,17 @@ void ExpectWithinTolerance(const RegionalDem& dem, const Grid& g, const std::vec
         const OuterZoneResult fast = ComputeOuterZone(dem, st, rho, s);
         std::printf(
             "station (%.0f, %.0f): every triangle %.9f mGal (%lld), hierarchy %.9f (%lld "
-            "elements), |diff| %.2e, bound %.2e, coverage %.4f\n",
+            "elements), |diff| %.2e, bound %.2e, coverage %.6f (geometry %.6f)\n",
             w.x, w.y, ref.mgal, ref.elements, fast.mgal, fast.elements,
-            std::fabs(fast.mgal - ref.mgal), fast.errorBound, fast.coverage);
+            std::fabs(fast.mgal - ref.mgal), fast.errorBound, fast.coverage,
+            CoveredShare(g, w.x, w.y, s.innerRadius, s.outerRadius));
         EXPECT_LE(std::fabs(fast.mgal - ref.mgal), s.tolerance);
         EXPECT_LE(std::fabs(fast.mgal - ref.mgal), fast.errorBound + 1e-9);
         EXPECT_LE(fast.errorBound, s.tolerance);
-        EXPECT_EQ(fast.coverage, fast.coverage);
+        // Against the geometry: the zone's polygons are within 1e-5 of its circles' radii,
+        // so their areas within 2e-5 of the circles'.
+        const double share = CoveredShare(g, w.x, w.y, s.innerRadius, s.outerRadius);
+        EXPECT_NEAR(ref.coverage, share, 5e-5);
         EXPECT_NEAR(fast.coverage, ref.coverage, 1e-9);
         // The hierarchy does its work: far fewer elements than triangles.
         if (fewer) {

@@ -1,0 +1,241 @@
+#include "data/GdalBand.h"
+
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <ogr_srs_api.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "data/TextCursor.h"
+
+namespace kestrum {
+
+namespace {
+
+// Every raster driver but XYZ, which would take our own text point files as grids.
+const char* const* RasterDrivers() {
+    static std::vector<std::string> names;
+    static std::vector<const char*> list;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GDALAllRegister();
+        for (int k = 0; k < GDALGetDriverCount(); ++k) {
+            GDALDriverH d = GDALGetDriver(k);
+            const char* raster = GDALGetMetadataItem(d, GDAL_DCAP_RASTER, nullptr);
+            const std::string name = GDALGetDriverShortName(d);
+            if (raster != nullptr && std::strcmp(raster, "YES") == 0 && name != "XYZ")
+                names.push_back(name);
+        }
+        for (const std::string& n : names)
+            list.push_back(n.c_str());
+        list.push_back(nullptr);
+    });
+    return list.data();
+}
+
+GDALDatasetH OpenRaster(const std::string& path) {
+    return GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, RasterDrivers(), nullptr,
+                      nullptr);
+}
+
+bool AllFinite(std::span<const double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+}  // namespace
+
+QuietGdal::QuietGdal() {
+    CPLPushErrorHandlerEx(&QuietGdal::Handler, this);
+    CPLErrorReset();
+}
+
+QuietGdal::~QuietGdal() {
+    CPLErrorReset();
+    CPLPopErrorHandler();
+}
+
+void CPL_STDCALL QuietGdal::Handler(CPLErr level, CPLErrorNum, const char* msg) {
+    auto* self = static_cast<QuietGdal*>(CPLGetErrorHandlerUserData());
+    if (self == nullptr || level < CE_Failure || msg == nullptr) return;
+    if (!self->messages_.empty()) self->messages_ += "; ";
+    self->messages_ += msg;
+}
+
+bool RefuseFile(ReadError* err, const std::string& path, std::string reason) {
+    FillReadError(err, 0, path, std::move(reason));
+    return false;
+}
+
+bool ReadCells(GDALRasterBandH band, int col, int row, int w, int h, double* out,
+               std::size_t stride) {
+    QuietGdal quiet;
+    return GDALRasterIOEx(band, GF_Read, col, row, w, h, out, w, h, GDT_Float64, sizeof(double),
+                          static_cast<GSpacing>(stride * sizeof(double)), nullptr) == CE_None;
+}
+
+GdalBand::~GdalBand() {
+    Close();
+}
+
+GdalBand::GdalBand(GdalBand&& other) noexcept {
+    *this = std::move(other);
+}
+
+GdalBand& GdalBand::operator=(GdalBand&& other) noexcept {
+    if (this != &other) {
+        Close();
+        ds_ = std::exchange(other.ds_, nullptr);
+        band_ = std::exchange(other.band_, nullptr);
+        path_ = std::move(other.path_);
+        number_ = other.number_;
+        columns_ = other.columns_;
+        rows_ = other.rows_;
+        blockRows_ = other.blockRows_;
+        gt_ = other.gt_;
+        det_ = other.det_;
+        inverse_ = other.inverse_;
+        wkt_ = std::move(other.wkt_);
+        vertices_ = other.vertices_;
+    }
+    return *this;
+}
+
+bool GdalBand::Opens(const std::string& path) {
+    RasterDrivers();
+    QuietGdal quiet;
+    GDALDatasetH ds = OpenRaster(path);
+    if (ds == nullptr) return false;
+    GDALClose(ds);
+    return true;
+}
+
+void GdalBand::Close() {
+    if (ds_ != nullptr) {
+        QuietGdal quiet;
+        GDALClose(ds_);
+    }
+    ds_ = nullptr;
+    band_ = nullptr;
+    path_.clear();
+    number_ = columns_ = rows_ = 0;
+    blockRows_ = 1;
+    gt_ = {};
+    det_ = 1;
+    inverse_ = {};
+    wkt_.clear();
+    vertices_ = VertexTest{};
+}
+
+bool GdalBand::Open(const std::string& path, int band, ReadError* err) {
+    Close();
+    if (Check(path, band, err)) return true;
+    Close();
+    return false;
+}
+
+bool GdalBand::Check(const std::string& path, int band, ReadError* err) {
+    RasterDrivers();
+    QuietGdal quiet;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return RefuseFile(err, path, "to folder, nie plik");
+    VSIStatBufL st;
+    if (VSIStatL(path.c_str(), &st) != 0) {
+        return RefuseFile(err, path, "nie można otworzyć pliku (nie istnieje albo brak dostępu)");
+    }
+    path_ = path;
+    ds_ = OpenRaster(path);
+    if (ds_ == nullptr) return RefuseFile(err, path, "to nie jest plik rastrowy");
+    if (OGRSpatialReferenceH srs = GDALGetSpatialRef(ds_)) {
+        if (OSRIsGeographic(srs)) {
+            return RefuseFile(err, path,
+                              "raster jest w układzie geograficznym (współrzędne w stopniach); "
+                              "potrzebny jest układ prostokątny w metrach");
+        }
+        if (OSRIsGeocentric(srs)) {
+            return RefuseFile(err, path,
+                              "raster jest w układzie geocentrycznym; potrzebny jest układ "
+                              "prostokątny w metrach");
+        }
+        if (!OSRIsProjected(srs) && !OSRIsLocal(srs)) {
+            return RefuseFile(
+                err, path,
+                "układ współrzędnych rastra nie jest układem prostokątnym na płaszczyźnie");
+        }
+        char* unit = nullptr;
+        if (OSRGetLinearUnits(srs, &unit) != 1.0) {
+            return RefuseFile(err, path,
+                              "jednostką długości w układzie współrzędnych rastra jest „" +
+                                  ShownText(unit != nullptr ? unit : "?") + "”, a nie metr");
+        }
+        if (const char* wkt = GDALGetProjectionRef(ds_)) wkt_ = wkt;
+    }
+
+    std::array<double, 6>& gt = gt_;
+    if (GDALGetGeoTransform(ds_, gt.data()) != CE_None) {
+        return RefuseFile(err, path,
+                          "raster nie ma georeferencji (brak transformacji współrzędnych)");
+    }
+    const double det = det_ = gt[1] * gt[5] - gt[2] * gt[4];
+    inverse_ = {gt[5] / det, -gt[2] / det, -gt[4] / det, gt[1] / det};
+    if (det == 0 || !std::isfinite(det) || !AllFinite(gt) || !AllFinite(inverse_)) {
+        return RefuseFile(err, path,
+                          "transformacja współrzędnych rastra jest zdegenerowana (wyznacznik równy "
+                          "zero lub nieokreślony)");
+    }
+
+    const int count = GDALGetRasterCount(ds_);
+    if (count < 1) return RefuseFile(err, path, "raster nie ma żadnego kanału");
+    if (band == 0 && count > 1) {
+        return RefuseFile(err, path,
+                          "raster ma więcej niż jeden kanał (kanałów: " + std::to_string(count) +
+                              "); trzeba wybrać numer kanału z wysokościami");
+    }
+    if (band < 0 || band > count) {
+        return RefuseFile(err, path,
+                          "raster nie ma kanału nr " + std::to_string(band) +
+                              " (kanałów: " + std::to_string(count) + ")");
+    }
+    number_ = band == 0 ? 1 : band;
+    band_ = GDALGetRasterBand(ds_, number_);
+    const GDALDataType type = GDALGetRasterDataType(band_);
+    if (GDALDataTypeIsComplex(type)) {
+        return RefuseFile(err, path, "kanał rastra ma wartości zespolone, a nie wysokości");
+    }
+    columns_ = GDALGetRasterXSize(ds_);
+    rows_ = GDALGetRasterYSize(ds_);
+    if (columns_ < 1 || rows_ < 1) return RefuseFile(err, path, "raster nie ma żadnej komórki");
+
+    int has = 0;
+    double nodata = 0;
+    if (type == GDT_Int64) {
+        nodata = static_cast<double>(GDALGetRasterNoDataValueAsInt64(band_, &has));
+    } else if (type == GDT_UInt64) {
+        nodata = static_cast<double>(GDALGetRasterNoDataValueAsUInt64(band_, &has));
+    } else {
+        nodata = GDALGetRasterNoDataValue(band_, &has);
+    }
+    if (has) vertices_.nodata = nodata;
+    vertices_.float32 = type == GDT_Float32;
+    int blockColumns = 0;
+    GDALGetBlockSize(band_, &blockColumns, &blockRows_);
+    blockRows_ = std::max(blockRows_, 1);
+    return true;
+}
+
+bool GdalBand::Read(int col, int row, int w, int h, double* out, std::size_t stride,
+                    ReadError* err) const {
+    if (ReadCells(band_, col, row, w, h, out, stride)) return true;
+    return RefuseFile(err, path_,
+                      "błąd odczytu danych rastra (wiersze " + std::to_string(row) + "–" +
+                          std::to_string(row + h - 1) + ", kolumny " + std::to_string(col) + "–" +
+                          std::to_string(col + w - 1) + ")");
+}
+
+}  // namespace kestrum

@@ -1,0 +1,51 @@
+// What a run keeps of its stations beside its files: the corrections, the triangles summed,
+// the stations the warnings name and what the run spent its time on. The warnings, the map
+// and the statistics after a run read it, whichever front end wrote the stations.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/StationResult.h"
+
+namespace kestrum {
+
+// What the last run spent its time on, for the batch command's --stats.
+struct RunStats {
+    double reading = 0;        // reading the stations and the terrain, seconds
+    double densifying = 0;     // densification
+    double triangulating = 0;  // mesher
+    double correction = 0;     // station loop, result file included
+    long long prisms = 0;      // prisms evaluated (two per triangle used)
+    int threads = 1;           // threads of the station loop
+    bool reused = false;       // the terrain of the run before was used again
+};
+
+struct RunReport {
+    // The corrections written, one per station line, in mGal.
+    std::vector<double> Corrections;
+    // Per station: the triangles summed.
+    std::vector<int> TrianglesSummed;
+    // Stations (0-based, ascending) that had no triangle within the reading radius: their
+    // correction is 0 because nothing was summed, not because the terrain is flat.
+    std::vector<int> StationsWithoutTriangles;
+    // Per station: its ground height z less the terrain's height at its x, y (before any
+    // station was merged into the terrain); none where there is no terrain.
+    std::vector<std::optional<double>> HeightDifferences;
+    // Stations (0-based, ascending) whose height differs from the terrain's by more than
+    // the engine's tolerance.
+    std::vector<int> StationsOffTheTerrain;
+    // With an outer zone: the share of it that the regional terrain covers, per station,
+    // and the stations (0-based, ascending) whose zone it does not cover whole.
+    std::vector<double> OuterCoverage;
+    std::vector<int> StationsPartlyCovered;
+    RunStats Stats;
+
+    // Before the first station written: the stations before first were kept from an
+    // earlier run, and keep the correction their line shows.
+    void Begin(int first);
+    // Station n, written after every station before it.
+    void Record(int n, const StationResult& r);
+};
+
+}  // namespace kestrum
