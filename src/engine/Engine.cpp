@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +25,7 @@
 #include "data/Readers.h"
 #include "data/TextNumbers.h"
 #include "engine/GridMerge.h"
+#include "engine/InnerFootprint.h"
 #include "engine/ResultFile.h"
 #include "engine/StationLoop.h"
 #include "engine/StationPool.h"
@@ -587,6 +589,8 @@ void Engine::LayOutTerrain(RunHost& host) {
         terrainArrays_ =
             std::make_unique<const TerrainArrays>(CopyTerrain(ListaPunktowTeren, ListaTrojkatow));
         index_ = std::make_unique<const TriangleIndex>(*terrainArrays_, Promien);
+        neighbours_.clear();
+        if (outer_) neighbours_ = TriangleNeighbours(*terrainArrays_);
         stations_ = ToVector(ListaPunktow);
         CheckHeights(*terrainArrays_);
     });
@@ -596,16 +600,28 @@ void Engine::LayOutTerrain(RunHost& host) {
 StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
     StationResult r;
     const TDanePunktu& s = stations_[static_cast<std::size_t>(n)];
-    if (PlainLoop || !index_->Usable()) {
+    const bool indexed = index_->Usable();
+    if (PlainLoop || !indexed) {
         long long used = 0;
         r.correction = StationCorrection(s, *terrainArrays_, Promien, Density, &used, earthRadius_);
         r.triangles = static_cast<int>(used);
+        if (indexed && outer_) index_->Used(s.x, s.y, scratch);
     } else {
         r.correction = index_->Correction(s, Density, scratch, earthRadius_);
         r.triangles = static_cast<int>(scratch.size());
     }
+    constexpr double kPi = 3.14159265358979323846;
+    r.innerCoverage = indexed
+                          ? std::min(1.0, index_->CoveredArea(s.x, s.y) / (kPi * Promien * Promien))
+                          : std::numeric_limits<double>::quiet_NaN();
     if (outer_) {
-        const OuterZoneResult zone = ComputeOuterZone(*regional_, s, Density, *outer_);
+        // The outer zone counts everything the station's triangles leave: the band at the
+        // reading circle, holes and ground beyond the terrain's edge. Without an index the
+        // triangles are not known, and the zone stops at the reading circle.
+        std::optional<InnerFootprint> footprint;
+        if (indexed) footprint = FootprintOf(*terrainArrays_, neighbours_, scratch);
+        const OuterZoneResult zone =
+            ComputeOuterZone(*regional_, s, Density, *outer_, footprint ? &*footprint : nullptr);
         r.outerZone = true;
         r.inner = r.correction;
         r.outer = zone.mgal;

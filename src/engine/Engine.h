@@ -2,6 +2,7 @@
 // result file. The window, the batch command and the tests drive it through RunHost.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -152,6 +153,9 @@ class Engine {
     // The terrain as the station loop reads it, laid out by Prepare.
     std::unique_ptr<const TerrainArrays> terrainArrays_;
     std::unique_ptr<const TriangleIndex> index_;
+    // With an outer zone: each triangle's neighbours, for the footprint of a station's
+    // triangles.
+    std::vector<std::array<int, 3>> neighbours_;
     std::vector<TDanePunktu> stations_;
     // The regional terrain, kept between runs while its file is unchanged, and the outer
     // zone's settings of the prepared run.

@@ -1,6 +1,7 @@
 #include "engine/RunOutputs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kResumeHeader = "kestrum resume data 1\n";
+// 2: the outer zone counts the ground around the inner triangles, not only beyond the
+// reading radius, so a result file begun by version 1 is not continued.
+constexpr const char* kResumeHeader = "kestrum resume data 2\n";
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,7 +51,8 @@ std::vector<ColumnSpec> StationColumns(bool outerZone) {
                                  {"triangles", true},
                                  {"density_gcc", false},
                                  {"radius_m", false},
-                                 {"flat_radius_m", false}};
+                                 {"flat_radius_m", false},
+                                 {"inner_coverage", false}};
     if (outerZone) {
         for (const char* name :
              {"inner_mgal", "outer_mgal", "total_mgal", "bullard_b_mgal", "outer_coverage"}) {
@@ -137,17 +141,19 @@ std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r
     const TDanePunktu& s = context_.stations[k];
     const std::optional<double> dz =
         k < context_.heightDifferences.size() ? context_.heightDifferences[k] : std::nullopt;
-    std::vector<std::optional<double>> row = {static_cast<double>(s.nr),
-                                              s.x,
-                                              s.y,
-                                              s.z,
-                                              s.st,
-                                              r.correction,
-                                              dz,
-                                              static_cast<double>(r.triangles),
-                                              context_.density,
-                                              context_.radius,
-                                              context_.flatRadius};
+    std::vector<std::optional<double>> row = {
+        static_cast<double>(s.nr),
+        s.x,
+        s.y,
+        s.z,
+        s.st,
+        r.correction,
+        dz,
+        static_cast<double>(r.triangles),
+        context_.density,
+        context_.radius,
+        context_.flatRadius,
+        std::isfinite(r.innerCoverage) ? std::optional<double>(r.innerCoverage) : std::nullopt};
     if (context_.outerZone) {
         for (double v : {r.inner, r.outer, r.correction, r.bullardB, r.coverage})
             row.push_back(v);

@@ -10,6 +10,9 @@ struct StationResult {
     // covers (0..1). The Bullard B term is never part of the correction.
     bool outerZone = false;
     double inner = 0, outer = 0, bullardB = 0, coverage = 0;
+    // The share of the reading disc that the terrain's triangles cover (0..1); NaN where the
+    // terrain could not be indexed.
+    double innerCoverage = 0;
 };
 
 }  // namespace kestrum

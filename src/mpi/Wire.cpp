@@ -8,7 +8,7 @@
 namespace kestrum::mpi {
 
 // A field added to StationResult must be carried here too; this stops the build until it is.
-static_assert(sizeof(StationResult) == 5 * sizeof(double) + 8,
+static_assert(sizeof(StationResult) == 6 * sizeof(double) + 8,
               "StationResult changed: carry every field in Pack and Unpack");
 
 namespace {
@@ -36,6 +36,7 @@ std::vector<unsigned char> Pack(int first, const std::vector<StationResult>& res
         at = Put(at, r.outer);
         at = Put(at, r.bullardB);
         at = Put(at, r.coverage);
+        at = Put(at, r.innerCoverage);
         at = Put(at, static_cast<std::int32_t>(r.triangles));
         at = Put(at, static_cast<std::uint8_t>(r.outerZone ? 1 : 0));
     }
@@ -60,6 +61,7 @@ ChunkResults Unpack(const unsigned char* bytes, std::size_t size) {
         at = Get(at, r.outer);
         at = Get(at, r.bullardB);
         at = Get(at, r.coverage);
+        at = Get(at, r.innerCoverage);
         at = Get(at, triangles);
         at = Get(at, outerZone);
         if (outerZone > 1) throw std::runtime_error("a station result with a broken flag");

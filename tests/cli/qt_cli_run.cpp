@@ -305,12 +305,12 @@ class TestCliRun : public QObject {
                  w.err.constData());
         const QList<QByteArray> rows = ReadFile(p("stacje.csv")).split('\n');
         QCOMPARE(rows[0], QByteArray("station,x,y,z,st,correction_mgal,dz_m,triangles,"
-                                     "density_gcc,radius_m,flat_radius_m\r"));
+                                     "density_gcc,radius_m,flat_radius_m,inner_coverage\r"));
         const QList<QByteArray> result = ReadFile(p("wynik.txt")).split('\n');
         QCOMPARE(rows.size(), result.size() + 1);
         for (int k = 0; k + 1 < result.size(); ++k) {
             const QList<QByteArray> f = rows[k + 1].trimmed().split(',');
-            QCOMPARE(f.size(), 11);
+            QCOMPARE(f.size(), 12);
             const QList<QByteArray> line = result[k].simplified().split(' ');
             QCOMPARE(f[0], line[0]);
             // The result file rounds the correction to 6 decimals.

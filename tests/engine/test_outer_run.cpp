@@ -79,13 +79,13 @@ TEST(OuterZoneRunTest, APlateauAcrossTheSeamGivesTheDiscsClosedForm) {
     const std::string line = s.Run();
     const double total = std::stod(line.substr(line.rfind('\t') + 1));
     const double exact = Disc(30, 1.2, 1500, 2.67);
-    // The inner zone takes triangles wholly within 50 m: at most a band one cell diagonal wide
-    // inside the circle is left out. Counted twice, any terrain would show as excess.
+    // The inner zone takes triangles wholly within 50 m; the outer zone takes the rest, the
+    // band at the seam included. Left out, the band would cost up to its own attraction;
+    // counted twice, any terrain would show as excess.
     const double band = Disc(30, 1.2, 50, 2.67) - Disc(30, 1.2, 50 - 2 * std::sqrt(2.0), 2.67);
-    EXPECT_LT(total, exact + 0.0005 + 1e-6);
-    EXPECT_GT(total, exact - band - 0.0005 - 1e-6) << "a gap wider than the inner terrain's cell";
-    // The outer zone alone is the annulus from the seam out.
-    const double outer = Disc(30, 1.2, 1500, 2.67) - Disc(30, 1.2, 50, 2.67);
+    ASSERT_GT(band, 0.002);
+    EXPECT_NEAR(total, exact, 0.0005 + 1e-6);
+    // The outer zone alone is the disc less what the inner triangles cover.
     ASSERT_EQ(s.run.Report.OuterCoverage.size(), 1u);
     EXPECT_NEAR(s.run.Report.OuterCoverage[0], 1.0, 1e-9);
     RunInputs alone = s.in;
@@ -94,7 +94,90 @@ TEST(OuterZoneRunTest, APlateauAcrossTheSeamGivesTheDiscsClosedForm) {
     RecordingHost host;
     alone.result = s.File("wewn.txt");
     ASSERT_EQ(inner.Licz(alone, host), RunOutcome::Completed);
+    const double outer = exact - inner.Report.Corrections[0];
     EXPECT_NEAR(total - inner.Report.Corrections[0], outer, 0.0005 + 1e-6);
+}
+
+// Rough terrain on 25 m cells: hills and valleys of a hundred metres and a few metres of
+// noise from cell to cell.
+Grid Rough(int columns, int rows, double x0, double y0) {
+    Grid g;
+    g.columns = columns;
+    g.rows = rows;
+    g.gt = {x0, 25, 0, y0, 0, -25};
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const double x = x0 + 25 * (i + 0.5), y = y0 - 25 * (j + 0.5);
+            const unsigned h =
+                (static_cast<unsigned>(i) * 73856093u) ^ (static_cast<unsigned>(j) * 19349663u);
+            g.z.push_back(300 + 60 * std::sin(0.004 * x + 0.3) * std::cos(0.0031 * y) +
+                          25 * std::sin(0.017 * x + 0.011 * y) + 4.0 * ((h % 1000) / 1000.0 - 0.5));
+        }
+    return g;
+}
+
+// Column `name` of every row of a CSV.
+std::vector<double> Column(const std::string& csv, const std::string& name) {
+    std::istringstream in(csv);
+    std::string header, row, field;
+    std::getline(in, header);
+    std::istringstream names(header);
+    int at = -1, k = 0;
+    for (std::string n; std::getline(names, n, ','); ++k)
+        if (n == name) at = k;
+    EXPECT_GE(at, 0) << name;
+    std::vector<double> out;
+    while (std::getline(in, row)) {
+        std::istringstream values(row);
+        for (int c = 0; c <= at; ++c)
+            std::getline(values, field, ',');
+        out.push_back(std::stod(field));
+    }
+    return out;
+}
+
+// Every square metre counted once: one raster as the inner terrain and the regional DEM
+// gives the same total whatever the reading radius, and an inner raster with a hole, or
+// one that ends beside the stations, gives the full raster's result.
+TEST(OuterZoneRunTest, ZonesPartitionTheGround) {
+    const Grid full = Rough(240, 240, 497000, 6003000);
+    const std::string stations =
+        "1 500013.3 5999987.9 290 1.2\n2 499530.4 6000410.7 350 0.5\n3 500602.2 5999580.1 "
+        "310 1.0\n";
+    const auto totals = [&](const Grid& inner, const std::string& radius) {
+        OuterSurvey s(inner, full, stations);
+        s.in.radius = radius;
+        s.in.outerRadius = 2500;
+        s.in.tolerance = 0;
+        s.in.csv = s.dir.File("t.csv");
+        s.Run();
+        return std::make_pair(Column(ReadBytes(s.in.csv), "total_mgal"),
+                              Column(ReadBytes(s.in.csv), "inner_coverage"));
+    };
+    const auto reference = totals(full, "100");
+    for (const char* radius : {"30", "260", "700"}) {
+        const auto t = totals(full, radius);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(t.first[k], reference.first[k], 1e-5) << "radius " << radius;
+            EXPECT_NEAR(t.second[k], 1, 1e-9);
+        }
+    }
+    // A hole of 7 x 7 cells of nodata under station 1, and the inner raster cut off 40 m
+    // east of station 3.
+    Grid holed = full;
+    holed.nodata = -9999;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i)
+            holed.At(117 + i, 117 + j) = -9999;
+    for (int j = 0; j < holed.rows; ++j)
+        for (int i = 0; i < holed.columns; ++i)
+            if (497000 + 25 * (i + 0.5) > 500642) holed.At(i, j) = -9999;
+    const auto t = totals(holed, "100");
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(t.first[k], reference.first[k], 1e-5) << "station " << k + 1;
+    EXPECT_LT(t.second[0], 0.99);
+    EXPECT_NEAR(t.second[1], 1, 1e-9);
+    EXPECT_LT(t.second[2], 0.75);
 }
 
 TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
@@ -133,20 +216,24 @@ TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
         << header;
     for (int n = 0; n < 2; ++n) {
         const TDanePunktu& st = s.run.ListaPunktow[n];
-        const double outer = ComputeOuterZone(dem, st, 2.67, settings).mgal;
-        EXPECT_EQ(s.run.Report.Corrections[static_cast<std::size_t>(n)],
-                  innerRun.Report.Corrections[static_cast<std::size_t>(n)] + outer);
+        // The zone beyond the reading circle alone; the run's zone adds the band between the
+        // inner triangles and the circle, a thin ring of at most one inner cell.
+        const double annulus = ComputeOuterZone(dem, st, 2.67, settings).mgal;
         ASSERT_TRUE(std::getline(csv, row));
         std::vector<double> f;
         std::istringstream fields(row);
         for (std::string v; std::getline(fields, v, ',');)
             f.push_back(std::stod(v));
-        ASSERT_EQ(f.size(), 16u);
-        EXPECT_EQ(f[11], innerRun.Report.Corrections[static_cast<std::size_t>(n)]);
-        EXPECT_EQ(f[12], outer);
-        EXPECT_EQ(f[13], f[5]);
-        EXPECT_EQ(f[14], BullardB(st.z + st.st, 2.67, 2500));
-        EXPECT_EQ(f[15], 1.0);
+        ASSERT_EQ(f.size(), 17u);
+        EXPECT_NEAR(f[11], 1.0, 1e-12);  // the inner raster covers the whole disc
+        EXPECT_EQ(f[12], innerRun.Report.Corrections[static_cast<std::size_t>(n)]);
+        EXPECT_EQ(s.run.Report.Corrections[static_cast<std::size_t>(n)], f[12] + f[13]);
+        EXPECT_NE(f[13], annulus);
+        // The band, up to one inner cell wide at the reading circle, is worth a few percent.
+        EXPECT_NEAR(f[13], annulus, 0.1 * std::fabs(annulus));
+        EXPECT_EQ(f[14], f[5]);
+        EXPECT_EQ(f[15], BullardB(st.z + st.st, 2.67, 2500));
+        EXPECT_EQ(f[16], 1.0);
     }
 }
 
@@ -184,7 +271,7 @@ TEST(OuterZoneRunTest, CurvatureTouchesTheInnerZoneOnlyWhenAskedFor) {
         std::istringstream fields(line);
         for (std::string v; std::getline(fields, v, ',');)
             f.push_back(v);
-        EXPECT_EQ(std::stod(f[11]), plain.second[static_cast<std::size_t>(n)]);
+        EXPECT_EQ(std::stod(f[12]), plain.second[static_cast<std::size_t>(n)]);
     }
 }
 

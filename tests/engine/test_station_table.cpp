@@ -54,7 +54,13 @@ const std::vector<TDanePunktu> kStations = {{7, 5523456.789, 7498765.4321, 112.3
                                             {12, 5523500.1, 7498800.9, -3.25, 0.1},
                                             {1003, -1234.5, 1e22, -0.0, 1.5}};
 const Cells kDz = {2.5, std::nullopt, -7.75};
-const std::vector<StationResult> kResults = {{0.1, 1520}, {1e-300, 0}, {-0.000123, 3}};
+// The last station's terrain could not be indexed: no share of the disc.
+const std::vector<StationResult> kResults = {
+    {.correction = 0.1, .triangles = 1520, .innerCoverage = 1},
+    {.correction = 1e-300, .triangles = 0, .innerCoverage = 0.75},
+    {.correction = -0.000123,
+     .triangles = 3,
+     .innerCoverage = std::numeric_limits<double>::quiet_NaN()}};
 constexpr double kDensity = 2.67, kRadius = 5000, kFlatRadius = 150.5;
 
 // The sample as the rows of the standard columns.
@@ -62,8 +68,10 @@ Table Sample() {
     Table t{StationColumns(), {}};
     for (std::size_t k = 0; k < kStations.size(); ++k) {
         const TDanePunktu& s = kStations[k];
+        const double share = kResults[k].innerCoverage;
         t.rows.push_back({s.nr, s.x, s.y, s.z, s.st, kResults[k].correction, kDz[k],
-                          kResults[k].triangles, kDensity, kRadius, kFlatRadius});
+                          kResults[k].triangles, kDensity, kRadius, kFlatRadius,
+                          std::isfinite(share) ? Cells::value_type(share) : std::nullopt});
     }
     return t;
 }
@@ -139,7 +147,8 @@ TEST(StationTableTest, StandardColumnsInOrderWithTypes) {
                                                                 {"triangles", true},
                                                                 {"density_gcc", false},
                                                                 {"radius_m", false},
-                                                                {"flat_radius_m", false}};
+                                                                {"flat_radius_m", false},
+                                                                {"inner_coverage", false}};
     const std::vector<std::string> outer = {"inner_mgal", "outer_mgal", "total_mgal",
                                             "bullard_b_mgal", "outer_coverage"};
     const std::vector<ColumnSpec> plain = StationColumns(), withOuter = StationColumns(true);
@@ -212,10 +221,10 @@ TEST(StationTableCsvTest, TextOfTheStandardTable) {
     WriteAsARun(dir, path, "");
     EXPECT_EQ(ReadBytes(path),
               "station,x,y,z,st,correction_mgal,dz_m,triangles,density_gcc,radius_m,"
-              "flat_radius_m\r\n"
-              "7,5523456.789,7498765.4321,112.35,1.2,0.1,2.5,1520,2.67,5000,150.5\r\n"
-              "12,5523500.1,7498800.9,-3.25,0.1,1e-300,,0,2.67,5000,150.5\r\n"
-              "1003,-1234.5,1e+22,0,1.5,-0.000123,-7.75,3,2.67,5000,150.5\r\n");
+              "flat_radius_m,inner_coverage\r\n"
+              "7,5523456.789,7498765.4321,112.35,1.2,0.1,2.5,1520,2.67,5000,150.5,1\r\n"
+              "12,5523500.1,7498800.9,-3.25,0.1,1e-300,,0,2.67,5000,150.5,0.75\r\n"
+              "1003,-1234.5,1e+22,0,1.5,-0.000123,-7.75,3,2.67,5000,150.5,\r\n");
 }
 
 TEST(StationTableCsvTest, ShortestTextOfEachValue) {
@@ -284,7 +293,7 @@ TEST(StationTableCsvTest, EmptyTableIsTheHeaderAlone) {
     StreamCsv(path, {StationColumns(), {}});
     EXPECT_EQ(ReadBytes(path),
               "station,x,y,z,st,correction_mgal,dz_m,triangles,density_gcc,radius_m,"
-              "flat_radius_m\r\n");
+              "flat_radius_m,inner_coverage\r\n");
 }
 
 TEST(StationTableCsvTest, WriteFailureRaisesWithThePath) {
@@ -647,7 +656,8 @@ TEST(StationTableGpkgTest, HundredThousandStations) {
         const std::optional<double> dz =
             i % 10 == 0 ? std::nullopt : std::optional<double>(0.25 * (i % 7));
         t.rows.push_back({i + 1.0, 5500000 + 0.37 * i, 7400000 + 0.53 * (i % 977), 100.0 + i % 13,
-                          1.2, 0.001 * (i % 1000), dz, double(i % 5000), 2.67, 5000, 150});
+                          1.2, 0.001 * (i % 1000), dz, double(i % 5000), 2.67, 5000, 150,
+                          1 - 0.001 * (i % 3)});
     }
     TempDir dir;
     const std::string path = dir.File("big.gpkg");
@@ -671,7 +681,8 @@ TEST(StationTableChild, WriteSample) {
     Table t{StationColumns(), {}};
     for (int i = 0; i < n; ++i) {
         t.rows.push_back({i + 1.0, 5523000.5 + i, 7498000.25 + 2 * i, 100.0 + i, 1.0, 0.125,
-                          i == 0 ? std::nullopt : std::optional<double>(1.5), 42, 2.67, 5000, 150});
+                          i == 0 ? std::nullopt : std::optional<double>(1.5), 42, 2.67, 5000, 150,
+                          1.0});
     }
     StreamGpkg(path, t, Epsg2180("FORMAT=WKT1"));
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/RecordingHost.h"
 #include "common/TestRasters.h"
 #include "common/WindowSurvey.h"
 #include "gui/FakeDialogs.h"
@@ -87,33 +88,24 @@ class TestOuterZone : public QObject {
         dialogs.onModal = nullptr;
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(!form.Run().HasOuterZone());
-        // Line by line the first run is larger by each station's outer zone, as the zone
-        // computes it with the dialog's settings (both corrections rounded to 1e-6 mGal).
+        // The first run is the engine's run with the dialog's settings, byte for byte (the
+        // settings were checked above), and each line is larger than the inner zone alone.
+        kestrum::RunInputs same = in;
+        same.result = {p.Path("same.txt").toStdString(), "same.txt"};
+        same.preview = false;
+        kestrum::Engine engine;
+        kestrum::testing::RecordingHost host;
+        QVERIFY(engine.Licz(same, host) == kestrum::RunOutcome::Completed);
+        QCOMPARE(p.Read("same.txt"), with);
         const QList<QByteArray> withLines = with.trimmed().split('\n');
         const QList<QByteArray> withoutLines = p.Read("Kestrum_Wynik.txt").trimmed().split('\n');
-        const kestrum::TDanePunktu stations[] = {{11, 1012.5, 2012.5, 101.0, 1.2},
-                                                 {12, 1025.0, 2031.0, 108.0, 1.0},
-                                                 {13, 1040.5, 2020.0, 118.5, 1.5}};
         QCOMPARE(withLines.size(), qsizetype(3));
         QCOMPARE(withoutLines.size(), qsizetype(3));
-        kestrum::RegionalDem region;
-        QVERIFY(region.Open(dem));
-        kestrum::OuterZoneSettings zone;
-        zone.innerRadius = std::stod(in.radius);
-        zone.outerRadius = 1500;
-        zone.curvature = false;
-        zone.tolerance = 0.0005;
         for (int n = 0; n < 3; ++n) {
-            const double outer =
-                kestrum::ComputeOuterZone(region, stations[n], std::stod(in.density), zone).mgal;
             const double larger = withLines[n].trimmed().split('\t').last().toDouble() -
                                   withoutLines[n].trimmed().split('\t').last().toDouble();
-            QVERIFY2(outer > 0.01, qPrintable(QString::number(outer)));
-            QVERIFY2(std::fabs(larger - outer) <= 1e-6,
-                     qPrintable(QString("station %1: larger by %2, outer zone %3")
-                                    .arg(stations[n].nr)
-                                    .arg(larger, 0, 'g', 10)
-                                    .arg(outer, 0, 'g', 10)));
+            QVERIFY2(larger > 0.01,
+                     qPrintable(QString("station %1: larger by %2").arg(n).arg(larger)));
         }
 
         // Cancelled: nothing changes.
