@@ -144,9 +144,13 @@ std::string StationCount(std::size_t n) {
 std::string NoTrianglesWarning(const Engine& run, int shown) {
     const std::vector<int>& without = run.Report.StationsWithoutTriangles;
     if (without.empty()) return {};
-    std::string out = "Uwaga: " + StationCount(without.size()) + " z " +
-                      std::to_string(run.ListaPunktow.Count()) +
-                      " bez trójkąta w promieniu sczytywania (poprawka 0): ";
+    // With an outer zone their lines hold the regional terrain around them, not 0.
+    std::string out =
+        "Uwaga: " + StationCount(without.size()) + " z " +
+        std::to_string(run.ListaPunktow.Count()) +
+        (run.HasOuterZone() ? " bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy "
+                              "zewnętrznej): "
+                            : " bez trójkąta w promieniu sczytywania (poprawka 0): ");
     const std::size_t named =
         std::min(without.size(), static_cast<std::size_t>(std::max(shown, 1)));
     for (std::size_t i = 0; i < named; ++i) {
@@ -176,6 +180,26 @@ std::string HeightWarning(const Engine& run, int shown) {
         out += std::to_string(run.ListaPunktow[off[i]].nr) + " (" + dz + " m)";
     }
     if (named < off.size()) out += " i " + std::to_string(off.size() - named) + " innych";
+    return out;
+}
+
+std::string TerrainCoverageWarning(const Engine& run, int shown) {
+    const std::vector<int>& partly = run.Report.StationsPartlyOnTerrain;
+    if (partly.empty()) return {};
+    std::string out = "Uwaga: teren pokrywa mniej niż 99% koła sczytywania " +
+                      std::to_string(partly.size()) + " z " +
+                      std::to_string(run.ListaPunktow.Count()) + " stacji (pokryta część): ";
+    const std::size_t named = std::min(partly.size(), static_cast<std::size_t>(std::max(shown, 1)));
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) out += ", ";
+        char share[32];
+        std::snprintf(share, sizeof share, "%.1f%%",
+                      100 * run.Report.InnerCoverage[static_cast<std::size_t>(partly[i])]);
+        out += std::to_string(run.ListaPunktow[partly[i]].nr) + " (" + share + ")";
+    }
+    if (named < partly.size()) out += " i " + std::to_string(partly.size() - named) + " innych";
+    out += run.HasOuterZone() ? "; resztę koła wziął regionalny model terenu"
+                              : "; reszty koła nie policzono";
     return out;
 }
 

@@ -190,4 +190,8 @@ std::string HeightWarning(const Engine& run, int shown = 10);
 // with the share it covers. Empty when there are none.
 std::string CoverageWarning(const Engine& run, int shown = 10);
 
+// The warning for stations whose reading disc the terrain covers less than 99 % of, with the
+// share it covers and what took the rest. Empty when there are none.
+std::string TerrainCoverageWarning(const Engine& run, int shown = 10);
+
 }  // namespace kestrum

@@ -14,6 +14,9 @@ void RunReport::Record(int n, const StationResult& r) {
     Corrections.push_back(r.correction);
     TrianglesSummed.push_back(r.triangles);
     if (r.triangles == 0) StationsWithoutTriangles.push_back(n);
+    InnerCoverage.resize(static_cast<std::size_t>(n), std::nan(""));
+    InnerCoverage.push_back(r.innerCoverage);
+    if (r.innerCoverage < 0.99) StationsPartlyOnTerrain.push_back(n);
     Stats.prisms += 2LL * r.triangles;
     if (r.outerZone) {
         OuterCoverage.resize(static_cast<std::size_t>(n), std::nan(""));

@@ -39,6 +39,10 @@ struct RunReport {
     // and the stations (0-based, ascending) whose zone it does not cover whole.
     std::vector<double> OuterCoverage;
     std::vector<int> StationsPartlyCovered;
+    // Per station: the share of its reading disc that the terrain's triangles cover (NaN
+    // where unknown), and the stations (0-based, ascending) where that is below 0.99.
+    std::vector<double> InnerCoverage;
+    std::vector<int> StationsPartlyOnTerrain;
     RunStats Stats;
 
     // Before the first station written: the stations before first were kept from an

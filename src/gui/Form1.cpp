@@ -401,6 +401,10 @@ void TForm1::ShowWarning() {
                      QStringLiteral(" z %1 bez trójkątów w promieniu").arg(stations);
         tips << QString::fromStdString(NoTrianglesWarning(engine_));
     }
+    if (const auto count = engine_.Report.StationsPartlyOnTerrain.size(); count > 0) {
+        texts << QStringLiteral("teren niepełny: %1 z %2").arg(count).arg(stations);
+        tips << QString::fromStdString(TerrainCoverageWarning(engine_));
+    }
     if (const auto count = engine_.Report.StationsPartlyCovered.size(); count > 0) {
         texts << QStringLiteral("strefa zewnętrzna niepełna: %1 z %2").arg(count).arg(stations);
         tips << QString::fromStdString(CoverageWarning(engine_));
@@ -430,6 +434,7 @@ void TForm1::BitBtnOKClick() {
     engine_.Report.StationsWithoutTriangles.clear();
     engine_.Report.StationsOffTheTerrain.clear();
     engine_.Report.StationsPartlyCovered.clear();
+    engine_.Report.StationsPartlyOnTerrain.clear();
     ShowWarning();
 
     // The run handles events once per station; nothing the user does meanwhile may change

@@ -275,9 +275,12 @@ class TestCliRun : public QObject {
                         p("wynik.txt"), "--overwrite"},
                        p.dir.path());
         QVERIFY2(w.code == 0, w.err.constData());
+        // Off the terrain, it is also the station whose reading disc the terrain misses.
         QCOMPARE(QString::fromUtf8(w.err).trimmed(),
                  QStringLiteral("Uwaga: 1 stacja z 21 bez trójkąta w promieniu sczytywania "
-                                "(poprawka 0): 999"));
+                                "(poprawka 0): 999\nUwaga: teren pokrywa mniej niż 99% koła "
+                                "sczytywania 1 z 21 stacji (pokryta część): 999 (0.0%); reszty "
+                                "koła nie policzono"));
 
         // None: nothing is said.
         w = RunProgram({"--stations", p("stations.txt"), "--mesh", p("terrain_grid.off"), "--out",

@@ -141,9 +141,10 @@ std::vector<double> Column(const std::string& csv, const std::string& name) {
 // one that ends beside the stations, gives the full raster's result.
 TEST(OuterZoneRunTest, ZonesPartitionTheGround) {
     const Grid full = Rough(240, 240, 497000, 6003000);
+    // Station 4 stands where the cut inner raster below has no terrain at all.
     const std::string stations =
         "1 500013.3 5999987.9 290 1.2\n2 499530.4 6000410.7 350 0.5\n3 500602.2 5999580.1 "
-        "310 1.0\n";
+        "310 1.0\n4 501310.6 6000220.4 305 1.0\n";
     const auto totals = [&](const Grid& inner, const std::string& radius) {
         OuterSurvey s(inner, full, stations);
         s.in.radius = radius;
@@ -157,7 +158,7 @@ TEST(OuterZoneRunTest, ZonesPartitionTheGround) {
     const auto reference = totals(full, "100");
     for (const char* radius : {"30", "260", "700"}) {
         const auto t = totals(full, radius);
-        for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 4; ++k) {
             EXPECT_NEAR(t.first[k], reference.first[k], 1e-5) << "radius " << radius;
             EXPECT_NEAR(t.second[k], 1, 1e-9);
         }
@@ -173,11 +174,26 @@ TEST(OuterZoneRunTest, ZonesPartitionTheGround) {
         for (int i = 0; i < holed.columns; ++i)
             if (497000 + 25 * (i + 0.5) > 500642) holed.At(i, j) = -9999;
     const auto t = totals(holed, "100");
-    for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t k = 0; k < 4; ++k)
         EXPECT_NEAR(t.first[k], reference.first[k], 1e-5) << "station " << k + 1;
+    // The run names the two stations and says the regional DEM took the rest.
+    OuterSurvey named(holed, full, stations);
+    named.in.radius = "100";
+    named.in.outerRadius = 2500;
+    named.Run();
+    const std::string warning = TerrainCoverageWarning(named.run);
+    EXPECT_NE(warning.find("3 z 4 stacji"), std::string::npos) << warning;
+    EXPECT_NE(warning.find(": 1 ("), std::string::npos) << warning;
+    EXPECT_NE(warning.find(", 3 ("), std::string::npos) << warning;
+    EXPECT_NE(warning.find(", 4 (0.0%)"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("regionalny model terenu"), std::string::npos) << warning;
+    // Stations 1 (over the hole) and 4 have no triangle; their lines hold the outer zone.
+    const std::string none = NoTrianglesWarning(named.run);
+    EXPECT_NE(none.find("tylko ze strefy zewnętrznej): 1, 4"), std::string::npos) << none;
     EXPECT_LT(t.second[0], 0.99);
     EXPECT_NEAR(t.second[1], 1, 1e-9);
     EXPECT_LT(t.second[2], 0.75);
+    EXPECT_EQ(t.second[3], 0);
 }
 
 TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {

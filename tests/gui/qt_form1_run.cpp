@@ -355,12 +355,15 @@ class TestForm1Run : public QObject {
         QCOMPARE(form.PostepObliczen->value(), 100);
         QVERIFY2(form.PostepObliczen->text().contains("2 stacje z 3 bez trójkątów w promieniu"),
                  qPrintable(form.PostepObliczen->text()));
-        QVERIFY2(form.PostepObliczen->toolTip().endsWith(": 77, 78"),
+        QVERIFY2(form.PostepObliczen->toolTip().contains("(poprawka 0): 77, 78\n"),
                  qPrintable(form.PostepObliczen->toolTip()));
         QCOMPARE(form.StationWarning(), form.PostepObliczen->toolTip());
         const QImage warning = form.PostepObliczen->grab().toImage();
 
+        // A station whose reading disc lies on the terrain whole (with the default 50 m the
+        // survey's 50 m square leaves part of it uncovered, which the gauge would say).
         p.Write("Pomiary", "11 1012.5 2012.5 101.0 1.2\n");
+        form.EditPromien->setText("10");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(form.PostepObliczen->text(), QStringLiteral("100%"));
         QVERIFY(form.PostepObliczen->toolTip().isEmpty());
