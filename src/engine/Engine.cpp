@@ -635,9 +635,13 @@ StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
         r.triangles = static_cast<int>(scratch.size());
     }
     constexpr double kPi = 3.14159265358979323846;
-    r.innerCoverage = indexed
-                          ? std::min(1.0, index_->CoveredArea(s.x, s.y) / (kPi * Promien * Promien))
-                          : std::numeric_limits<double>::quiet_NaN();
+    if (indexed) {
+        // A share within rounding of the whole disc is the whole disc.
+        const double share = index_->CoveredArea(s.x, s.y) / (kPi * Promien * Promien);
+        r.innerCoverage = share > 1 - 1e-12 ? 1.0 : share;
+    } else {
+        r.innerCoverage = std::numeric_limits<double>::quiet_NaN();
+    }
     if (outer_) {
         // The outer zone counts everything the station's triangles leave: the band at the
         // reading circle, holes and ground beyond the terrain's edge. Without an index the
