@@ -238,4 +238,31 @@ bool GdalBand::Read(int col, int row, int w, int h, double* out, std::size_t str
                           std::to_string(col + w - 1) + ")");
 }
 
+bool SameCoordinateSystem(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return true;
+    QuietGdal quiet;
+    OGRSpatialReferenceH sa = OSRNewSpatialReference(a.c_str());
+    OGRSpatialReferenceH sb = OSRNewSpatialReference(b.c_str());
+    const bool same = sa != nullptr && sb != nullptr && OSRIsSame(sa, sb) != 0;
+    if (sa != nullptr) OSRDestroySpatialReference(sa);
+    if (sb != nullptr) OSRDestroySpatialReference(sb);
+    return same;
+}
+
+std::string CoordinateSystemName(const std::string& wkt) {
+    QuietGdal quiet;
+    OGRSpatialReferenceH s = OSRNewSpatialReference(wkt.c_str());
+    if (s == nullptr) return "?";
+    std::string name;
+    const char* authority = OSRGetAuthorityName(s, nullptr);
+    const char* code = OSRGetAuthorityCode(s, nullptr);
+    const char* own = OSRGetName(s);
+    if (own != nullptr) name = own;
+    if (authority != nullptr && code != nullptr) {
+        name += (name.empty() ? "" : ", ") + std::string(authority) + ":" + code;
+    }
+    OSRDestroySpatialReference(s);
+    return name.empty() ? "?" : name;
+}
+
 }  // namespace kestrum

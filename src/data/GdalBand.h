@@ -109,4 +109,9 @@ class GdalBand {
     VertexTest vertices_;
 };
 
+// Whether two coordinate systems given as WKT are the same one (either empty: no system to
+// disagree with), and a system's name for a message ("EPSG:2180" style where it has a code).
+bool SameCoordinateSystem(const std::string& a, const std::string& b);
+std::string CoordinateSystemName(const std::string& wkt);
+
 }  // namespace kestrum

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "data/Densify.h"
+#include "data/GdalBand.h"
 #include "data/MeshImport.h"
 #include "data/RasterTerrain.h"
 #include "data/Readers.h"
@@ -594,6 +595,14 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
         }
         regional_ = std::move(dem);
         regionalKey_ = key;
+    }
+    // Terrain and regional DEM in two coordinate systems would be mixed without a word.
+    if (!SameCoordinateSystem(TerrainSrsWkt, regional_->Wkt())) {
+        host.Message(texts::RegionalDemError, "układ współrzędnych regionalnego modelu terenu (" +
+                                                  CoordinateSystemName(regional_->Wkt()) +
+                                                  ") nie jest układem terenu (" +
+                                                  CoordinateSystemName(TerrainSrsWkt) + ")");
+        return false;
     }
     OuterZoneSettings s;
     s.innerRadius = Promien;

@@ -196,6 +196,41 @@ TEST(OuterZoneRunTest, ZonesPartitionTheGround) {
     EXPECT_EQ(t.second[3], 0);
 }
 
+// A regional DEM labelled with another coordinate system than the terrain raster is refused,
+// naming both; the same system, or none on either side, is taken.
+TEST(OuterZoneRunTest, RegionalDemInAnotherCoordinateSystemIsRefused) {
+    struct Case {
+        const char* terrain;
+        const char* regional;
+        bool refused;
+    } cases[] = {{"EPSG:2180", "EPSG:2193", true},
+                 {"EPSG:2180", "EPSG:2180", false},
+                 {"EPSG:2180", "", false},
+                 {"", "EPSG:2193", false}};
+    for (const Case& c : cases) {
+        Grid inner = Flat(30, 10, 300), regional = Flat(30, 50, 3000);
+        inner.srs = c.terrain;
+        regional.srs = c.regional;
+        OuterSurvey s(inner, regional, "1 1 1 0 1.2\n");
+        s.in.radius = "50";
+        s.in.outerRadius = 1500;
+        RecordingHost host;
+        const RunOutcome outcome = s.run.Licz(s.in, host);
+        SCOPED_TRACE(std::string(c.terrain) + " / " + c.regional);
+        if (c.refused) {
+            EXPECT_EQ(outcome, RunOutcome::Stopped);
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0].text, texts::RegionalDemError);
+            EXPECT_NE(host.messages[0].detail.find("EPSG:2193"), std::string::npos)
+                << host.messages[0].detail;
+            EXPECT_NE(host.messages[0].detail.find("EPSG:2180"), std::string::npos)
+                << host.messages[0].detail;
+        } else {
+            EXPECT_EQ(outcome, RunOutcome::Completed);
+        }
+    }
+}
+
 TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
     const Grid inner = testing::PlaneGrid(80, 80, {-400, 10, 0, 400, 0, -10});
     Grid regional = testing::PlaneGrid(120, 120, {-3000, 50, 0, 3000, 0, -50});
