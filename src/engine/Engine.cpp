@@ -184,42 +184,43 @@ std::string HeightWarning(const Engine& run, int shown) {
     return out;
 }
 
-std::string TerrainCoverageWarning(const Engine& run, int shown) {
-    const std::vector<int>& partly = run.Report.StationsPartlyOnTerrain;
-    if (partly.empty()) return {};
-    std::string out = "Uwaga: teren pokrywa mniej niż 99% koła sczytywania " +
-                      std::to_string(partly.size()) + " z " +
-                      std::to_string(run.ListaPunktow.Count()) + " stacji (pokryta część): ";
-    const std::size_t named = std::min(partly.size(), static_cast<std::size_t>(std::max(shown, 1)));
+namespace {
+
+// "101 (71.5%), 102 (72.5%) i 3 innych": the first stations of a list with their shares.
+std::string NamedShares(const Engine& run, const std::vector<int>& stations,
+                        const std::vector<double>& shares, int shown) {
+    std::string out;
+    const std::size_t named =
+        std::min(stations.size(), static_cast<std::size_t>(std::max(shown, 1)));
     for (std::size_t i = 0; i < named; ++i) {
         if (i > 0) out += ", ";
         char share[32];
         std::snprintf(share, sizeof share, "%.1f%%",
-                      100 * run.Report.InnerCoverage[static_cast<std::size_t>(partly[i])]);
-        out += std::to_string(run.ListaPunktow[partly[i]].nr) + " (" + share + ")";
+                      100 * shares[static_cast<std::size_t>(stations[i])]);
+        out += std::to_string(run.ListaPunktow[stations[i]].nr) + " (" + share + ")";
     }
-    if (named < partly.size()) out += " i " + std::to_string(partly.size() - named) + " innych";
-    out += run.HasOuterZone() ? "; resztę koła wziął regionalny model terenu"
-                              : "; reszty koła nie policzono";
+    if (named < stations.size()) out += " i " + std::to_string(stations.size() - named) + " innych";
     return out;
+}
+
+}  // namespace
+
+std::string TerrainCoverageWarning(const Engine& run, int shown) {
+    const std::vector<int>& partly = run.Report.StationsPartlyOnTerrain;
+    if (partly.empty()) return {};
+    return "Uwaga: teren pokrywa mniej niż 99% koła sczytywania " + std::to_string(partly.size()) +
+           " z " + std::to_string(run.ListaPunktow.Count()) +
+           " stacji (pokryta część): " + NamedShares(run, partly, run.Report.InnerCoverage, shown) +
+           (run.HasOuterZone() ? "; resztę koła wziął regionalny model terenu"
+                               : "; reszty koła nie policzono");
 }
 
 std::string CoverageWarning(const Engine& run, int shown) {
     const std::vector<int>& partly = run.Report.StationsPartlyCovered;
     if (partly.empty()) return {};
-    std::string out = "Uwaga: regionalny model terenu nie pokrywa całej strefy zewnętrznej " +
-                      std::to_string(partly.size()) + " z " +
-                      std::to_string(run.ListaPunktow.Count()) + " stacji (pokryta część): ";
-    const std::size_t named = std::min(partly.size(), static_cast<std::size_t>(std::max(shown, 1)));
-    for (std::size_t i = 0; i < named; ++i) {
-        if (i > 0) out += ", ";
-        char share[32];
-        std::snprintf(share, sizeof share, "%.1f%%",
-                      100 * run.Report.OuterCoverage[static_cast<std::size_t>(partly[i])]);
-        out += std::to_string(run.ListaPunktow[partly[i]].nr) + " (" + share + ")";
-    }
-    if (named < partly.size()) out += " i " + std::to_string(partly.size() - named) + " innych";
-    return out;
+    return "Uwaga: regionalny model terenu nie pokrywa całej strefy zewnętrznej " +
+           std::to_string(partly.size()) + " z " + std::to_string(run.ListaPunktow.Count()) +
+           " stacji (pokryta część): " + NamedShares(run, partly, run.Report.OuterCoverage, shown);
 }
 
 Engine::FileStamp Engine::Stamp(const std::string& path) {
