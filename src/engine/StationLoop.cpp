@@ -93,6 +93,13 @@ double SectorPiece(double ax, double ay, double bx, double by, double r) {
 }  // namespace
 
 double TriangleInCircle(const Tmatrix3& x, const Tmatrix3& y, double r) {
+    // Wholly within the circle, as most of a station's triangles are: the plain area, without
+    // the arc tangents every station would otherwise pay for on every triangle.
+    bool inside = true;
+    for (int k = 0; k < 3; ++k)
+        inside = inside && x[k] * x[k] + y[k] * y[k] <= r * r;
+    if (inside)
+        return 0.5 * std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
     double a = 0;
     for (int k = 0; k < 3; ++k)
         a += SectorPiece(x[k], y[k], x[(k + 1) % 3], y[(k + 1) % 3], r);

@@ -15,8 +15,9 @@
 // polygons is a candidate element with a conservative bound on its error; so is a whole
 // block crossing the outer polygon, as its part within the polygon laid flat (far from the
 // station the circle's squares would otherwise cost more than all the rest). Blocks
-// crossing the inner polygon or holding nodata are opened, down to triangles, which are
-// exact and clipped against the polygons. Then the
+// crossing the inner polygon (with a footprint: reaching into the reading radius) or holding
+// nodata are opened, down to triangles, which are exact and clipped against the polygons
+// (and less the footprint's part). Then the
 // candidate with the largest bound is opened, again and again, until the bounds add up to
 // no more than the tolerance (less a tenth for rounding): the tolerance goes where it saves
 // the most elements, instead of being shared out by area, which would starve the rings near
