@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/Terminal.h"
 #include "data/MeshExport.h"
 #include "data/TextNumbers.h"
 #include "engine/Engine.h"
@@ -112,7 +113,7 @@ class Table {
         });
     }
 
-    // A number kept as typed: the run converts it and names it in its own message.
+    // A number kept as typed: converted the run's way and checked once every option is read.
     template <class Owner>
     Option& Text(const char* name, std::string Owner::*into, const char* usage) {
         return Add(name, true, usage, [into](CommandLine& c, const std::string& v) {
@@ -295,8 +296,10 @@ const std::vector<Option>& Options() {
 }
 
 constexpr const char* kExitStatus =
-    R"(Exit status: 0 when the result file is complete, 1 when the run stopped with a message
-(printed on standard error), 2 for a usage error. Stations without any triangle within
+    R"(Exit status: 0 when the result file is complete, 1 when an input could not be read or
+an output not written (the message is on standard error), 2 for a mistake on the command
+line: an unknown option, a number that does not parse or is out of range, options that do
+not go together, found before any file is read. Stations without any triangle within
 the reading radius get the correction 0 and are named in a warning on standard error, as
 are stations whose height disagrees with the terrain.
 )";
@@ -436,6 +439,15 @@ std::optional<int> Parse(const Program& program, int argc, char** argv, CommandL
     if (c.map && MapFormat(*c.map) == nullptr) {
         return UsageError(program, "--map needs a name ending in .png, .jpg or .jpeg");
     }
+    // A number the run would refuse is a mistake on the command line like any other, found
+    // before anything is read.
+    struct Numbers : RunHost {
+        void Message(const std::string&, const std::string&) override {}
+        bool AskYesNo(const std::string&) override { return false; }
+    } numbers;
+    if (const char* problem = Engine::NumbersProblem(c.Inputs(), numbers)) {
+        return UsageError(program, ForTheCommandLine(problem));
+    }
     return std::nullopt;
 }
 
@@ -451,8 +463,8 @@ std::optional<int> CheckOutputs(const Program& program, const CommandLine& c) {
         const auto& [option, path] = outputs[i];
         for (const auto& input : inputs) {
             if (SameFile(path, input.second)) {
-                std::cerr << texts::ResultIsInput << path << " (" << option << ")\n";
-                return 1;
+                return UsageError(program,
+                                  std::string(texts::ResultIsInput) + path + " (" + option + ")");
             }
         }
         for (std::size_t j = 0; j < i; ++j) {

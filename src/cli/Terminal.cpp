@@ -20,8 +20,6 @@
 
 namespace kestrum::cli {
 
-namespace {
-
 // The run's messages about numbers name the window's edits; here the numbers come from
 // options.
 std::string ForTheCommandLine(const std::string& text) {
@@ -33,6 +31,8 @@ std::string ForTheCommandLine(const std::string& text) {
         return "Błąd konwersji promienia do wypłaszczenia podanego w --flat-radius na liczbę";
     return text;
 }
+
+namespace {
 
 #ifdef KESTRUM_MAP
 void SaveMap(const std::string& path, int width, int height, const Engine& run,

@@ -15,6 +15,9 @@ class Engine;
 
 namespace cli {
 
+// A message of the run in the words of the command line: the numbers it names are options.
+std::string ForTheCommandLine(const std::string& text);
+
 // The run's messages on standard error, in the options' words; the progress as a bar when
 // standard error is a terminal.
 class TerminalHost : public RunHost {

@@ -380,15 +380,29 @@ bool Engine::MayOverwrite(RunHost& host) const {
 // The numbers, each kept as soon as it converts, then the radii: a reading radius of zero or
 // less would sum nothing and write zeros, a negative flattening radius is no radius at all,
 // and the flattening radius must stay inside the reading radius.
+static const char* NumbersProblemOf(const RunInputs& in, RunHost& host, double& density,
+                                    double& radius, double& flatRadius) {
+    return !host.ToDouble(in.density, density)         ? texts::DensityConversion
+           : !host.ToDouble(in.radius, radius)         ? texts::RadiusConversion
+           : !host.ToDouble(in.flatRadius, flatRadius) ? texts::FlatRadiusConversion
+           : radius <= 0                               ? texts::RadiusNotPositive
+           : flatRadius < 0                            ? texts::FlatRadiusNegative
+           : flatRadius >= radius                      ? texts::RadiiOrder
+                                                       : nullptr;
+}
+
+const char* Engine::NumbersProblem(const RunInputs& in, RunHost& host) {
+    double density = 0, radius = 0, flatRadius = 0;
+    const char* problem = NumbersProblemOf(in, host, density, radius, flatRadius);
+    if (problem == nullptr && !in.regionalDem.empty() &&
+        (!(in.outerRadius > radius) || !std::isfinite(in.outerRadius))) {
+        problem = texts::OuterRadiusTooSmall;
+    }
+    return problem;
+}
+
 bool Engine::TakeNumbers(const RunInputs& in, RunHost& host, double& rot) {
-    const char* problem = !host.ToDouble(in.density, rot)      ? texts::DensityConversion
-                          : !host.ToDouble(in.radius, Promien) ? texts::RadiusConversion
-                          : !host.ToDouble(in.flatRadius, PromienPlaski)
-                              ? texts::FlatRadiusConversion
-                          : Promien <= 0             ? texts::RadiusNotPositive
-                          : PromienPlaski < 0        ? texts::FlatRadiusNegative
-                          : PromienPlaski >= Promien ? texts::RadiiOrder
-                                                     : nullptr;
+    const char* problem = NumbersProblemOf(in, host, rot, Promien, PromienPlaski);
     if (problem == nullptr) return true;
     host.Message(problem, "");
     return false;

@@ -1,7 +1,7 @@
 // kestrum-cli as a user meets it: its version and help, outputs that would overwrite an
 // input, the mesh and map formats its file names ask for, output folders checked before the
-// computation, messages about numbers given as options, and the warning for stations that
-// no triangle reaches.
+// computation, messages about numbers given as options, the warning for stations that no
+// triangle reaches, and the exit status of each kind of failure.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,7 +125,7 @@ class TestCliRun : public QObject {
                             result};
         if (overwrite) args << "--overwrite";
         const Outcome w = RunProgram(args, p.dir.path());
-        QCOMPARE(w.code, 1);
+        QCOMPARE(w.code, 2);
         QVERIFY2(w.err.contains("Plik wynikowy jest jednym z plików wejściowych:"),
                  w.err.constData());
         QVERIFY(FingerprintOf(file) == before);
@@ -140,12 +140,12 @@ class TestCliRun : public QObject {
         Outcome w = RunProgram({"--stations", p("stations.txt"), "--mesh", p("terrain_grid.off"),
                                 "--out", p("wynik.txt"), "--save-mesh", "./terrain_grid.off"},
                                p.dir.path());
-        QCOMPARE(w.code, 1);
+        QCOMPARE(w.code, 2);
         QVERIFY2(w.err.contains("--save-mesh"), w.err.constData());
         w = RunProgram({"--stations", p("stacje.png"), "--mesh", p("terrain_grid.off"), "--out",
                         p("wynik.txt"), "--map", p("stacje.png")},
                        p.dir.path());
-        QCOMPARE(w.code, 1);
+        QCOMPARE(w.code, 2);
         QVERIFY2(w.err.contains("--map"), w.err.constData());
         QVERIFY(FingerprintOf(p("terrain_grid.off")) == mesh);
         QVERIFY(FingerprintOf(p("stacje.png")) == stations);
@@ -210,7 +210,7 @@ class TestCliRun : public QObject {
     }
 
     // Numbers given as options are named as options, and impossible radii are refused
-    // with their own messages before anything is read.
+    // with their own messages before anything is read, as mistakes on the command line.
     void numberMessagesNameTheOptions_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("message");
@@ -227,6 +227,9 @@ class TestCliRun : public QObject {
                                          << "Promień sczytywania poprawki musi być większy od zera";
         QTest::newRow("flat radius negative")
             << QStringList{"--flat-radius", "-1"} << "Promień do wypłaszczenia nie może być ujemny";
+        QTest::newRow("flat radius beyond the reading radius")
+            << QStringList{"--flat-radius", "50"}
+            << "Promierń pominięcia większy od promienia sczytywania";
     }
     void numberMessagesNameTheOptions() {
         QFETCH(QStringList, options);
@@ -238,8 +241,8 @@ class TestCliRun : public QObject {
                                                  p("terrain.txt"), "--out", p("wynik.txt")}
                                          << options,
                                      p.dir.path());
-        QCOMPARE(w.code, 1);
-        QCOMPARE(QString::fromUtf8(w.err).trimmed(), message);
+        QCOMPARE(w.code, 2);
+        QCOMPARE(QString::fromUtf8(w.err).section('\n', 0, 0), "kestrum-cli: " + message);
         QVERIFY(!QFile::exists(p("wynik.txt")));
     }
 
@@ -411,12 +414,119 @@ class TestCliRun : public QObject {
             QVERIFY2(w.err.contains(r.message), w.err.constData());
             QVERIFY(!QFile::exists(p("zle.txt")));
         }
-        // An outer radius within the reading radius is the run's own refusal.
+        // An outer radius within the reading radius is out of range as well.
         w = RunProgram(base + QStringList{"--out", p("zle.txt"), "--regional-dem", p("region.asc"),
                                           "--outer-radius", "30"},
                        p.dir.path());
-        QCOMPARE(w.code, 1);
+        QCOMPARE(w.code, 2);
+        QVERIFY2(w.err.contains("Promień strefy zewnętrznej"), w.err.constData());
         QVERIFY(!QFile::exists(p("zle.txt")));
+    }
+
+    // The exit status tells whose mistake it was: 2 for the command line itself (an unknown
+    // option, a number that does not parse or is out of range, options that do not go
+    // together, an output that is an input), found before anything is read and pointing to
+    // --help; 1 for an input that cannot be read or a file that may not be written; 0 for a
+    // complete result. "@name" is a file in the survey's folder.
+    void exitStatusSaysWhoseMistakeItWas_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        const QStringList base{"--stations",   "@stations.txt", "--terrain",
+                               "@terrain.txt", "--out",         "@wynik.txt"};
+        const QStringList noOut{"--stations", "@stations.txt", "--terrain", "@terrain.txt"};
+        const struct {
+            const char* name;
+            QStringList args;
+            int code;
+        } cases[] = {
+            {"unknown option", base + QStringList{"--densty", "2"}, 2},
+            {"option without its value", base + QStringList{"--density"}, 2},
+            {"stray argument", base + QStringList{"wynik2.txt"}, 2},
+            {"decimal comma", base + QStringList{"--density", "2,67"}, 2},
+            {"density in words", base + QStringList{"--density", "dwa"}, 2},
+            {"empty density", base + QStringList{"--density", ""}, 2},
+            {"radius with a unit", base + QStringList{"--radius", "50m"}, 2},
+            {"radius 0", base + QStringList{"--radius", "0"}, 2},
+            {"negative flat radius", base + QStringList{"--flat-radius", "-1"}, 2},
+            {"flat radius beyond the radius", base + QStringList{"--flat-radius", "60"}, 2},
+            {"negative height tolerance", base + QStringList{"--height-tolerance", "-1"}, 2},
+            {"no threads", base + QStringList{"--threads", "0"}, 2},
+            {"fractional threads", base + QStringList{"--threads", "1.5"}, 2},
+            {"band 0", base + QStringList{"--band", "0"}, 2},
+            {"map too small", base + QStringList{"--map", "@m.png", "--map-size", "50x50"}, 2},
+            {"map size without a map", base + QStringList{"--map-size", "800x600"}, 2},
+            {"map as text", base + QStringList{"--map", "@m.txt"}, 2},
+            {"negative tolerance",
+             base + QStringList{"--regional-dem", "@brak.asc", "--tolerance", "-1"}, 2},
+            {"outer radius within the radius",
+             base + QStringList{"--regional-dem", "@brak.asc", "--outer-radius", "30"}, 2},
+            {"outer setting without a raster", base + QStringList{"--tolerance", "0.01"}, 2},
+            {"regional band 0",
+             base + QStringList{"--regional-dem", "@brak.asc", "--regional-band", "0"}, 2},
+            {"no stations", QStringList{"--terrain", "@terrain.txt", "--out", "@wynik.txt"}, 2},
+            {"no result file", noOut, 2},
+            {"terrain and mesh", base + QStringList{"--mesh", "@terrain_grid.off"}, 2},
+            {"saved mesh as stl", base + QStringList{"--save-mesh", "@s.stl"}, 2},
+            {"result is the stations", noOut + QStringList{"--out", "@stations.txt"}, 2},
+            {"table is the result", base + QStringList{"--csv", "@wynik.txt"}, 2},
+            {"stations missing",
+             QStringList{"--stations", "@brak.txt", "--terrain", "@terrain.txt", "--out",
+                         "@wynik.txt"},
+             1},
+            {"stations unreadable",
+             QStringList{"--stations", "@smieci.txt", "--terrain", "@terrain.txt", "--out",
+                         "@wynik.txt"},
+             1},
+            {"terrain missing",
+             QStringList{"--stations", "@stations.txt", "--terrain", "@brak.txt", "--out",
+                         "@wynik.txt"},
+             1},
+            {"mesh unreadable",
+             QStringList{"--stations", "@stations.txt", "--mesh", "@smieci.txt", "--out",
+                         "@wynik.txt"},
+             1},
+            {"regional raster unreadable", base + QStringList{"--regional-dem", "@smieci.txt"}, 1},
+            {"result folder missing", noOut + QStringList{"--out", "@brak/wynik.txt"}, 1},
+            {"result exists", noOut + QStringList{"--out", "@istnieje.txt"}, 1},
+            {"table exists", base + QStringList{"--csv", "@istnieje.csv"}, 1},
+            {"complete", base, 0},
+            {"result replaced", noOut + QStringList{"--out", "@istnieje.txt", "--overwrite"}, 0},
+        };
+        QStringList programs{QStringLiteral(KESTRUM_CLI)};
+#ifdef KESTRUM_MPI_EXE
+        programs << QStringLiteral(KESTRUM_MPI_EXE);
+#endif
+        for (const QString& program : programs) {
+            for (const auto& c : cases) {
+                QTest::addRow("%s: %s", qPrintable(QFileInfo(program).fileName()), c.name)
+                    << program << c.args << c.code;
+            }
+        }
+    }
+    void exitStatusSaysWhoseMistakeItWas() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        SurveyCopy p;
+        WriteFile(p("smieci.txt"), "to nie są dane\n");
+        WriteFile(p("istnieje.txt"), "wcześniejszy wynik\n");
+        WriteFile(p("istnieje.csv"), "wcześniejsza tabela\n");
+        for (QString& a : args) {
+            if (a.startsWith('@')) a = p(a.mid(1));
+        }
+        const Outcome w = RunProgram(args, p.dir.path(), QString(), program);
+        QVERIFY2(w.code == code, qPrintable(QString("exit %1, expected %2; standard error:\n%3")
+                                                .arg(w.code)
+                                                .arg(code)
+                                                .arg(QString::fromUtf8(w.err))));
+        // Only a mistake on the command line points to the help.
+        QCOMPARE(w.err.contains("--help'."), code == 2);
+        if (code == 2) {
+            QVERIFY2(!w.err.contains("Liczę"), "nothing was computed");
+            QVERIFY(!QFile::exists(p("wynik.txt")));
+        }
+        if (code != 0) QCOMPARE(ReadFile(p("istnieje.txt")), QByteArray("wcześniejszy wynik\n"));
     }
 };
 
