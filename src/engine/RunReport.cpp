@@ -22,6 +22,8 @@ void RunReport::Record(int n, const StationResult& r) {
         OuterCoverage.resize(static_cast<std::size_t>(n), std::nan(""));
         OuterCoverage.push_back(r.coverage);
         if (r.coverage < 1 - 1e-9) StationsPartlyCovered.push_back(n);
+        OuterZone.resize(static_cast<std::size_t>(n), std::nan(""));
+        OuterZone.push_back(r.outer);
     }
 }
 

@@ -39,6 +39,9 @@ struct RunReport {
     // and the stations (0-based, ascending) whose zone it does not cover whole.
     std::vector<double> OuterCoverage;
     std::vector<int> StationsPartlyCovered;
+    // With an outer zone: its part of each station's correction, in mGal (NaN for stations
+    // kept from an earlier run).
+    std::vector<double> OuterZone;
     // Per station: the share of its reading disc that the terrain's triangles cover (NaN
     // where unknown), and the stations (0-based, ascending) where that is below 0.99.
     std::vector<double> InnerCoverage;
