@@ -1,6 +1,10 @@
 #include "gui/Form1.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <filesystem>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -35,6 +39,36 @@ QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption
     Place(c, name, left, top, width, height);
     c->setChecked(checked);
     return c;
+}
+
+// "strefa wewnętrzna 38%, zewnętrzna 62%, pokrycie 100%" after a run with an outer zone:
+// the zones' shares of the summed corrections and the range of the outer zone's coverage;
+// empty without one.
+QString ZoneShares(const RunReport& report) {
+    double outer = 0, total = 0;
+    for (std::size_t n = 0; n < report.OuterZone.size() && n < report.Corrections.size(); ++n) {
+        if (std::isnan(report.OuterZone[n]) || std::isnan(report.Corrections[n])) continue;
+        outer += report.OuterZone[n];
+        total += report.Corrections[n];
+    }
+    double least = 1, most = 0;
+    for (const double c : report.OuterCoverage) {
+        if (std::isnan(c)) continue;
+        least = std::min(least, c);
+        most = std::max(most, c);
+    }
+    if (!(total != 0) || most < least) return {};
+    const QLocale locale;
+    const auto percent = [&](double share) { return locale.toString(qRound(100 * share)); };
+    // A coverage short of the whole is never rounded up to it.
+    const auto covered = [&](double share) {
+        return locale.toString(static_cast<int>(std::floor(100 * share + 1e-9)));
+    };
+    const QString coverage = covered(least) == covered(most)
+                                 ? covered(least)
+                                 : covered(least) + QStringLiteral("–") + covered(most);
+    return QStringLiteral("strefa wewnętrzna %1%, zewnętrzna %2%, pokrycie %3%")
+        .arg(percent((total - outer) / total), percent(outer / total), coverage);
 }
 
 }  // namespace
@@ -256,6 +290,10 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     OuterZoneAction->setObjectName(QStringLiteral("AkcjaStrefaZewnetrzna"));
     addAction(OuterZoneAction);
     connect(OuterZoneAction, &QAction::triggered, this, &TForm1::ChooseOuterZone);
+    ResultTablesAction = new QAction(QStringLiteral("Tabele wynikowe…"), this);
+    ResultTablesAction->setObjectName(QStringLiteral("AkcjaTabeleWynikowe"));
+    addAction(ResultTablesAction);
+    connect(ResultTablesAction, &QAction::triggered, this, &TForm1::ChooseResultTables);
 
     // The memo is first in the focus order: it takes the focus when the window opens and
     // passes it straight on to the run button.
@@ -345,6 +383,10 @@ RunInputs TForm1::Settings() const {
         in.curvature = outerZone_.curvature;
         in.tolerance = outerZone_.tolerance;
     }
+    // Beside the result file, unless a full path was chosen.
+    const std::string folder = DirLabelPlikWynikowy->text().toStdString();
+    if (resultTables_.csv) in.csv = JoinPath(folder, resultTables_.csvName.toStdString());
+    if (resultTables_.gpkg) in.gpkg = JoinPath(folder, resultTables_.gpkgName.toStdString());
     return in;
 }
 
@@ -356,13 +398,47 @@ void TForm1::ChooseOuterZone() {
     QString why;
     if (dialog.result() != QDialog::Accepted || !dialog.Choice(chosen, why)) return;
     outerZone_ = chosen;
-    // The status line says that the runs now take the outer zone.
+    ShowChoices();
+}
+
+void TForm1::ChooseResultTables() {
+    if (running_) return;
+    ResultTablesDialog dialog(resultTables_, EditPlikWynikowy->text(), *dialogs_, this);
+    dialogs_->ShowModal(dialog);
+    ResultTablesChoice chosen;
+    QString why;
+    if (dialog.result() != QDialog::Accepted || !dialog.Choice(chosen, why)) return;
+    resultTables_ = chosen;
+    ShowChoices();
+}
+
+void TForm1::ShowChoices() {
+    // The status line says what the runs now take besides the window's fields.
+    QStringList shown, tips;
     if (outerZone_.on) {
-        KoniecObliczen->setText(
-            QStringLiteral("Strefa zewnętrzna do %1 km")
-                .arg(QLocale().toString(outerZone_.outerRadius / 1000, 'f', 1)));
+        shown << QStringLiteral("Strefa zewnętrzna do %1 km")
+                     .arg(QLocale().toString(outerZone_.outerRadius / 1000, 'f', 1));
+        tips << QStringLiteral("Regionalny model terenu: ") + outerZone_.regionalDem;
+    }
+    QStringList tables;
+    if (resultTables_.csv) {
+        tables << QStringLiteral("CSV");
+        tips << QStringLiteral("Tabela CSV: ") + resultTables_.csvName;
+    }
+    if (resultTables_.gpkg) {
+        tables << QStringLiteral("GeoPackage");
+        tips << QStringLiteral("GeoPackage: ") + resultTables_.gpkgName;
+    }
+    if (!tables.isEmpty()) {
+        const QString list = tables.join(QStringLiteral(" + "));
+        shown << (shown.isEmpty() ? QStringLiteral("Tabele: ") : QStringLiteral("tabele: ")) + list;
+    }
+    KoniecObliczen->setToolTip(tips.join(QLatin1Char('\n')));
+    if (!shown.isEmpty()) {
+        KoniecObliczen->setText(shown.join(QStringLiteral(", ")));
         KoniecObliczen->show();
-    } else if (KoniecObliczen->text().startsWith(QStringLiteral("Strefa zewnętrzna"))) {
+    } else if (KoniecObliczen->text().startsWith(QStringLiteral("Strefa zewnętrzna")) ||
+               KoniecObliczen->text().startsWith(QStringLiteral("Tabele"))) {
         KoniecObliczen->setText(QString::fromUtf8(texts::Finished));
     }
 }
@@ -415,11 +491,16 @@ void TForm1::ShowWarning() {
     }
     warning_ = tips.join(QLatin1Char('\n'));
     PostepObliczen->setToolTip(warning_);
+    // With an outer zone, how much of the correction each zone gave and how much of the
+    // outer zone the regional terrain covered, on the gauge itself.
+    const QString zones = ZoneShares(engine_.Report);
     if (texts.isEmpty()) {
-        PostepObliczen->setFormat(QStringLiteral("%p%"));
+        PostepObliczen->setFormat(zones.isEmpty() ? QStringLiteral("%p%")
+                                                  : QStringLiteral("%p% – ") + zones);
         PostepObliczen->setPalette(palette());
         return;
     }
+    if (!zones.isEmpty()) texts.prepend(zones);
     PostepObliczen->setFormat(QStringLiteral("%p% – ") + texts.join(QStringLiteral("; ")));
     QPalette p = PostepObliczen->palette();
     p.setColor(QPalette::Highlight, QColor(214, 120, 0));
@@ -611,7 +692,35 @@ void TForm1::Licz() {
     for (const auto& [edit, label] : fields)
         SplitTypedPath(edit, label);
     Host host(*this);
-    engine_.Licz(Settings(), host);
+    const RunInputs in = Settings();
+    if (!TablesMayBeWritten(in, *dialogs_)) return;
+    engine_.Licz(in, host);
+}
+
+bool TForm1::TablesMayBeWritten(const RunInputs& in, DialogHost& dialogs) {
+    const auto same = [](const std::string& a, const std::string& b) {
+        std::error_code ec;
+        return a == b || (std::filesystem::equivalent(a, b, ec) && !ec);
+    };
+    bool exists = false;
+    for (const auto& [table, shown] :
+         {std::pair{in.csv, resultTables_.csvName}, std::pair{in.gpkg, resultTables_.gpkgName}}) {
+        if (table.empty()) continue;
+        for (const RunFile* file : {&in.stations, &in.terrain, &in.mesh, &in.result}) {
+            if (same(table, file->path)) {
+                dialogs.MessageBox(
+                    this, QStringLiteral("Tabela wynikowa jest plikiem wejściowym lub wynikowym:"),
+                    shown);
+                return false;
+            }
+        }
+        std::error_code ec;
+        exists = exists || std::filesystem::exists(table, ec);
+    }
+    // An existing result file brings the run's own question, which covers its tables too.
+    std::error_code ec;
+    if (!exists || std::filesystem::exists(in.result.path, ec)) return true;
+    return dialogs.YesNo(this, QString::fromUtf8(texts::Overwrite));
 }
 
 void TForm1::Status(const std::string& text) {

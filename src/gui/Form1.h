@@ -17,6 +17,7 @@
 #include "gui/Controls.h"
 #include "gui/Dialogs.h"
 #include "gui/OuterZoneDialog.h"
+#include "gui/ResultTablesDialog.h"
 
 namespace kestrum {
 
@@ -84,6 +85,9 @@ class TForm1 : public QWidget {
     QAction* MapAction;
     // "Strefa zewnętrzna…" in the same menu: the outer zone for the rest of the session.
     QAction* OuterZoneAction;
+    // "Tabele wynikowe…" in the same menu: a CSV and/or a GeoPackage beside the result file
+    // for the rest of the session.
+    QAction* ResultTablesAction;
 
     static const QString DataFilter;
     static const QString TerrainFilter;
@@ -137,6 +141,9 @@ class TForm1 : public QWidget {
     // Asks for the outer zone; the answer holds for the runs that follow.
     void ChooseOuterZone();
     const OuterZoneChoice& OuterZone() const { return outerZone_; }
+    // Asks for the tables; the answer holds for the runs that follow.
+    void ChooseResultTables();
+    const ResultTablesChoice& ResultTables() const { return resultTables_; }
     // The open map window; null when there is none.
     MapWindow* OpenMap() const;
 
@@ -174,6 +181,11 @@ class TForm1 : public QWidget {
     std::vector<std::pair<QWidget*, bool>> LockSettings();
     void RefreshMap();
     void ShowWarning();
+    // The outer zone and the tables chosen, on the status line and in its tool tip.
+    void ShowChoices();
+    // The tables must not be an input or the result file, and replace nothing unasked;
+    // false (after saying why, or after a No) when the run must not start.
+    bool TablesMayBeWritten(const RunInputs& in, DialogHost& dialogs);
 
     std::unique_ptr<DialogHost> ownDialogs_;
     DialogHost* dialogs_;
@@ -182,6 +194,7 @@ class TForm1 : public QWidget {
     QPointer<MapWindow> map_;
     QString warning_;
     OuterZoneChoice outerZone_;
+    ResultTablesChoice resultTables_;
 };
 
 }  // namespace kestrum
