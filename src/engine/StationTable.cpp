@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -222,11 +224,53 @@ class CsvStream : public TableStream {
     std::vector<std::size_t> ends_;  // the byte after each row
 };
 
+// The time a GeoPackage records as its last change. With SOURCE_DATE_EPOCH set (whole
+// seconds since 1970, the convention of reproducible builds) it is that time, so that two
+// runs of the same inputs write the same bytes; empty otherwise: the clock's.
+std::string ReproducibleDate() {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch == nullptr || *epoch == '\0') return {};
+    long long seconds = 0;
+    const char* end = epoch + std::strlen(epoch);
+    const auto [at, ec] = std::from_chars(epoch, end, seconds);
+    std::tm utc{};
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    if (ec != std::errc() || at != end || seconds < 0 || ::gmtime_r(&t, &utc) == nullptr ||
+        utc.tm_year + 1900 > 9999) {
+        throw std::runtime_error("SOURCE_DATE_EPOCH is not a number of seconds since 1970: " +
+                                 std::string(epoch));
+    }
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+    return text;
+}
+
+// GDAL takes the time it writes from OGR_CURRENT_DATE; set for this thread while the
+// GeoPackage is written, unless the user set it already.
+class DateForGdal {
+  public:
+    explicit DateForGdal(const std::string& date) {
+        if (date.empty() || CPLGetConfigOption(kKey, nullptr) != nullptr) return;
+        CPLSetThreadLocalConfigOption(kKey, date.c_str());
+        set_ = true;
+    }
+    ~DateForGdal() {
+        if (set_) CPLSetThreadLocalConfigOption(kKey, nullptr);
+    }
+    DateForGdal(const DateForGdal&) = delete;
+    DateForGdal& operator=(const DateForGdal&) = delete;
+
+  private:
+    static constexpr const char* kKey = "OGR_CURRENT_DATE";
+    bool set_ = false;
+};
+
 class GpkgStream : public TableStream {
   public:
     GpkgStream(const std::string& path, const std::vector<ColumnSpec>& columns, std::size_t x,
                std::size_t y, const std::string& srsWkt, bool keep)
-        : path_(path), columns_(columns), x_(x), y_(y) {
+        : path_(path), columns_(columns), x_(x), y_(y), date_(ReproducibleDate()) {
+        const DateForGdal date(date_);
         RegisterDrivers();
         CheckColumns(columns);
         for (const ColumnSpec& c : columns) {
@@ -294,6 +338,7 @@ class GpkgStream : public TableStream {
     std::size_t Rows() const override { return rows_; }
     void Truncate(std::size_t rows) override {
         if (rows >= rows_) return;
+        const DateForGdal date(date_);
         Commit();
         // The rows were written in order with fids counting from 1.
         const std::string sql =
@@ -328,10 +373,17 @@ class GpkgStream : public TableStream {
             FailOgr("cannot write the station in row " + std::to_string(rows_ + 1));
         }
         ++rows_;
-        if (std::chrono::steady_clock::now() - since_ > std::chrono::seconds(1)) Commit();
+        // Each commit leaves its mark in the file's bytes: a reproducible file commits by the
+        // count of rows, not by the clock.
+        if (date_.empty() ? std::chrono::steady_clock::now() - since_ > std::chrono::seconds(1)
+                          : rows_ % kRowsACommit == 0) {
+            const DateForGdal date(date_);
+            Commit();
+        }
     }
     void Close() override {
         if (!ds_) return;
+        const DateForGdal date(date_);
         Commit();
         ds_.reset();
         if (!quiet_.Messages().empty()) FailOgr("cannot finish the file");
@@ -350,9 +402,12 @@ class GpkgStream : public TableStream {
         Fail(quiet_.Messages().empty() ? step : step + ": " + quiet_.Messages());
     }
 
+    static constexpr std::size_t kRowsACommit = 1000;
+
     std::string path_;
     std::vector<ColumnSpec> columns_;
     std::size_t x_, y_;
+    std::string date_;  // the reproducible time of the file, or empty for the clock's
     QuietGdal quiet_;
     GDALDatasetUniquePtr ds_;
     OGRLayer* layer_ = nullptr;

@@ -5,6 +5,7 @@
 #include <ogrsf_frmts.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/TempDir.h"
@@ -667,6 +669,76 @@ TEST(StationTableGpkgTest, HundredThousandStations) {
         OpenGpkgStream(path, t.columns, 1, 2, Epsg2180("FORMAT=WKT1"), true);
     EXPECT_EQ(again->Rows(), static_cast<std::size_t>(n));
     again->Close();
+}
+
+// An environment variable set for one test and put back after it.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// With SOURCE_DATE_EPOCH the same rows give the same bytes, however long the stations took:
+// the recorded time is that one, and the commits follow the rows, not the clock.
+TEST(StationTableGpkgTest, SourceDateEpochMakesTheFileReproducible) {
+    Table t{StationColumns(), {}};
+    for (int i = 0; i < 2500; ++i) {
+        t.rows.push_back({i + 1.0, 5523000.5 + i, 7498000.25 + 2 * (i % 31), 100.0 + i % 7, 1.0,
+                          0.001 * i, std::nullopt, 42, 2.67, 5000, 150, 1.0});
+    }
+    const ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
+    TempDir dir;
+    const std::string quick = dir.File("quick.gpkg"), slow = dir.File("slow.gpkg");
+    StreamGpkg(quick, t);
+    {
+        // Pauses longer than the clock's commit interval, where slow stations would be.
+        const std::unique_ptr<TableStream> out = OpenGpkgStream(slow, t.columns, 1, 2, "", false);
+        for (std::size_t r = 0; r < t.rows.size(); ++r) {
+            if (r == 10 || r == 1200) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            out->Append(t.rows[r]);
+        }
+        out->Close();
+    }
+    EXPECT_TRUE(ReadBytes(quick) == ReadBytes(slow)) << "the two files differ";
+    GDALDatasetUniquePtr ds(GDALDataset::Open(quick.c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(ds);
+    OGRLayer* when = ds->ExecuteSQL("SELECT last_change FROM gpkg_contents", nullptr, nullptr);
+    ASSERT_NE(when, nullptr);
+    std::unique_ptr<OGRFeature> row(when->GetNextFeature());
+    ASSERT_TRUE(row);
+    // 1700000000 s after 1970 is 2023-11-14 22:13:20 UTC.
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
+    float second = 0;
+    ASSERT_TRUE(row->GetFieldAsDateTime(0, &year, &month, &day, &hour, &minute, &second, &zone));
+    EXPECT_EQ(std::vector<int>({year, month, day, hour, minute, static_cast<int>(second)}),
+              std::vector<int>({2023, 11, 14, 22, 13, 20}));
+    row.reset();
+    ds->ReleaseResultSet(when);
+}
+
+TEST(StationTableGpkgTest, SourceDateEpochThatIsNoTimeIsRefused) {
+    const Table t = Sample();
+    for (const char* value : {"12x", "-5", "1.5e9", " 1700000000", "99999999999999"}) {
+        const ScopedEnv epoch("SOURCE_DATE_EPOCH", value);
+        TempDir dir;
+        const std::string error = ErrorOf([&] { StreamGpkg(dir.File("t.gpkg"), t); });
+        EXPECT_NE(error.find("SOURCE_DATE_EPOCH"), std::string::npos) << value << ": " << error;
+    }
 }
 
 // Writes the sample file that ogrinfo_station_table.sh checks with ogrinfo; runs only when

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # kestrum-mpi under mpirun with 1, 2 and 3 ranks against kestrum-cli on the same inputs:
-# the result file and the CSV byte for byte, the GeoPackage row for row (its bytes differ
-# only by the time it was written), the warnings after the run alike; with and without an
-# outer zone. Then runs killed mid-way (a rank alone, and the whole job) and resumed with
-# --resume end with the same files as kestrum-cli's.
+# the result file, the CSV and (with SOURCE_DATE_EPOCH set) the GeoPackage byte for byte,
+# the warnings after the run alike; with and without an outer zone. Then runs killed mid-way
+# (a rank alone, and the whole job) and resumed with --resume end with the same files as
+# kestrum-cli's.
 # Exits 77 (skipped) when kestrum-mpi was not built (no MPI when configuring) or mpirun is
 # missing.
 #   mpi_run.sh KESTRUM_MPI_OR_EMPTY KESTRUM_CLI EXAMPLES_DIR SURVEYS_DIR
@@ -72,18 +72,19 @@ same_files() {  # what reference candidate
 }
 
 # kestrum-cli once, kestrum-mpi with 1, 2 and 3 ranks (or those in $ranks_list); the same
-# files and warnings.
+# files, the GeoPackage's bytes too under a fixed SOURCE_DATE_EPOCH, and the same warnings.
 compare() {  # name options...
     local name=$1
     shift
-    "$cli" "$@" --threads 2 --out cli.txt --csv cli.csv --gpkg cli.gpkg --overwrite 2>cli.err ||
-        { cat cli.err >&2; fail "$name: kestrum-cli failed"; }
+    SOURCE_DATE_EPOCH=1700000000 "$cli" "$@" --threads 2 --out cli.txt --csv cli.csv \
+        --gpkg cli.gpkg --overwrite 2>cli.err || { cat cli.err >&2; fail "$name: kestrum-cli failed"; }
     for ranks in ${ranks_list:-1 2 3}; do
         local threads=$((ranks == 1 ? 2 : 1))
-        "${launch[@]}" -n $ranks "$mpi" "$@" --threads $threads --out mpi.txt --csv mpi.csv \
-            --gpkg mpi.gpkg --overwrite 2>mpi.err ||
+        SOURCE_DATE_EPOCH=1700000000 "${launch[@]}" -x SOURCE_DATE_EPOCH -n $ranks "$mpi" "$@" \
+            --threads $threads --out mpi.txt --csv mpi.csv --gpkg mpi.gpkg --overwrite 2>mpi.err ||
             { cat mpi.err >&2; fail "$name: kestrum-mpi with $ranks ranks failed"; }
         same_files "$name, $ranks ranks" cli mpi
+        cmp cli.gpkg mpi.gpkg || fail "$name, $ranks ranks: the GeoPackage's bytes differ from kestrum-cli's"
         diff <(grep '^Uwaga' cli.err || true) <(grep '^Uwaga' mpi.err || true) ||
             fail "$name, $ranks ranks: the warnings after the run differ"
     done
