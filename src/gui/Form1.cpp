@@ -516,6 +516,7 @@ void TForm1::BitBtnOKClick() {
     engine_.Report.StationsOffTheTerrain.clear();
     engine_.Report.StationsPartlyCovered.clear();
     engine_.Report.StationsPartlyOnTerrain.clear();
+    engine_.Report.OuterZone.clear();
     ShowWarning();
 
     // The run handles events once per station; nothing the user does meanwhile may change

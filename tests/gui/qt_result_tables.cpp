@@ -272,6 +272,16 @@ class TestResultTables : public QObject {
             // The partial coverage is also the warning it was before.
             QVERIFY2(gauge.contains("strefa zewnętrzna niepełna"), qPrintable(gauge));
         }
+
+        // The next run starts without the last one's shares; the preview shows its gauge.
+        form.CheckBoxRysujTrojkaty->setChecked(true);
+        QString during;
+        dialogs.onModal = [&](QDialog&) { during = form.PostepObliczen->text(); };
+        QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+        dialogs.onModal = nullptr;
+        QVERIFY2(!during.isEmpty() && !during.contains("strefa wewnętrzna"), qPrintable(during));
+        QVERIFY2(form.PostepObliczen->text().contains("strefa wewnętrzna"),
+                 qPrintable(form.PostepObliczen->text()));
     }
 };
 
