@@ -85,9 +85,9 @@ class TForm1 : public QWidget {
     // "Strefa zewnętrzna…" in the same menu: the outer zone for the rest of the session.
     QAction* OuterZoneAction;
 
-    static const QString DataFilter;
-    static const QString TerrainFilter;
-    static const QString MeshFilter;
+    static QString DataFilter();
+    static QString TerrainFilter();
+    static QString MeshFilter();
 
     // The run's state, kept by the engine. The reuse flag is read here; the handlers that
     // clear it ask the engine to forget the terrain.
@@ -182,6 +182,7 @@ class TForm1 : public QWidget {
     QPointer<MapWindow> map_;
     QString warning_;
     OuterZoneChoice outerZone_;
+    bool statusNamesOuterZone_ = false;  // the status line shows the outer zone's radius
 };
 
 }  // namespace kestrum

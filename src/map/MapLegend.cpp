@@ -13,6 +13,7 @@
 
 #include "map/MapDrawing.h"
 #include "map/MapStatistics.h"
+#include "words/Words.h"
 
 namespace kestrum {
 
@@ -47,7 +48,7 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
     if (!data_.corrections.empty() && !data_.stations.empty()) {
         // The colour bar: upright beside the map, lying under it.
         LegendBlock b;
-        b.lines.push_back({QStringLiteral("Poprawka [mGal]"),
+        b.lines.push_back({Word("map-correction"),
                            {0, fmHeading.ascent()},
                            headingFont,
                            QColor(30, 30, 30)});
@@ -204,28 +205,28 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
     };
     std::vector<Row> rows;
     if (OutlierCount() > 0) {
-        rows.push_back({0, QStringLiteral("odstające poprawki: %1").arg(OutlierCount()),
-                        QStringLiteral("(poza 3 × IQR od kwartyli)")});
+        rows.push_back({0, Word("map-outliers").arg(OutlierCount()),
+                        Word("map-outliers-note")});
     }
     if (WithoutTrianglesCount() > 0) {
         rows.push_back(
-            {1, QStringLiteral("brak trójkątów w promieniu: %1").arg(WithoutTrianglesCount()),
-             QStringLiteral("(poprawka 0, nic nie zsumowano)")});
+            {1, Word("map-without-triangles").arg(WithoutTrianglesCount()),
+             Word("map-without-triangles-note")});
     }
     if (OffTerrainHeightCount() > 0) {
         rows.push_back({4,
-                        QStringLiteral("wysokość różna od terenu o więcej niż %1 m: %2")
+                        Word("map-height")
                             .arg(PolishLocale().toString(data_.heightTolerance, 'g', 6))
                             .arg(OffTerrainHeightCount()),
-                        QStringLiteral("(trójkąt w górę: stacja wyżej, w dół: niżej)")});
+                        Word("map-height-note")});
     }
     bool missing = false;
     for (int i = 0; i < static_cast<int>(data_.stations.size()); ++i)
         missing = missing || !HasCorrection(i);
-    if (missing) rows.push_back({2, QStringLiteral("bez poprawki"), QString()});
+    if (missing) rows.push_back({2, Word("map-no-correction"), QString()});
     if (contourInterval_ > 0) {
         rows.push_back({3,
-                        QStringLiteral("warstwice co %1 m")
+                        Word("map-contours")
                             .arg(PolishLocale().toString(contourInterval_, 'g', 6)),
                         QString()});
     }
