@@ -22,7 +22,6 @@
 using kestrum::RunInputs;
 using kestrum::TForm1;
 using kestrum::testing::FakeDialogs;
-namespace texts = kestrum::texts;
 
 namespace {
 
