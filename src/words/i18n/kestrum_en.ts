@@ -518,7 +518,7 @@ tables, byte for byte those of kestrum-cli. --threads counts the threads of each
     </message>
     <message id="gui-density">
         <source>Gęstość do poprawki [g/ccm]:</source>
-        <translation>Density of the correction [g/ccm]:</translation>
+        <translation>Density [g/ccm]:</translation>
     </message>
     <message id="gui-close">
         <source>&amp;Zamknij</source>
@@ -538,7 +538,7 @@ tables, byte for byte those of kestrum-cli. --threads counts the threads of each
     </message>
     <message id="gui-radius">
         <source>Promień sczytywania poprawki:</source>
-        <translation>Reading radius of the correction:</translation>
+        <translation>Reading radius:</translation>
     </message>
     <message id="gui-disclaimer">
         <source>Wyniki sprawdzaj przed użyciem; program bez gwarancji.</source>
@@ -737,6 +737,14 @@ Files and numbers are chosen in the window; runs without a window: kestrum-cli -
     <message id="map-contours">
         <source>warstwice co %1 m</source>
         <translation>contours every %1 m</translation>
+    </message>
+    <message id="map-terrain-height">
+        <source>Wysokość terenu [m]</source>
+        <translation>Terrain height [m]</translation>
+    </message>
+    <message id="map-scale">
+        <source>Skala</source>
+        <translation>Scale</translation>
     </message>
     <message id="map-stations" numerus="yes">
         <source>%n stacji</source>

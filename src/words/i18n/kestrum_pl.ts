@@ -739,6 +739,14 @@ Pliki i liczby wybiera się w oknie; obliczenia bez okna: kestrum-cli --help.
         <source>warstwice co %1 m</source>
         <translation>warstwice co %1 m</translation>
     </message>
+    <message id="map-terrain-height">
+        <source>Wysokość terenu [m]</source>
+        <translation>Wysokość terenu [m]</translation>
+    </message>
+    <message id="map-scale">
+        <source>Skala</source>
+        <translation>Skala</translation>
+    </message>
     <message id="map-stations" numerus="yes">
         <source>%n stacji</source>
         <translation>
