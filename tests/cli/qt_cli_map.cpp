@@ -175,7 +175,12 @@ class TestCliMap : public QObject {
 
     void helpNamesTheMapOptions() {
         QTemporaryDir dir;
-        const Outcome w = RunProgram({QStringLiteral("--help")}, dir.path());
+        Outcome w = RunProgram({QStringLiteral("--help")}, dir.path());
+        QCOMPARE(w.code, 0);
+        QVERIFY(w.out.contains("--map PLIK"));
+        QVERIFY(w.out.contains("--map-size SxW"));
+        w = RunProgram({QStringLiteral("--help")}, dir.path(), QString(),
+                       QStringLiteral(KESTRUM_CLI), QStringLiteral("en"));
         QCOMPARE(w.code, 0);
         QVERIFY(w.out.contains("--map FILE"));
         QVERIFY(w.out.contains("--map-size WxH"));
