@@ -1,8 +1,8 @@
 # The program is built in layers, each folder of src/ a library of its own:
 #
 #   data, gravity  ->  outer
-#   data, mesh, gravity, outer  ->  engine  ->  map  ->  gui
-#                                           ->  cli
+#   data, mesh, gravity, outer  ->  engine  ->  words  ->  map  ->  gui
+#                                                     ->  cli
 #
 # A library links only the layers below it, and its sources may include only from its own
 # folder and those layers. kestrum_layer() checks the includes when the build is configured

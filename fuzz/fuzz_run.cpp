@@ -38,13 +38,17 @@ const std::string kEarlier = "earlier result\r\n";
 class QuietHost : public RunHost {
   public:
     std::string messages;
-    void Message(const std::string& text, const std::string& detail) override {
-        fuzz::ExpectShowable(text, "run: message text");
+    void Message(const Msg& msg, const std::string& detail) override {
+        // The words come from the catalogues; what the run puts in them must be showable.
+        std::string text = msg.subject;
+        for (const std::string& arg : msg.args)
+            text += ' ' + arg;
+        fuzz::ExpectShowable(text, "run: message values");
         if (!detail.empty()) fuzz::ExpectShowable(detail, "run: detail line");
         messages += text + '\n' + detail + '\n';
     }
-    bool AskYesNo(const std::string&) override { return true; }
-    void Status(const std::string&) override {}
+    bool AskYesNo(const Msg&) override { return true; }
+    void Status(const Msg&) override {}
     void Progress(int percent) override {
         fuzz::Expect(percent >= 0 && percent <= 100, "run: gauge outside 0..100");
     }

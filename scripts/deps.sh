@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev qt6-base-dev libtbb-dev
           qt6-translations-l10n xvfb xauth fonts-dejavu-core fonts-dejavu-extra locales
           clang libclang-rt-14-dev libgdal-dev gdal-bin libopenmpi-dev openmpi-bin
-          gmt qgis python3-qgis qttools5-dev-tools)
+          gmt qgis python3-qgis qttools5-dev-tools
+          qt6-l10n-tools qt6-tools-dev)
 packages+=("$@")
 
 missing=()

@@ -4,7 +4,8 @@
 # preview.png and map.png into the folder given (default docs/screenshots). Runs under a
 # virtual X server when xvfb-run is there, else on Qt's offscreen platform.
 #   scripts/screenshots.sh [OUTPUT_FOLDER] [SURVEY_FOLDER]
-# KESTRUM_SHOTS_BUILD names the build folder (default build-screenshots).
+# KESTRUM_SHOTS_BUILD names the build folder (default build-screenshots). The window speaks
+# the environment's language: LANGUAGE=en scripts/screenshots.sh docs/screenshots/en.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/screenshots}

@@ -21,6 +21,7 @@
 #include "engine/Engine.h"
 #include "gravity/Constants.h"
 #include "outer/OuterZone.h"
+#include "words/Words.h"
 
 namespace kestrum::cli {
 
@@ -179,113 +180,52 @@ std::vector<Option> Declare() {
     using R = RunInputs;
     Table t;
 
-    t.Heading("Input and output:");
-    t.File("--stations", Role::Input, &C::stations,
-           "  --stations FILE     station file, one station a line: nr x y z st\n");
-    t.File("--terrain", Role::Input, &C::terrain,
-           "  --terrain FILE      terrain: a point file, one point a line: x y z (triangulated "
-           "here),\n"
-           "                      or an elevation raster GDAL reads (GeoTIFF, ASCII grid, ...), "
-           "used\n"
-           "                      as its own grid of cell centres and read only around the "
-           "stations\n");
-    t.Whole("--band", &R::band, "--band needs a whole number >= 1",
-            "  --band N            the band of a raster with several (1-based)\n");
-    t.File("--mesh", Role::Input, &C::mesh,
-           "  --mesh FILE         ready triangulated terrain: an OFF, ASCII PLY or ASCII VTK "
-           "mesh\n");
-    t.File("--out", Role::Output, &C::out,
-           "  --out FILE          result file; an existing file is refused unless --overwrite\n");
-    t.Flag("--overwrite", &C::overwrite, true,
-           "  --overwrite         replace an existing result file\n");
-    t.Flag("--resume", &R::resume, true,
-           "  --resume            continue a run that was stopped (killed, the machine rebooted) "
-           "from\n"
-           "                      the stations already in the result file, after checking that "
-           "they\n"
-           "                      belong to the same inputs and settings (the resume data that "
-           "every\n"
-           "                      run writes beside the result file, FILE.kestrum)\n");
-    t.File("--save-mesh", Role::Output, &C::saveMesh,
-           "  --save-mesh FILE    after the run, write the terrain and triangles used as a mesh "
-           "in\n"
-           "                      the format the extension names: .off, .ply or .vtk (a later "
-           "run\n"
-           "                      with --mesh FILE reproduces the results)\n");
-    t.File("--map", Role::Output, &C::map,
-           "  --map FILE          after the run, draw the corrections on the terrain into an "
-           "image:\n"
-           "                      .png, .jpg or .jpeg (needs no display)\n");
-    t.Size("--map-size", &C::mapWidth, &C::mapHeight,
-           "--map-size needs WIDTHxHEIGHT, each 100 to 10000 pixels",
-           "  --map-size WxH      size of the map in pixels, each side 100 to 10000 (default "
-           "1600x1200)\n")
+    t.Heading(QT_TRID_NOOP("cli-section-files"));
+    t.File("--stations", Role::Input, &C::stations, QT_TRID_NOOP("cli-help-stations"));
+    t.File("--terrain", Role::Input, &C::terrain, QT_TRID_NOOP("cli-help-terrain"));
+    t.Whole("--band", &R::band, QT_TRID_NOOP("cli-band-error"), QT_TRID_NOOP("cli-help-band"));
+    t.File("--mesh", Role::Input, &C::mesh, QT_TRID_NOOP("cli-help-mesh"));
+    t.File("--out", Role::Output, &C::out, QT_TRID_NOOP("cli-help-out"));
+    t.Flag("--overwrite", &C::overwrite, true, QT_TRID_NOOP("cli-help-overwrite"));
+    t.Flag("--resume", &R::resume, true, QT_TRID_NOOP("cli-help-resume"));
+    t.File("--save-mesh", Role::Output, &C::saveMesh, QT_TRID_NOOP("cli-help-save-mesh"));
+    t.File("--map", Role::Output, &C::map, QT_TRID_NOOP("cli-help-map"));
+    t.Size("--map-size", &C::mapWidth, &C::mapHeight, QT_TRID_NOOP("cli-map-size-error"),
+           QT_TRID_NOOP("cli-help-map-size"))
         .Marks(&C::mapSize);
-    t.File("--csv", Role::Table, &C::csv,
-           "  --csv FILE          also write the stations as a table: a header line, "
-           "comma-separated,\n"
-           "                      full precision, with the height check and the settings, a row "
-           "as\n"
-           "                      soon as its station is done\n");
-    t.File("--gpkg", Role::Table, &C::gpkg,
-           "  --gpkg FILE         the same table as a GeoPackage point layer \"stacje\" for GIS\n"
-           "                      (an existing CSV or GeoPackage is replaced only with "
-           "--overwrite)\n");
+    t.File("--csv", Role::Table, &C::csv, QT_TRID_NOOP("cli-help-csv"));
+    t.File("--gpkg", Role::Table, &C::gpkg, QT_TRID_NOOP("cli-help-gpkg"));
 
-    t.Heading(R"(Numbers (always with "." as the decimal point):)");
-    t.Text("--density", &R::density, "  --density D         rock density in g/cm3 (default 2)\n");
-    t.Text("--radius", &R::radius, "  --radius R          reading radius in metres (default 50)\n");
-    t.Text("--flat-radius", &R::flatRadius,
-           "  --flat-radius F     flattening radius around the stations in metres (default 0);\n"
-           "                      must be less than the reading radius\n");
+    t.Heading(QT_TRID_NOOP("cli-section-numbers"));
+    t.Text("--density", &R::density, QT_TRID_NOOP("cli-help-density"));
+    t.Text("--radius", &R::radius, QT_TRID_NOOP("cli-help-radius"));
+    t.Text("--flat-radius", &R::flatRadius, QT_TRID_NOOP("cli-help-flat-radius"));
     t.Real("--height-tolerance", &C::heightTolerance, Bound::ZeroOrAbove,
-           "--height-tolerance needs a number of metres >= 0",
-           "  --height-tolerance M  stations whose ground height differs from the terrain's by "
-           "more\n"
-           "                      than M metres are named in a warning (default 1)\n");
+           QT_TRID_NOOP("cli-height-tolerance-error"), QT_TRID_NOOP("cli-help-height-tolerance"));
 
-    t.Heading("Terrain points and rasters:");
-    t.Flag("--merge", &R::mergeStations, true,
-           "  --merge             add the stations to the terrain and flatten around them "
-           "(default)\n");
-    t.Flag("--no-merge", &R::mergeStations, false,
-           "  --no-merge          use the terrain as read\n");
+    t.Heading(QT_TRID_NOOP("cli-section-terrain"));
+    t.Flag("--merge", &R::mergeStations, true, QT_TRID_NOOP("cli-help-merge"));
+    t.Flag("--no-merge", &R::mergeStations, false, QT_TRID_NOOP("cli-help-no-merge"));
 
-    t.Heading("Outer zone (beyond the reading radius):");
-    t.File("--regional-dem", Role::Input, &C::regionalDem,
-           "  --regional-dem FILE an elevation raster GDAL reads (projected, metres), usually\n"
-           "                      coarser than the terrain: its terrain beyond the reading "
-           "radius\n"
-           "                      out to --outer-radius is added to every correction\n");
-    t.Whole("--regional-band", &R::regionalBand, "--regional-band needs a whole number >= 1",
-            "  --regional-band N   the band of a regional raster with several (1-based)\n");
+    t.Heading(QT_TRID_NOOP("cli-section-outer"));
+    t.File("--regional-dem", Role::Input, &C::regionalDem, QT_TRID_NOOP("cli-help-regional-dem"));
+    t.Whole("--regional-band", &R::regionalBand, QT_TRID_NOOP("cli-regional-band-error"),
+            QT_TRID_NOOP("cli-help-regional-band"));
     t.Real("--outer-radius", &R::outerRadius, Bound::AboveZero,
-           "--outer-radius needs a number of metres > 0",
-           "  --outer-radius R    where the outer zone ends, metres from the station (default\n"
-           "                      166735); must be more than the reading radius\n")
+           QT_TRID_NOOP("cli-outer-radius-error"), QT_TRID_NOOP("cli-help-outer-radius"))
         .Marks(&C::outerZoneSetting);
-    t.Flag("--curvature", &R::curvature, true,
-           "  --curvature         lower the terrain by the Earth's curvature, d*d/(2*6371 km) "
-           "at\n"
-           "                      the distance d from the station (default with "
-           "--regional-dem)\n");
-    t.Flag("--no-curvature", &R::curvature, false,
-           "  --no-curvature      keep the terrain flat (default without --regional-dem)\n");
-    t.Real("--tolerance", &R::tolerance, Bound::ZeroOrAbove,
-           "--tolerance needs a number of mGal >= 0",
-           "  --tolerance T       mGal the outer zone of a station may differ from the sum of\n"
-           "                      every regional triangle (default 0.001); 0 sums every one\n")
+    t.Flag("--curvature", &R::curvature, true, QT_TRID_NOOP("cli-help-curvature"));
+    t.Flag("--no-curvature", &R::curvature, false, QT_TRID_NOOP("cli-help-no-curvature"));
+    t.Real("--tolerance", &R::tolerance, Bound::ZeroOrAbove, QT_TRID_NOOP("cli-tolerance-error"),
+           QT_TRID_NOOP("cli-help-tolerance"))
         .Marks(&C::outerZoneSetting);
 
-    t.Heading("Running:");
-    t.Whole("--threads", &C::threads, "--threads needs a whole number >= 1",
-            "  --threads N         threads for the station loop (default: every core)\n");
-    t.Flag("--stats", &C::stats, true,
-           "  --stats             print the time of each stage, the prisms evaluated and the "
-           "peak\n"
-           "                      memory on standard error when the run ends\n");
-    t.Flag("-h", &C::help, true, "\n  -h, --help          show this help\n").Alias("--help");
-    t.Flag("--version", &C::version, true, "  --version           show the version\n");
+    t.Heading(QT_TRID_NOOP("cli-section-running"));
+    t.Whole("--threads", &C::threads, QT_TRID_NOOP("cli-threads-error"),
+            QT_TRID_NOOP("cli-help-threads"));
+    t.Flag("--stats", &C::stats, true, QT_TRID_NOOP("cli-help-stats"));
+    t.Flag("-h", &C::help, true, QT_TRID_NOOP("cli-help-help")).Alias("--help");
+    t.Flag("--version", &C::version, true, QT_TRID_NOOP("cli-help-version"));
     return std::move(t.options);
 }
 
@@ -294,15 +234,6 @@ const std::vector<Option>& Options() {
     static const std::vector<Option> options = Declare();
     return options;
 }
-
-constexpr const char* kExitStatus =
-    R"(Exit status: 0 when the result file is complete, 1 when an input could not be read or
-an output not written (the message is on standard error), 2 for a mistake on the command
-line: an unknown option, a number that does not parse or is out of range, options that do
-not go together, found before any file is read. Stations without any triangle within
-the reading radius get the correction 0 and are named in a warning on standard error, as
-are stations whose height disagrees with the terrain.
-)";
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -316,19 +247,25 @@ std::string CannotWrite(const std::string& path) {
     const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
-        return "Nie można zapisać pliku " + path + ": nie ma folderu " + dir.string();
+        return Fill(QT_TRID_NOOP("cli-no-folder"), {path, dir.string()}).toStdString();
     }
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        return "Nie można zapisać pliku " + path + ": brak prawa zapisu w folderze " +
-               dir.string() + " (" + std::strerror(errno) + ")";
+        return Fill(QT_TRID_NOOP("cli-folder-not-writable"),
+                    {path, dir.string(), std::strerror(errno)})
+            .toStdString();
     }
     if (std::filesystem::is_directory(p, ec)) {
-        return "Nie można zapisać pliku " + path + ": to folder, nie plik";
+        return Fill(QT_TRID_NOOP("cli-is-folder"), {path}).toStdString();
     }
     return {};
 }
 
 // Two names of one existing file, by path, link or hard link.
+// A catalogue entry with its values, as the terminal prints it.
+std::string Said(const char* id, const std::vector<std::string>& values = {}) {
+    return Fill(id, values).toStdString();
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
@@ -371,20 +308,22 @@ void CommandLine::Configure(Engine& run) const {
 }
 
 std::string Usage(const Program& program) {
-    std::string text = "Usage: " + program.invocation + "\n\n" + program.about;
+    std::string text =
+        Fill(QT_TRID_NOOP("cli-usage"), {program.invocation}).toStdString() + program.about;
     const char* section = nullptr;
     for (const Option& o : Options()) {
         if (section == nullptr || std::strcmp(section, o.section) != 0) {
             section = o.section;
-            text += std::string("\n") + section + "\n";
+            text += "\n" + WordUtf8(section) + "\n";
         }
-        text += o.usage;
+        text += WordUtf8(o.usage);
     }
-    return text + "\n" + kExitStatus;
+    return text + "\n" + WordUtf8(QT_TRID_NOOP("cli-exit-status"));
 }
 
 int UsageError(const Program& program, const std::string& what) {
-    std::cerr << program.name << ": " << what << "\nTry '" << program.name << " --help'.\n";
+    std::cerr << program.name << ": " << what << '\n'
+              << Fill(QT_TRID_NOOP("cli-try-help"), {program.name}).toStdString() << '\n';
     return 2;
 }
 
@@ -402,16 +341,18 @@ std::optional<int> Parse(const Program& program, int argc, char** argv, CommandL
         for (const Option& o : Options()) {
             if (a == o.name || (o.alias != nullptr && a == o.alias)) option = &o;
         }
-        if (option == nullptr) return UsageError(program, "unknown argument '" + a + "'");
+        if (option == nullptr)
+            return UsageError(program, Said(QT_TRID_NOOP("cli-unknown-argument"), {a}));
         std::string v;
         if (option->value) {
-            if (i + 1 >= argc) return UsageError(program, a + " needs a value");
+            if (i + 1 >= argc)
+                return UsageError(program, Said(QT_TRID_NOOP("cli-needs-value"), {a}));
             v = argv[++i];
         }
         if (option->path != nullptr) c.*option->path = v;
         if (option->take != nullptr) {
             const std::string error = option->take(c, v);
-            if (!error.empty()) return UsageError(program, error);
+            if (!error.empty()) return UsageError(program, WordUtf8(error.c_str()));
         }
         if (option->marks != nullptr) c.*option->marks = true;
         if (c.help) {
@@ -423,30 +364,30 @@ std::optional<int> Parse(const Program& program, int argc, char** argv, CommandL
             return 0;
         }
     }
-    if (!c.stations) return UsageError(program, "--stations is required");
-    if (!c.out) return UsageError(program, "--out is required");
+    if (!c.stations) return UsageError(program, Said(QT_TRID_NOOP("cli-stations-required")));
+    if (!c.out) return UsageError(program, Said(QT_TRID_NOOP("cli-out-required")));
     if (c.terrain.has_value() == c.mesh.has_value()) {
-        return UsageError(program, "give exactly one of --terrain and --mesh");
+        return UsageError(program, Said(QT_TRID_NOOP("cli-terrain-or-mesh")));
     }
-    if (c.mapSize && !c.map) return UsageError(program, "--map-size needs --map");
+    if (c.mapSize && !c.map)
+        return UsageError(program, Said(QT_TRID_NOOP("cli-map-size-needs-map")));
     if ((c.outerZoneSetting || c.in.regionalBand > 0) && !c.regionalDem) {
-        return UsageError(program,
-                          "--outer-radius, --regional-band and --tolerance need --regional-dem");
+        return UsageError(program, Said(QT_TRID_NOOP("cli-outer-needs-dem")));
     }
     if (c.saveMesh && MeshFormatOf(*c.saveMesh) == MeshFormat::Unknown) {
-        return UsageError(program, "--save-mesh needs a name ending in .off, .ply or .vtk");
+        return UsageError(program, Said(QT_TRID_NOOP("cli-save-mesh-extension")));
     }
     if (c.map && MapFormat(*c.map) == nullptr) {
-        return UsageError(program, "--map needs a name ending in .png, .jpg or .jpeg");
+        return UsageError(program, Said(QT_TRID_NOOP("cli-map-extension")));
     }
     // A number the run would refuse is a mistake on the command line like any other, found
     // before anything is read.
     struct Numbers : RunHost {
-        void Message(const std::string&, const std::string&) override {}
-        bool AskYesNo(const std::string&) override { return false; }
+        void Message(const Msg&, const std::string&) override {}
+        bool AskYesNo(const Msg&) override { return false; }
     } numbers;
-    if (const char* problem = Engine::NumbersProblem(c.Inputs(), numbers)) {
-        return UsageError(program, ForTheCommandLine(problem));
+    if (const std::optional<MsgId> problem = Engine::NumbersProblem(c.Inputs(), numbers)) {
+        return UsageError(program, CommandLineWords({*problem, {}, {}}));
     }
     return std::nullopt;
 }
@@ -463,14 +404,14 @@ std::optional<int> CheckOutputs(const Program& program, const CommandLine& c) {
         const auto& [option, path] = outputs[i];
         for (const auto& input : inputs) {
             if (SameFile(path, input.second)) {
-                return UsageError(program,
-                                  std::string(texts::ResultIsInput) + path + " (" + option + ")");
+                return UsageError(program, CommandLineWords({MsgId::ResultIsInput, {}, path}) +
+                                               " (" + option + ")");
             }
         }
         for (std::size_t j = 0; j < i; ++j) {
             if (path == outputs[j].second || SameFile(path, outputs[j].second)) {
-                return UsageError(
-                    program, std::string(option) + " names the same file as " + outputs[j].first);
+                return UsageError(program,
+                                  Said(QT_TRID_NOOP("cli-same-file"), {option, outputs[j].first}));
             }
         }
         const std::string why = CannotWrite(path);
@@ -484,8 +425,7 @@ std::optional<int> CheckOutputs(const Program& program, const CommandLine& c) {
         for (const std::string& t : tables)
             table = table || t == path;
         if (table && !c.overwrite && !c.in.resume && std::filesystem::exists(path, ec)) {
-            std::cerr << "Plik " << path << " istnieje (" << option
-                      << "); zastąpi go dopiero --overwrite\n";
+            std::cerr << Said(QT_TRID_NOOP("cli-table-exists"), {path, option}) << '\n';
             return 1;
         }
     }

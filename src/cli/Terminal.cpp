@@ -10,6 +10,7 @@
 
 #include "data/MeshExport.h"
 #include "engine/Engine.h"
+#include "words/Words.h"
 
 #ifdef KESTRUM_MAP
 #include <QGuiApplication>
@@ -19,18 +20,6 @@
 #endif
 
 namespace kestrum::cli {
-
-// The run's messages about numbers name the window's edits; here the numbers come from
-// options.
-std::string ForTheCommandLine(const std::string& text) {
-    if (text == texts::DensityConversion)
-        return "Błąd konwersji gęstości podanej w --density na liczbę";
-    if (text == texts::RadiusConversion)
-        return "Błąd konwersji promienia podanego w --radius na liczbę";
-    if (text == texts::FlatRadiusConversion)
-        return "Błąd konwersji promienia do wypłaszczenia podanego w --flat-radius na liczbę";
-    return text;
-}
 
 namespace {
 
@@ -52,27 +41,46 @@ void SaveMap(const std::string& path, int width, int height, const Engine& run,
 
 }  // namespace
 
+std::string CommandLineWords(const Msg& msg) {
+    const char* id = WordId(msg.id);
+    switch (msg.id) {
+        case MsgId::DensityConversion:
+            id = QT_TRID_NOOP("cli-density-conversion");
+            break;
+        case MsgId::RadiusConversion:
+            id = QT_TRID_NOOP("cli-radius-conversion");
+            break;
+        case MsgId::FlatRadiusConversion:
+            id = QT_TRID_NOOP("cli-flat-radius-conversion");
+            break;
+        case MsgId::Overwrite:
+            id = QT_TRID_NOOP("cli-overwrite-refused");
+            break;
+        default:
+            break;
+    }
+    std::string words = Fill(id, msg.args).toStdString();
+    if (!msg.subject.empty()) words += ' ' + msg.subject;
+    return words;
+}
+
 TerminalHost::TerminalHost(bool overwrite) : overwrite_(overwrite), tty_(::isatty(2) != 0) {}
 
-void TerminalHost::Message(const std::string& text, const std::string& detail) {
+void TerminalHost::Message(const Msg& msg, const std::string& detail) {
     EndBar();
-    std::cerr << ForTheCommandLine(text) << '\n';
+    std::cerr << CommandLineWords(msg) << '\n';
     if (!detail.empty()) std::cerr << "  " << detail << '\n';
 }
 
-bool TerminalHost::AskYesNo(const std::string& text) {
+bool TerminalHost::AskYesNo(const Msg& question) {
     if (overwrite_) return true;
     EndBar();
-    std::string shown = text;
-    for (char& c : shown) {
-        if (c == '\r') c = ' ';
-    }
-    std::cerr << shown << "\n(not overwritten: give --overwrite to replace it)\n";
+    std::cerr << CommandLineWords(question) << '\n';
     return false;
 }
 
-void TerminalHost::Status(const std::string& text) {
-    status_ = text;
+void TerminalHost::Status(const Msg& msg) {
+    status_ = CommandLineWords(msg);
     if (tty_) Draw();
 }
 
@@ -126,8 +134,8 @@ AfterRun::~AfterRun() = default;
 std::optional<int> AfterRun::Unavailable() const {
 #ifndef KESTRUM_MAP
     if (options_.map) {
-        return UsageError(
-            program_, "this " + program_.name + " was built without Qt: --map is not available");
+        return UsageError(program_,
+                          Fill(QT_TRID_NOOP("cli-without-map"), {program_.name}).toStdString());
     }
 #endif
     return std::nullopt;

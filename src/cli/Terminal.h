@@ -15,8 +15,9 @@ class Engine;
 
 namespace cli {
 
-// A message of the run in the words of the command line: the numbers it names are options.
-std::string ForTheCommandLine(const std::string& text);
+// A run's message in the command line's words: the numbers come from options, not the
+// window's edits, and a file named follows the words after a space.
+std::string CommandLineWords(const Msg& msg);
 
 // The run's messages on standard error, in the options' words; the progress as a bar when
 // standard error is a terminal.
@@ -24,9 +25,10 @@ class TerminalHost : public RunHost {
   public:
     explicit TerminalHost(bool overwrite);
 
-    void Message(const std::string& text, const std::string& detail) override;
-    bool AskYesNo(const std::string& text) override;
-    void Status(const std::string& text) override;
+    void Message(const Msg& msg, const std::string& detail) override;
+    // Without --overwrite, a refusal naming it: a terminal asks nothing.
+    bool AskYesNo(const Msg& question) override;
+    void Status(const Msg& msg) override;
     void Progress(int percent) override;
     void Preview(const TListaMoja<TTripleDouble>&, const TListaMoja<Tmatrix3int>&) override {}
 

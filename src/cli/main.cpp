@@ -5,15 +5,12 @@
 #include "cli/Options.h"
 #include "cli/Terminal.h"
 #include "engine/Engine.h"
+#include "words/Words.h"
 
 int main(int argc, char** argv) {
     using namespace kestrum;
-    const cli::Program program{
-        "kestrum-cli",
-        "kestrum-cli --stations FILE (--terrain FILE | --mesh FILE) --out FILE [options]",
-        "Computes the terrain correction of every gravity station and writes the result file:\n"
-        "one line per station with its number, x, y, the height of the measuring point (z + st)\n"
-        "and the correction in mGal.\n"};
+    const cli::Program program{"kestrum-cli", WordUtf8(QT_TRID_NOOP("cli-invocation")),
+                               WordUtf8(QT_TRID_NOOP("cli-about"))};
     cli::CommandLine options;
     if (const auto status = cli::Parse(program, argc, argv, options)) return *status;
     if (const auto status = cli::CheckOutputs(program, options)) return *status;

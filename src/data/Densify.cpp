@@ -81,7 +81,7 @@ class StationGrid {
 
 }  // namespace
 
-std::string AddingPointsStatus(double PromienPlaski) {
+std::string AddingPointsRadius(double PromienPlaski) {
     double v = PromienPlaski;
     if (std::isfinite(v) && std::fabs(v) >= 1e10) {
         // At most ten significant digits, then whole units.
@@ -93,7 +93,7 @@ std::string AddingPointsStatus(double PromienPlaski) {
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
     std::string number(buf, r.ptr);
     if (number == "-0") number = "0";
-    return "Dodaję punkty w promieniu" + number;
+    return number;
 }
 
 void DodajPunktyDodatkowe(const TListaMoja<TDanePunktu>& ListaPunktow,

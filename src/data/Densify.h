@@ -8,9 +8,8 @@
 
 namespace kestrum {
 
-// The status text shown before the flattening: "Dodaję punkty w promieniu" followed directly
-// by PromienPlaski rounded to a whole number.
-std::string AddingPointsStatus(double PromienPlaski);
+// PromienPlaski as the status line before the flattening shows it: rounded to a whole number.
+std::string AddingPointsRadius(double PromienPlaski);
 
 // Removes every terrain point closer (strictly) than PromienPlaski to a station, compacts the
 // list keeping order, then appends 8 ring points per station in TabDelta order at the

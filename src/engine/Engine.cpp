@@ -271,7 +271,7 @@ void Engine::Clear() {
 bool Engine::Triangulacja(RunHost& host) {
     ListaTrojkatow.Clear();
     TDelaunay TheMesh(ListaPunktowTeren, ListaTrojkatow);
-    host.Status(texts::Triangulating);
+    host.Status(MsgId::Triangulating);
     // The mesher's arithmetic is watched as the prism formulas are: with coordinates so
     // large that the circles overflow it would leave a wrong, often empty, triangulation
     // without a word.
@@ -289,12 +289,12 @@ bool Engine::Triangulacja(RunHost& host) {
                                    : "Invalid floating-point operation in the triangulation");
     }
     CzyTriangulacja = ok;
-    host.Status(texts::TriangulationDone);
+    host.Status(MsgId::TriangulationDone);
     return CzyTriangulacja;
 }
 
 void Engine::DodajPunktyDodatkowe(RunHost& host) {
-    host.Status(AddingPointsStatus(PromienPlaski));
+    host.Status({MsgId::AddingPoints, {AddingPointsRadius(PromienPlaski)}});
     kestrum::DodajPunktyDodatkowe(ListaPunktow, ListaPunktowTeren, PromienPlaski);
     IlpPktTeren = ListaPunktowTeren.Count();
 }
@@ -352,7 +352,7 @@ bool Engine::InputsExist(const RunInputs& in, RunHost& host) const {
                              : in.meshFile && !FileExists(PlikTriangulacja)    ? &in.mesh
                                                                                : nullptr;
     if (missing == nullptr) return true;
-    host.Message(std::string(texts::NotFound) + missing->shown, "");
+    host.Message({MsgId::NotFound, {}, missing->shown}, "");
     return false;
 }
 
@@ -364,7 +364,7 @@ bool Engine::ResultIsNoInput(const RunInputs& in, RunHost& host) const {
     for (const std::string* input : {&PlikPunkty, &PlikPunktyTerenowe, &PlikTriangulacja}) {
         std::error_code eq;
         if (std::filesystem::equivalent(PlikWynikowy, *input, eq) && !eq) {
-            host.Message(std::string(texts::ResultIsInput) + in.result.shown, "");
+            host.Message({MsgId::ResultIsInput, {}, in.result.shown}, "");
             return false;
         }
     }
@@ -374,37 +374,39 @@ bool Engine::ResultIsNoInput(const RunInputs& in, RunHost& host) const {
 // Asks before an existing result is overwritten; it is not touched until the station loop.
 bool Engine::MayOverwrite(RunHost& host) const {
     std::error_code ec;
-    return !std::filesystem::exists(PlikWynikowy, ec) || host.AskYesNo(texts::Overwrite);
+    return !std::filesystem::exists(PlikWynikowy, ec) ||
+           host.AskYesNo({MsgId::Overwrite, {PlikWynikowy}});
 }
 
 // The numbers, each kept as soon as it converts, then the radii: a reading radius of zero or
 // less would sum nothing and write zeros, a negative flattening radius is no radius at all,
 // and the flattening radius must stay inside the reading radius.
-static const char* NumbersProblemOf(const RunInputs& in, RunHost& host, double& density,
-                                    double& radius, double& flatRadius) {
-    return !host.ToDouble(in.density, density)         ? texts::DensityConversion
-           : !host.ToDouble(in.radius, radius)         ? texts::RadiusConversion
-           : !host.ToDouble(in.flatRadius, flatRadius) ? texts::FlatRadiusConversion
-           : radius <= 0                               ? texts::RadiusNotPositive
-           : flatRadius < 0                            ? texts::FlatRadiusNegative
-           : flatRadius >= radius                      ? texts::RadiiOrder
-                                                       : nullptr;
+static std::optional<MsgId> NumbersProblemOf(const RunInputs& in, RunHost& host,
+                                             double& density, double& radius,
+                                             double& flatRadius) {
+    return !host.ToDouble(in.density, density)         ? MsgId::DensityConversion
+           : !host.ToDouble(in.radius, radius)         ? MsgId::RadiusConversion
+           : !host.ToDouble(in.flatRadius, flatRadius) ? MsgId::FlatRadiusConversion
+           : radius <= 0                               ? MsgId::RadiusNotPositive
+           : flatRadius < 0                            ? MsgId::FlatRadiusNegative
+           : flatRadius >= radius                      ? MsgId::RadiiOrder
+                                                       : std::optional<MsgId>();
 }
 
-const char* Engine::NumbersProblem(const RunInputs& in, RunHost& host) {
+std::optional<MsgId> Engine::NumbersProblem(const RunInputs& in, RunHost& host) {
     double density = 0, radius = 0, flatRadius = 0;
-    const char* problem = NumbersProblemOf(in, host, density, radius, flatRadius);
-    if (problem == nullptr && !in.regionalDem.empty() &&
+    std::optional<MsgId> problem = NumbersProblemOf(in, host, density, radius, flatRadius);
+    if (!problem && !in.regionalDem.empty() &&
         (!(in.outerRadius > radius) || !std::isfinite(in.outerRadius))) {
-        problem = texts::OuterRadiusTooSmall;
+        problem = MsgId::OuterRadiusTooSmall;
     }
     return problem;
 }
 
 bool Engine::TakeNumbers(const RunInputs& in, RunHost& host, double& rot) {
-    const char* problem = NumbersProblemOf(in, host, rot, Promien, PromienPlaski);
-    if (problem == nullptr) return true;
-    host.Message(problem, "");
+    const std::optional<MsgId> problem = NumbersProblemOf(in, host, rot, Promien, PromienPlaski);
+    if (!problem) return true;
+    host.Message(*problem, "");
     return false;
 }
 
@@ -414,7 +416,7 @@ bool Engine::ReadStations(RunHost& host) {
     ReadError err;
     if (!WczytajPlikPomiarowy(PlikPunkty, ListaPunktow, &err)) {
         ListaPunktow.Clear();
-        host.Message(texts::StationFileError, err.Describe());
+        host.Message(MsgId::StationFileError, err.Describe());
         return false;
     }
     Report.Stats.reading = clock.Lap();
@@ -447,7 +449,7 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
             return WczytajPlikTerenowy(PlikPunktyTerenowe, ListaPunktowTeren, &err);
         })) {
         ListaPunktowTeren.Clear();
-        host.Message(texts::TerrainFileError, err.Describe());
+        host.Message(MsgId::TerrainFileError, err.Describe());
         return false;
     }
     IlpPktTeren = ListaPunktowTeren.Count();
@@ -463,7 +465,7 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
     Report.Stats.triangulating = clock.Lap();
     if (!ok) {
         ListaTrojkatow.Clear();
-        host.Message(texts::TerrainFileError, "za mało punktów terenu do triangulacji: " +
+        host.Message(MsgId::TerrainFileError, "za mało punktów terenu do triangulacji: " +
                                                   std::to_string(ListaPunktowTeren.Count()) +
                                                   " (potrzeba co najmniej 3)");
     }
@@ -477,7 +479,7 @@ bool Engine::ReadRaster(RunHost& host, const RunInputs& in) {
     Stopwatch clock;
     ReadError err;
     RasterTerrain raster;
-    host.Status(texts::Triangulating);
+    host.Status(MsgId::Triangulating);
     heightsTakenAtBuild_ = true;
     heightsAtBuild_.assign(static_cast<std::size_t>(ListaPunktow.Count()), std::nullopt);
     const bool read = WithWindowAlive(host, [&] {
@@ -500,13 +502,14 @@ bool Engine::ReadRaster(RunHost& host, const RunInputs& in) {
     if (!read) {
         ListaPunktowTeren.Clear();
         ListaTrojkatow.Clear();
-        host.Message(texts::TerrainFileError, err.Describe());
+        host.Message(MsgId::TerrainFileError, err.Describe());
         return false;
     }
     TerrainSrsWkt = raster.Wkt();
     Report.Stats.reading += clock.Lap();
     if (in.mergeStations) {
-        if (PromienPlaski > 0) host.Status(AddingPointsStatus(PromienPlaski));
+        if (PromienPlaski > 0)
+            host.Status({MsgId::AddingPoints, {AddingPointsRadius(PromienPlaski)}});
         WithWindowAlive(host, [&] {
             MergeIntoGrid(raster.GeoTransform(), ListaPunktow, PromienPlaski, ListaPunktowTeren,
                           ListaTrojkatow);
@@ -516,7 +519,7 @@ bool Engine::ReadRaster(RunHost& host, const RunInputs& in) {
     IlpPktTeren = ListaPunktowTeren.Count();
     IlpTrojkaty = ListaTrojkatow.Count();
     CzyTriangulacja = true;
-    host.Status(texts::TriangulationDone);
+    host.Status(MsgId::TriangulationDone);
     return true;
 }
 
@@ -577,7 +580,7 @@ bool Engine::ReadMesh(RunHost& host) {
         })) {
         ListaPunktowTeren.Clear();
         ListaTrojkatow.Clear();
-        host.Message(texts::MeshFileRejected, err.Describe());
+        host.Message(MsgId::MeshFileRejected, err.Describe());
         return false;
     }
     CzyTriangulacja = true;
@@ -593,7 +596,7 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
     if (in.curvature.value_or(!in.regionalDem.empty())) earthRadius_ = defaults.earthRadius;
     if (in.regionalDem.empty()) return true;
     if (!(in.outerRadius > Promien) || !std::isfinite(in.outerRadius)) {
-        host.Message(texts::OuterRadiusTooSmall, "");
+        host.Message(MsgId::OuterRadiusTooSmall, "");
         return false;
     }
     // Taken before the file is read, as the terrain's key is.
@@ -605,7 +608,7 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
         ReadError err;
         if (!WithWindowAlive(host,
                              [&] { return dem->Open(in.regionalDem, in.regionalBand, &err); })) {
-            host.Message(texts::RegionalDemError, err.Describe());
+            host.Message(MsgId::RegionalDemError, err.Describe());
             return false;
         }
         regional_ = std::move(dem);
@@ -613,7 +616,7 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
     }
     // Terrain and regional DEM in two coordinate systems would be mixed without a word.
     if (!SameCoordinateSystem(TerrainSrsWkt, regional_->Wkt())) {
-        host.Message(texts::RegionalDemError, "układ współrzędnych regionalnego modelu terenu (" +
+        host.Message(MsgId::RegionalDemError, "układ współrzędnych regionalnego modelu terenu (" +
                                                   CoordinateSystemName(regional_->Wkt()) +
                                                   ") nie jest układem terenu (" +
                                                   CoordinateSystemName(TerrainSrsWkt) + ")");
@@ -631,7 +634,7 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
 // The terrain as the station loop reads it: plain arrays, the index over its triangles,
 // and each station's height against it.
 void Engine::LayOutTerrain(RunHost& host) {
-    host.Status(outer_ ? texts::ComputingWithOuterZone : texts::ComputingCorrection);
+    host.Status(outer_ ? MsgId::ComputingWithOuterZone : MsgId::ComputingCorrection);
     Stopwatch clock;
     WithWindowAlive(host, [&] {
         terrainArrays_ =
@@ -726,7 +729,7 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
     const std::optional<int> start = writer.Open({PlikWynikowy, in.csv, in.gpkg, in.resumeData},
                                                  in.resume, Fingerprint(in), why);
     if (!start) {
-        host.Message(texts::CannotResume, why);
+        host.Message(MsgId::CannotResume, why);
         return RunOutcome::Stopped;
     }
     const int first = *start;

@@ -102,9 +102,9 @@ class Engine {
     // this engine's stations and heights.
     OutputContext ForOutputs() const;
 
-    // Why a run would refuse the numbers of these inputs, converted by the host, or null:
+    // Why a run would refuse the numbers of these inputs, converted by the host, or none:
     // for a front end that checks what it was given before anything is read.
-    static const char* NumbersProblem(const RunInputs& in, RunHost& host);
+    static std::optional<MsgId> NumbersProblem(const RunInputs& in, RunHost& host);
 
     // The outer zone and curvature of the prepared run.
     bool HasOuterZone() const { return outer_.has_value(); }

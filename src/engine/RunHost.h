@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/ListaMoja.h"
 #include "data/Typy.h"
@@ -59,15 +61,56 @@ struct RunInputs {
 // full path already stands for itself.
 std::string JoinPath(const std::string& dir, const std::string& name);
 
+// What the run tells its user, by identity: each front end words it in its own language.
+enum class MsgId {
+    NotFound,  // subject: the file
+    Overwrite,
+    DensityConversion,
+    RadiusConversion,
+    FlatRadiusConversion,
+    RadiiOrder,
+    RadiusNotPositive,
+    FlatRadiusNegative,
+    ResultIsInput,  // subject: the result file
+    StationFileError,
+    TerrainFileError,
+    MeshFileRejected,
+    AddingPoints,  // args: the flattening radius in whole metres
+    Triangulating,
+    TriangulationDone,
+    ComputingCorrection,
+    Finished,
+    CannotResume,
+    RegionalDemError,
+    OuterRadiusTooSmall,
+    ComputingWithOuterZone,
+    RunFailed,  // args: the program, what went wrong
+};
+// One past the last id, for the checks that every id has its words.
+inline constexpr int kMsgIds = static_cast<int>(MsgId::RunFailed) + 1;
+
+struct Msg {
+    MsgId id;
+    // The values the words put in (%1, %2, ...), already written out.
+    std::vector<std::string> args;
+    // A file the message is about, shown after its words.
+    std::string subject;
+
+    Msg(MsgId i) : id(i) {}  // NOLINT: an id alone is a whole message
+    Msg(MsgId i, std::vector<std::string> a, std::string s = {})
+        : id(i), args(std::move(a)), subject(std::move(s)) {}
+    bool operator==(const Msg&) const = default;
+};
+
 class RunHost {
   public:
     virtual ~RunHost() = default;
-    // A message with the run's fixed text; detail is an extra line (may be empty).
-    virtual void Message(const std::string& text, const std::string& detail) = 0;
+    // A message of the run; detail is an extra line (may be empty).
+    virtual void Message(const Msg& msg, const std::string& detail) = 0;
     // A Yes/No question; true for Yes.
-    virtual bool AskYesNo(const std::string& text) = 0;
-    // Shows the status line with this text.
-    virtual void Status(const std::string&) {}
+    virtual bool AskYesNo(const Msg& question) = 0;
+    // Shows the status line with this message.
+    virtual void Status(const Msg&) {}
     // Sets the gauge (0..100).
     virtual void Progress(int) {}
     // Converts a number the user gave. By default: "." as the decimal point, blanks around
@@ -88,36 +131,5 @@ enum class RunOutcome {
     Declined,   // the user refused to overwrite the result file
     Cancelled,  // the program is closing; the lines written so far stay
 };
-
-// Fixed texts of the run.
-namespace texts {
-inline constexpr const char* NotFound = "Nie znaleziono pliku:";
-inline constexpr const char* Overwrite =
-    "Plik wynikowy o tej nazwie istnieje\n\r         Czy nadpisać?";
-inline constexpr const char* DensityConversion =
-    "Błąd konwersji gęstości podanej w oknie na liczbę";
-inline constexpr const char* RadiusConversion =
-    "Błąd konwersji promienia podanego w oknie na liczbę";
-inline constexpr const char* FlatRadiusConversion =
-    "Błąd konwersji promienia do wypłaszczenia podanego w oknie na liczbę";
-inline constexpr const char* RadiiOrder = "Promierń pominięcia większy od promienia sczytywania";
-inline constexpr const char* RadiusNotPositive =
-    "Promień sczytywania poprawki musi być większy od zera";
-inline constexpr const char* FlatRadiusNegative = "Promień do wypłaszczenia nie może być ujemny";
-inline constexpr const char* ResultIsInput = "Plik wynikowy jest jednym z plików wejściowych:";
-inline constexpr const char* StationFileError = "Błąd w pliku pomiarowym";
-inline constexpr const char* TerrainFileError = "Błąd w pliku terenowym";
-inline constexpr const char* MeshFileRejected = "Błąd w pliku z trójkatami";
-inline constexpr const char* AddingPoints = "Dodaję punkty w promieniu";
-inline constexpr const char* Triangulating = "Liczę triangulację";
-inline constexpr const char* TriangulationDone = "Triangulacja zakończona";
-inline constexpr const char* ComputingCorrection = "Liczę poprawkę";
-inline constexpr const char* Finished = "Obliczenia zakończone";
-inline constexpr const char* CannotResume = "Nie można wznowić obliczeń";
-inline constexpr const char* RegionalDemError = "Błąd w regionalnym modelu terenu";
-inline constexpr const char* OuterRadiusTooSmall =
-    "Promień strefy zewnętrznej musi być większy od promienia sczytywania";
-inline constexpr const char* ComputingWithOuterZone = "Liczę poprawkę ze strefą zewnętrzną";
-}  // namespace texts
 
 }  // namespace kestrum

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+#include "words/Words.h"
+
 namespace kestrum {
 
 namespace {
@@ -49,7 +51,7 @@ QStringList NameFilters(const QString& filter) {
 QString QtDialogs::GetOpenFileName(QWidget* parent, const QString& proposedName,
                                    const QString& initialDir, const QString& filter,
                                    int selectedFilter) {
-    QFileDialog dlg(parent, QStringLiteral("Otwórz"), initialDir);
+    QFileDialog dlg(parent, Word("gui-open"), initialDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     // The result file is picked with this dialog too, so a new name must be accepted.

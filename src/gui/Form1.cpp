@@ -16,6 +16,7 @@
 
 #include "gui/FormRysowanieTrojkatow.h"
 #include "gui/MapWindow.h"
+#include "words/Words.h"
 
 namespace kestrum {
 
@@ -23,7 +24,9 @@ namespace {
 
 const QString kTahoma = QStringLiteral("Tahoma");
 const QString kCourier = QStringLiteral("Courier New");
-const QString kPickHint = QStringLiteral("Wybierz plik z dysku");
+QString PickHint() {
+    return Word("gui-pick-file");
+}
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text, int left, int top,
                    int width, int height) {
@@ -67,21 +70,22 @@ QString ZoneShares(const RunReport& report) {
     const QString coverage = covered(least) == covered(most)
                                  ? covered(least)
                                  : covered(least) + QStringLiteral("–") + covered(most);
-    return QStringLiteral("strefa wewnętrzna %1%, zewnętrzna %2%, pokrycie %3%")
+    return Word("gui-zone-shares")
         .arg(percent((total - outer) / total), percent(outer / total), coverage);
 }
 
 }  // namespace
 
-const QString TForm1::DataFilter =
-    QStringLiteral("Wszystkie pliki |*.*|Pliki tekstowe |*.txt; *.dat");
+QString TForm1::DataFilter() {
+    return Word("gui-data-filter");
+}
 // The terrain may also be an elevation raster.
-const QString TForm1::TerrainFilter =
-    TForm1::DataFilter +
-    QStringLiteral("|Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem");
-const QString TForm1::MeshFilter = QStringLiteral(
-    "Pliki triangulacji|*.off; *.ply; *.vtk|OFF mesh |*.off|PLY mesh (ASCII)|*.ply|VTK mesh "
-    "|*.vtk|Wszystkie pliki |*.*");
+QString TForm1::TerrainFilter() {
+    return DataFilter() + Word("gui-raster-filter-tail");
+}
+QString TForm1::MeshFilter() {
+    return Word("gui-mesh-filter");
+}
 
 bool TOpenDialog::Execute(DialogHost& dialogs, QWidget* parent) {
     const QString chosen =
@@ -122,12 +126,12 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     const QFont boldFont = PixelFont(kTahoma, 13, true);
 
     SpeedButton_Triangulacja =
-        new TSpeedButton(this, "SpeedButton_Triangulacja", "T", kPickHint, 449, 150, 23, 22);
+        new TSpeedButton(this, "SpeedButton_Triangulacja", "T", PickHint(), 449, 150, 23, 22);
     SpeedButton_Triangulacja->setEnabled(false);
     SpeedButton_Punkty =
-        new TSpeedButton(this, "SpeedButton_Punkty", "P", kPickHint, 449, 196, 23, 22);
+        new TSpeedButton(this, "SpeedButton_Punkty", "P", PickHint(), 449, 196, 23, 22);
     SpeedButton_Wynikowy =
-        new TSpeedButton(this, "SpeedButton_Wynikowy", "W", kPickHint, 449, 246, 23, 22);
+        new TSpeedButton(this, "SpeedButton_Wynikowy", "W", PickHint(), 449, 246, 23, 22);
 
     PostepObliczen = new QProgressBar(this);
     Place(PostepObliczen, "PostepObliczen", 113, 395, 441, 21);
@@ -138,19 +142,18 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     SpeedButtonPunktyTerenowe =
         new TSpeedButton(this, "SpeedButtonPunktyTerenowe", "PT", QString(), 449, 100, 23, 22);
 
-    OpisTriangulacja = new TStaticText(this, "OpisTriangulacja",
-                                       QStringLiteral("Plik z triangulacją:  "), 67, 154, 107, 18);
+    OpisTriangulacja =
+        new TStaticText(this, "OpisTriangulacja", Word("gui-mesh-file"), 67, 154, 107, 18);
     OpisTriangulacja->setFont(labelFont);
     OpisTriangulacja->setEnabled(false);
-    OpisPlikPunkty = new TStaticText(
-        this, "OpisPlikPunkty", QStringLiteral("Plik z punktami pomiarowymi:"), 64, 200, 163, 18);
+    OpisPlikPunkty =
+        new TStaticText(this, "OpisPlikPunkty", Word("gui-station-file"), 64, 200, 163, 18);
     OpisPlikPunkty->setFont(labelFont);
-    OpisRo = new TStaticText(this, "OpisRo", QStringLiteral("Gęstość do poprawki [g/ccm]:"), 66,
-                             288, 169, 18);
+    OpisRo = new TStaticText(this, "OpisRo", Word("gui-density"), 66, 288, 169, 18);
     OpisRo->setFont(labelFont);
 
-    BitBtn_Zamknij = new TBitBtn(this, "BitBtn_Zamknij", TBitBtn::Kind::Close,
-                                 QStringLiteral("&Zamknij"), 368, 438, 75, 25);
+    BitBtn_Zamknij = new TBitBtn(this, "BitBtn_Zamknij", TBitBtn::Kind::Close, Word("gui-close"),
+                                 368, 438, 75, 25);
 
     DirLabelPlikTriangulacja =
         new TStaticText(this, "DirLabelPlikTriangulacja", QString(), 246, 133, 100, 17);
@@ -164,7 +167,7 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     EditRo->setFont(labelFont);
     EditPlikPunkty = NewEdit(this, "EditPlikPunkty", QStringLiteral("Pomiary"), 245, 196, 198, 22);
     EditPlikPunkty->setFont(labelFont);
-    EditPlikPunkty->setPlaceholderText(QStringLiteral("nr x y z statyw"));
+    EditPlikPunkty->setPlaceholderText(Word("gui-station-hint"));
     EditPlikTriangulacja = NewEdit(this, "EditPlikTriangulacja", QStringLiteral("Triangulacja.txt"),
                                    245, 150, 198, 22);
     EditPlikTriangulacja->setFont(labelFont);
@@ -172,33 +175,28 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
 
     DirLabelPlikPunkty = new TStaticText(this, "DirLabelPlikPunkty", QString(), 247, 179, 75, 17);
     DirLabelPlikPunkty->setFont(folderFont);
-    OpisPlikWynikowy = new TStaticText(this, "OpisPlikWynikowy", QStringLiteral("Plik wynikowy:"),
-                                       66, 251, 83, 18);
+    OpisPlikWynikowy =
+        new TStaticText(this, "OpisPlikWynikowy", Word("gui-result-file"), 66, 251, 83, 18);
     OpisPlikWynikowy->setFont(labelFont);
     EditPlikWynikowy =
         NewEdit(this, "EditPlikWynikowy", QStringLiteral("Kestrum_Wynik.txt"), 245, 247, 198, 22);
     EditPlikWynikowy->setFont(labelFont);
 
     BitBtnOK =
-        new TBitBtn(this, "BitBtnOK", TBitBtn::Kind::OK, QStringLiteral("Licz"), 216, 438, 75, 25);
+        new TBitBtn(this, "BitBtnOK", TBitBtn::Kind::OK, Word("gui-compute"), 216, 438, 75, 25);
 
-    OpisPromienia = new TStaticText(
-        this, "OpisPromienia", QStringLiteral("Promień sczytywania poprawki:"), 67, 330, 173, 18);
+    OpisPromienia = new TStaticText(this, "OpisPromienia", Word("gui-radius"), 67, 330, 173, 18);
     OpisPromienia->setFont(labelFont);
     EditPromien = NewEdit(this, "EditPromien", QStringLiteral("50"), 246, 326, 68, 22);
     EditPromien->setFont(labelFont);
 
-    StaticText3 = new TStaticText(
-        this, "StaticText3",
-        QStringLiteral("Wyniki sprawdzaj przed użyciem; program bez gwarancji."), 8, 489, 417, 19);
+    StaticText3 = new TStaticText(this, "StaticText3", Word("gui-disclaimer"), 8, 489, 417, 19);
     StaticText3->setFont(PixelFont(kCourier, 11, false, true));
-    StaticText4 = new TStaticText(this, "StaticText4", QStringLiteral("Autorzy: zespół Kestrum"),
-                                  465, 489, 165, 18);
+    StaticText4 = new TStaticText(this, "StaticText4", Word("gui-authors"), 465, 489, 165, 18);
     StaticText4->setFont(PixelFont(kCourier, 11));
 
     OpisPunktyTerenowe =
-        new TStaticText(this, "OpisPunktyTerenowe",
-                        QStringLiteral("Plik z punktami wysokościowymi:"), 62, 103, 181, 18);
+        new TStaticText(this, "OpisPunktyTerenowe", Word("gui-terrain-file"), 62, 103, 181, 18);
     OpisPunktyTerenowe->setFont(labelFont);
     DirLabelPlikPunktyTerenowe =
         new TStaticText(this, "DirLabelPlikPunktyTerenowe", QString(), 245, 81, 138, 17);
@@ -208,27 +206,23 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     EditPlikPunktyTerenowe->setFont(labelFont);
     EditPlikPunktyTerenowe->setToolTip(QStringLiteral("x  y  z"));
 
-    CheckBoxTriangulacja = NewCheckBox(this, "CheckBoxTriangulacja", QStringLiteral("Triangulacja"),
+    CheckBoxTriangulacja = NewCheckBox(this, "CheckBoxTriangulacja", Word("gui-triangulation"),
                                        false, 497, 153, 97, 17);
-    CheckBoxRysujTrojkaty = NewCheckBox(this, "CheckBoxRysujTrojkaty",
-                                        QStringLiteral("Pokaż Trojkaty"), true, 497, 102, 97, 17);
+    CheckBoxRysujTrojkaty = NewCheckBox(this, "CheckBoxRysujTrojkaty", Word("gui-show-triangles"),
+                                        true, 497, 102, 97, 17);
 
-    Memo1 = new TMemo(
-        this, "Memo1",
-        {QStringLiteral("Program do obliczania poprawki topograficznej metodą triangulacji"),
-         QStringLiteral("Wersja " KESTRUM_VERSION)},
-        66, 8, 497, 61);
+    Memo1 = new TMemo(this, "Memo1", {Word("gui-about"), Fill("gui-version", {KESTRUM_VERSION})},
+                      66, 8, 497, 61);
     Memo1->setFont(boldFont);
 
-    KoniecObliczen = new TStaticText(this, "KoniecObliczen", QString::fromUtf8(texts::Finished),
-                                     259, 369, 148, 20);
+    KoniecObliczen =
+        new TStaticText(this, "KoniecObliczen", Words(MsgId::Finished), 259, 369, 148, 20);
     KoniecObliczen->setFont(boldFont);
     KoniecObliczen->hide();
 
-    DodajDoGeodezji = NewCheckBox(this, "DodajDoGeodezji", QStringLiteral("Dodaj do geodezji"),
-                                  true, 497, 199, 112, 17);
-    OpisPomin = new TStaticText(this, "OpisPomin", QStringLiteral("Pomiń wypłaszczenia:"), 345, 331,
-                                119, 18);
+    DodajDoGeodezji =
+        NewCheckBox(this, "DodajDoGeodezji", Word("gui-add-to-geodesy"), true, 497, 199, 112, 17);
+    OpisPomin = new TStaticText(this, "OpisPomin", Word("gui-skip-flattening"), 345, 331, 119, 18);
     OpisPomin->setFont(labelFont);
     EditPromienPlaski = NewEdit(this, "EditPromienPlaski", QStringLiteral("0"), 470, 327, 71, 21);
 
@@ -279,14 +273,14 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     connect(Memo1, &TMemo::Enter, this, &TForm1::Memo1Enter);
 
     // The map is reached from the window's background, so the controls keep their places.
-    MapAction = new QAction(QStringLiteral("Mapa poprawek…"), this);
+    MapAction = new QAction(Word("gui-map-action"), this);
     MapAction->setObjectName(QStringLiteral("AkcjaMapa"));
     MapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     MapAction->setEnabled(false);
     addAction(MapAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(MapAction, &QAction::triggered, this, &TForm1::ShowMap);
-    OuterZoneAction = new QAction(QStringLiteral("Strefa zewnętrzna…"), this);
+    OuterZoneAction = new QAction(Word("gui-outer-zone-action"), this);
     OuterZoneAction->setObjectName(QStringLiteral("AkcjaStrefaZewnetrzna"));
     addAction(OuterZoneAction);
     connect(OuterZoneAction, &QAction::triggered, this, &TForm1::ChooseOuterZone);
@@ -416,14 +410,14 @@ void TForm1::ShowChoices() {
     // The status line says what the runs now take besides the window's fields.
     QStringList shown, tips;
     if (outerZone_.on) {
-        shown << QStringLiteral("Strefa zewnętrzna do %1 km")
+        shown << Word("gui-outer-zone-to")
                      .arg(QLocale().toString(outerZone_.outerRadius / 1000, 'f', 1));
-        tips << QStringLiteral("Regionalny model terenu: ") + outerZone_.regionalDem;
+        tips << Word("gui-regional-dem-tip") + outerZone_.regionalDem;
     }
     QStringList tables;
     if (resultTables_.csv) {
         tables << QStringLiteral("CSV");
-        tips << QStringLiteral("Tabela CSV: ") + resultTables_.csvName;
+        tips << Word("gui-csv-table-tip") + resultTables_.csvName;
     }
     if (resultTables_.gpkg) {
         tables << QStringLiteral("GeoPackage");
@@ -431,16 +425,16 @@ void TForm1::ShowChoices() {
     }
     if (!tables.isEmpty()) {
         const QString list = tables.join(QStringLiteral(" + "));
-        shown << (shown.isEmpty() ? QStringLiteral("Tabele: ") : QStringLiteral("tabele: ")) + list;
+        shown << (shown.isEmpty() ? Word("gui-tables-first") : Word("gui-tables-after")) + list;
     }
     KoniecObliczen->setToolTip(tips.join(QLatin1Char('\n')));
     if (!shown.isEmpty()) {
         KoniecObliczen->setText(shown.join(QStringLiteral(", ")));
         KoniecObliczen->show();
-    } else if (KoniecObliczen->text().startsWith(QStringLiteral("Strefa zewnętrzna")) ||
-               KoniecObliczen->text().startsWith(QStringLiteral("Tabele"))) {
-        KoniecObliczen->setText(QString::fromUtf8(texts::Finished));
+    } else if (statusNamesOuterZone_) {
+        KoniecObliczen->setText(Words(MsgId::Finished));
     }
+    statusNamesOuterZone_ = outerZone_.on || resultTables_.csv || resultTables_.gpkg;
 }
 
 void TForm1::SplitTypedPath(QLineEdit* edit, TStaticText* dirLabel) {
@@ -541,7 +535,7 @@ void TForm1::BitBtnOKClick() {
     ShowWarning();
 
     if (returned) {
-        KoniecObliczen->setText(QString::fromUtf8(texts::Finished));
+        KoniecObliczen->setText(Words(MsgId::Finished));
         QCoreApplication::processEvents();
     } else {
         dialogs_->ErrorBox(this, error);
@@ -582,19 +576,19 @@ void TForm1::Pick(QLineEdit* edit, TStaticText* dirLabel, const QString& filter,
 }
 
 void TForm1::SpeedButtonPunktyTerenoweClick() {
-    Pick(EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe, TerrainFilter, 2);
+    Pick(EditPlikPunktyTerenowe, DirLabelPlikPunktyTerenowe, TerrainFilter(), 2);
 }
 
 void TForm1::SpeedButton_TriangulacjaClick() {
-    Pick(EditPlikTriangulacja, DirLabelPlikTriangulacja, MeshFilter, 1);
+    Pick(EditPlikTriangulacja, DirLabelPlikTriangulacja, MeshFilter(), 1);
 }
 
 void TForm1::SpeedButton_PunktyClick() {
-    Pick(EditPlikPunkty, DirLabelPlikPunkty, DataFilter, 2);
+    Pick(EditPlikPunkty, DirLabelPlikPunkty, DataFilter(), 2);
 }
 
 void TForm1::SpeedButton_WynikowyClick() {
-    Pick(EditPlikWynikowy, DirLabelPlikWynikowy, DataFilter, 2);
+    Pick(EditPlikWynikowy, DirLabelPlikWynikowy, DataFilter(), 2);
 }
 
 void TForm1::EditPlikPunktyChange() {
@@ -659,14 +653,13 @@ void TForm1::RysujTrojkaty(const TListaMoja<TTripleDouble>& points,
 class TForm1::Host : public RunHost {
   public:
     explicit Host(TForm1& form) : form_(form) {}
-    void Message(const std::string& text, const std::string& detail) override {
-        form_.dialogs_->MessageBox(&form_, QString::fromStdString(text),
-                                   QString::fromStdString(detail));
+    void Message(const Msg& msg, const std::string& detail) override {
+        form_.dialogs_->MessageBox(&form_, Words(msg), QString::fromStdString(detail));
     }
-    bool AskYesNo(const std::string& text) override {
-        return form_.dialogs_->YesNo(&form_, QString::fromStdString(text));
+    bool AskYesNo(const Msg& question) override {
+        return form_.dialogs_->YesNo(&form_, Words(question));
     }
-    void Status(const std::string& text) override { form_.Status(text); }
+    void Status(const Msg& msg) override { form_.Status(Words(msg).toStdString()); }
     void Progress(int percent) override { form_.Progress(percent); }
     bool ToDouble(const std::string& text, double& value) override {
         return form_.ToDouble(text, value);
@@ -709,9 +702,7 @@ bool TForm1::TablesMayBeWritten(const RunInputs& in, DialogHost& dialogs) {
         if (table.empty()) continue;
         for (const RunFile* file : {&in.stations, &in.terrain, &in.mesh, &in.result}) {
             if (same(table, file->path)) {
-                dialogs.MessageBox(
-                    this, QStringLiteral("Tabela wynikowa jest plikiem wejściowym lub wynikowym:"),
-                    shown);
+                dialogs.MessageBox(this, Word("gui-table-is-input"), shown);
                 return false;
             }
         }
@@ -721,10 +712,11 @@ bool TForm1::TablesMayBeWritten(const RunInputs& in, DialogHost& dialogs) {
     // An existing result file brings the run's own question, which covers its tables too.
     std::error_code ec;
     if (!exists || std::filesystem::exists(in.result.path, ec)) return true;
-    return dialogs.YesNo(this, QString::fromUtf8(texts::Overwrite));
+    return dialogs.YesNo(this, Words(MsgId::Overwrite));
 }
 
 void TForm1::Status(const std::string& text) {
+    statusNamesOuterZone_ = false;
     KoniecObliczen->setText(QString::fromStdString(text));
     KoniecObliczen->show();
     QCoreApplication::processEvents();

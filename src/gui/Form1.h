@@ -89,9 +89,9 @@ class TForm1 : public QWidget {
     // for the rest of the session.
     QAction* ResultTablesAction;
 
-    static const QString DataFilter;
-    static const QString TerrainFilter;
-    static const QString MeshFilter;
+    static QString DataFilter();
+    static QString TerrainFilter();
+    static QString MeshFilter();
 
     // The run's state, kept by the engine. The reuse flag is read here; the handlers that
     // clear it ask the engine to forget the terrain.
@@ -195,6 +195,7 @@ class TForm1 : public QWidget {
     QString warning_;
     OuterZoneChoice outerZone_;
     ResultTablesChoice resultTables_;
+    bool statusNamesOuterZone_ = false;  // the status line shows the outer zone's radius
 };
 
 }  // namespace kestrum

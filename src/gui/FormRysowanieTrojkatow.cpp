@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPoint>
 
+#include "words/Words.h"
+
 namespace kestrum {
 
 TImage::TImage(QWidget* parent, const char* name, int width, int height)
@@ -22,7 +24,7 @@ void TImage::paintEvent(QPaintEvent* e) {
 
 TFormRysowanieTrojkatow::TFormRysowanieTrojkatow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormRysowanieTrojkatow"));
-    setWindowTitle(QStringLiteral("Rysowanie trójkątów"));
+    setWindowTitle(Word("gui-triangles-title"));
     setFont(PixelFont(QStringLiteral("Tahoma"), 11));
     setSizeGripEnabled(false);
     resize(1086, 625);

@@ -11,12 +11,15 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "words/Words.h"
+
 namespace kestrum {
 
 namespace {
 
-const QString kHint =
-    QStringLiteral("Wskaż stację kursorem, aby zobaczyć jej poprawkę i promień sczytywania.");
+QString Hint() {
+    return Word("gui-map-hint");
+}
 
 }  // namespace
 
@@ -54,25 +57,24 @@ QString MapView::Description(int station) const {
     }
     const QLocale polish(QLocale::Polish, QLocale::Poland);
     const auto i = static_cast<std::size_t>(station);
-    QString t = QStringLiteral("Stacja %1: ").arg(map_->Data().stations[i].nr);
+    QString t = Word("gui-map-station").arg(map_->Data().stations[i].nr);
     if (!map_->HasCorrection(station)) {
-        t += QStringLiteral("bez poprawki");
+        t += Word("gui-map-no-correction");
     } else {
         t += polish.toString(map_->Data().corrections[i], 'f', 6) + QStringLiteral(" mGal");
-        if (map_->IsOutlier(station)) t += QStringLiteral(" (odstająca)");
+        if (map_->IsOutlier(station)) t += Word("gui-map-outlier");
         if (map_->WithoutTriangles(station)) {
-            t += QStringLiteral(" (brak trójkątów w promieniu %1 m, nic nie zsumowano)")
-                     .arg(polish.toString(map_->Data().radius, 'g', 6));
+            t +=
+                Word("gui-map-without-triangles").arg(polish.toString(map_->Data().radius, 'g', 6));
         }
     }
     // Heights are checked before the corrections: a run stopped early has them too.
     if (map_->OffTerrainHeight(station)) {
         if (const std::optional<double> dz = map_->HeightDifference(station)) {
             const QString sign = *dz > 0 ? QStringLiteral("+") : QString();
-            t += QStringLiteral(" (wysokość o %1%2 m inna niż terenu)")
-                     .arg(sign, polish.toString(*dz, 'f', 2));
+            t += Word("gui-map-height-off").arg(sign, polish.toString(*dz, 'f', 2));
         } else {
-            t += QStringLiteral(" (wysokość różna od terenu o więcej niż %1 m)")
+            t += Word("gui-map-height-beyond")
                      .arg(polish.toString(map_->Data().heightTolerance, 'g', 6));
         }
     }
@@ -153,13 +155,13 @@ void MapView::paintEvent(QPaintEvent*) {
 
 MapWindow::MapWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("FormMapa"));
-    setWindowTitle(QStringLiteral("Mapa poprawek"));
+    setWindowTitle(Word("gui-map-title"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     View = new MapView(this);
     layout->addWidget(View, 1);
-    StatusLine = new QLabel(kHint, this);
+    StatusLine = new QLabel(Hint(), this);
     StatusLine->setObjectName(QStringLiteral("Pasek"));
     StatusLine->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(StatusLine);
@@ -182,13 +184,13 @@ void MapWindow::keyPressEvent(QKeyEvent* e) {
 
 void MapWindow::Describe(int station) {
     if (station < 0) {
-        StatusLine->setText(kHint);
+        StatusLine->setText(Hint());
         return;
     }
     const CorrectionMap* m = View->Map();
     const TDanePunktu& s = m->Data().stations[static_cast<std::size_t>(station)];
     const QLocale polish(QLocale::Polish, QLocale::Poland);
-    StatusLine->setText(QStringLiteral("%1  ·  x %2  y %3  z %4 m  ·  promień sczytywania %5 m")
+    StatusLine->setText(Word("gui-map-status")
                             .arg(View->Description(station), polish.toString(s.x, 'f', 2),
                                  polish.toString(s.y, 'f', 2), polish.toString(s.z, 'f', 2),
                                  polish.toString(m->Data().radius, 'g', 6)));

@@ -11,13 +11,15 @@
 
 #include "gui/Controls.h"
 #include "gui/Dialogs.h"
+#include "words/Words.h"
 
 namespace kestrum {
 
 namespace {
 
-const QString kRasterFilter = QStringLiteral(
-    "Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem|Wszystkie pliki |*.*");
+QString RasterFilter() {
+    return Word("gui-outer-raster-filter");
+}
 
 }  // namespace
 
@@ -25,18 +27,18 @@ OuterZoneDialog::OuterZoneDialog(const OuterZoneChoice& choice, DialogHost& dial
                                  QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     setObjectName(QStringLiteral("StrefaZewnetrzna"));
-    setWindowTitle(QStringLiteral("Strefa zewnętrzna"));
+    setWindowTitle(Word("gui-outer-zone-title"));
     const QLocale locale;
 
-    On = new QCheckBox(QStringLiteral("Licz strefę zewnętrzną z regionalnego modelu terenu"), this);
+    On = new QCheckBox(Word("gui-outer-zone-on"), this);
     On->setChecked(choice.on);
     RegionalDem = new QLineEdit(choice.regionalDem, this);
     RegionalDem->setMinimumWidth(320);
     auto* pick = new QToolButton(this);
     pick->setText(QStringLiteral("…"));
-    pick->setToolTip(QStringLiteral("Wybierz plik z dysku"));
+    pick->setToolTip(Word("gui-pick-file"));
     OuterRadius = new QLineEdit(locale.toString(choice.outerRadius / 1000, 'g', 10), this);
-    Curvature = new QCheckBox(QStringLiteral("Uwzględnij krzywiznę Ziemi"), this);
+    Curvature = new QCheckBox(Word("gui-curvature"), this);
     Curvature->setChecked(choice.curvature);
     Tolerance = new QLineEdit(locale.toString(choice.tolerance, 'g', 10), this);
 
@@ -44,10 +46,10 @@ OuterZoneDialog::OuterZoneDialog(const OuterZoneChoice& choice, DialogHost& dial
     file->addWidget(RegionalDem);
     file->addWidget(pick);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Regionalny model terenu:"), file);
-    form->addRow(QStringLiteral("Promień strefy zewnętrznej [km]:"), OuterRadius);
+    form->addRow(Word("gui-regional-dem"), file);
+    form->addRow(Word("gui-outer-radius"), OuterRadius);
     form->addRow(QString(), Curvature);
-    form->addRow(QStringLiteral("Dokładność strefy zewnętrznej [mGal]:"), Tolerance);
+    form->addRow(Word("gui-tolerance"), Tolerance);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(On);
@@ -70,7 +72,7 @@ void OuterZoneDialog::Enable() {
 
 void OuterZoneDialog::Pick() {
     const QString chosen =
-        dialogs_.GetOpenFileName(this, RegionalDem->text(), QString(), kRasterFilter, 1);
+        dialogs_.GetOpenFileName(this, RegionalDem->text(), QString(), RasterFilter(), 1);
     if (!chosen.isEmpty()) RegionalDem->setText(chosen);
 }
 
@@ -81,16 +83,15 @@ bool OuterZoneDialog::Choice(OuterZoneChoice& out, QString& why) const {
     c.curvature = Curvature->isChecked();
     double km = 0, tolerance = 0;
     if (c.on && c.regionalDem.isEmpty()) {
-        why = QStringLiteral("Nie wybrano regionalnego modelu terenu");
+        why = Word("gui-no-regional-dem");
         return false;
     }
     if (!LocaleNumber(OuterRadius->text(), km) || !(km > 0)) {
-        why =
-            QStringLiteral("Promień strefy zewnętrznej musi być liczbą kilometrów większą od zera");
+        why = Word("gui-outer-radius-error");
         return false;
     }
     if (!LocaleNumber(Tolerance->text(), tolerance) || !(tolerance >= 0)) {
-        why = QStringLiteral("Dokładność musi być liczbą miligali nie mniejszą od zera");
+        why = Word("gui-tolerance-error");
         return false;
     }
     c.outerRadius = km * 1000;

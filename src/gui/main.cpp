@@ -6,25 +6,13 @@
 #include "gui/Controls.h"
 #include "gui/Dialogs.h"
 #include "gui/Form1.h"
-
-namespace {
-
-constexpr const char* kHelp =
-    "Użycie: kestrum [--help] [--version]\n"
-    "\n"
-    "Okno programu do obliczania poprawki topograficznej metodą triangulacji.\n"
-    "Pliki i liczby wybiera się w oknie; obliczenia bez okna: kestrum-cli --help.\n"
-    "\n"
-    "  -h, --help     pokaż tę pomoc\n"
-    "  --version      pokaż wersję\n";
-
-}  // namespace
+#include "words/Words.h"
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, so that they work without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
+            std::fputs(kestrum::WordUtf8("gui-help").c_str(), stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -36,7 +24,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kestrum"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRUM_VERSION));
     QApplication::setWindowIcon(kestrum::KestrumIcon());
-    kestrum::LoadPolishQtTexts(app);
+    // Qt's own buttons (Tak, Nie, Anuluj) in Polish; in English they are Qt's own words.
+    if (kestrum::CurrentLanguage() == kestrum::Language::Polish) kestrum::LoadPolishQtTexts(app);
     kestrum::TForm1 form;
     form.show();
     return app.exec();

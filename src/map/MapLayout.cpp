@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "map/MapDrawing.h"
+#include "words/Words.h"
 
 namespace kestrum {
 
@@ -16,13 +17,7 @@ using namespace mapdrawing;
 
 namespace {
 
-QString StationsText(int n) {
-    const int j = n % 10, d = n % 100;
-    const char* word = n == 1                                        ? "stacja"
-                       : (j >= 2 && j <= 4 && !(d >= 12 && d <= 14)) ? "stacje"
-                                                                     : "stacji";
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(word));
-}
+QString StationsText(int n) { return WordN("map-stations", n); }
 
 }  // namespace
 
@@ -138,7 +133,7 @@ CorrectionMap::TitleBlock CorrectionMap::Title(double f, double width) const {
     const QFont titleFont = MapFont(f * 1.4, true);
     const QFontMetricsF fmTitle(titleFont);
     t.lines.push_back(
-        {fmTitle.elidedText(QStringLiteral("Mapa poprawek topograficznych"), Qt::ElideRight, room),
+        {fmTitle.elidedText(Word("map-title"), Qt::ElideRight, room),
          {0, fmTitle.ascent()},
          titleFont,
          QColor(30, 30, 30)});
@@ -148,12 +143,12 @@ CorrectionMap::TitleBlock CorrectionMap::Title(double f, double width) const {
     if (!data_.name.isEmpty()) parts << data_.name;
     parts << StationsText(static_cast<int>(data_.stations.size()));
     if (data_.radius > 0) {
-        parts << QStringLiteral("promień sczytywania %1 m")
+        parts << Word("map-radius")
                      .arg(PolishLocale().toString(data_.radius, 'g', 6));
     }
     if (!data_.corrections.empty() && std::isfinite(scale_.min)) {
         const int d = std::max(3, Decimals((scale_.max - scale_.min) / 100));
-        parts << QStringLiteral("poprawki %1 – %2 mGal")
+        parts << Word("map-range")
                      .arg(FormatNumber(scale_.min, d), FormatNumber(scale_.max, d));
     }
     // Broken between its parts on a narrow picture rather than cut.

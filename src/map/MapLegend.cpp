@@ -13,6 +13,7 @@
 
 #include "map/MapDrawing.h"
 #include "map/MapStatistics.h"
+#include "words/Words.h"
 
 namespace kestrum {
 
@@ -47,10 +48,8 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
     if (!data_.corrections.empty() && !data_.stations.empty()) {
         // The colour bar: upright beside the map, lying under it.
         LegendBlock b;
-        b.lines.push_back({QStringLiteral("Poprawka [mGal]"),
-                           {0, fmHeading.ascent()},
-                           headingFont,
-                           QColor(30, 30, 30)});
+        b.lines.push_back(
+            {Word("map-correction"), {0, fmHeading.ascent()}, headingFont, QColor(30, 30, 30)});
         bool above = false, below = false;
         for (std::size_t i = 0; i < scale_.outliers.size(); ++i) {
             if (scale_.outliers[i]) (data_.corrections[i] > scale_.high ? above : below) = true;
@@ -204,29 +203,26 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
     };
     std::vector<Row> rows;
     if (OutlierCount() > 0) {
-        rows.push_back({0, QStringLiteral("odstające poprawki: %1").arg(OutlierCount()),
-                        QStringLiteral("(poza 3 × IQR od kwartyli)")});
+        rows.push_back({0, Word("map-outliers").arg(OutlierCount()), Word("map-outliers-note")});
     }
     if (WithoutTrianglesCount() > 0) {
-        rows.push_back(
-            {1, QStringLiteral("brak trójkątów w promieniu: %1").arg(WithoutTrianglesCount()),
-             QStringLiteral("(poprawka 0, nic nie zsumowano)")});
+        rows.push_back({1, Word("map-without-triangles").arg(WithoutTrianglesCount()),
+                        Word("map-without-triangles-note")});
     }
     if (OffTerrainHeightCount() > 0) {
         rows.push_back({4,
-                        QStringLiteral("wysokość różna od terenu o więcej niż %1 m: %2")
+                        Word("map-height")
                             .arg(PolishLocale().toString(data_.heightTolerance, 'g', 6))
                             .arg(OffTerrainHeightCount()),
-                        QStringLiteral("(trójkąt w górę: stacja wyżej, w dół: niżej)")});
+                        Word("map-height-note")});
     }
     bool missing = false;
     for (int i = 0; i < static_cast<int>(data_.stations.size()); ++i)
         missing = missing || !HasCorrection(i);
-    if (missing) rows.push_back({2, QStringLiteral("bez poprawki"), QString()});
+    if (missing) rows.push_back({2, Word("map-no-correction"), QString()});
     if (contourInterval_ > 0) {
         rows.push_back({3,
-                        QStringLiteral("warstwice co %1 m")
-                            .arg(PolishLocale().toString(contourInterval_, 'g', 6)),
+                        Word("map-contours").arg(PolishLocale().toString(contourInterval_, 'g', 6)),
                         QString()});
     }
     if (!rows.empty()) {
@@ -288,8 +284,7 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
     if (!data_.triangles.empty()) {
         // Height tints as a small bar with the terrain's lowest and highest point.
         LegendBlock b;
-        b.lines.push_back(
-            {QStringLiteral("Wysokość terenu [m]"), {0, fmText.ascent()}, textFont, black});
+        b.lines.push_back({Word("map-terrain-height"), {0, fmText.ascent()}, textFont, black});
         const QRectF hb(0, fmText.ascent() + fmText.descent() + f * 0.3, f * 7, f * 0.7);
         const QString a = PolishLocale().toString(zmin_, 'f', 0),
                       z = PolishLocale().toString(zmax_, 'f', 0);
@@ -318,7 +313,7 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
     if (len > 0 && std::isfinite(scale)) {
         LegendBlock b;
         const double px = len * scale;
-        b.lines.push_back({QStringLiteral("Skala"), {0, fmText.ascent()}, textFont, black});
+        b.lines.push_back({Word("map-scale"), {0, fmText.ascent()}, textFont, black});
         const QRectF colourBar(0, fmText.ascent() + fmText.descent() + f * 0.3, px, f * 0.4);
         const double ty = colourBar.bottom() + f * 0.15 + fmText.ascent();
         const QString half = PolishLocale().toString(len / 2, 'g', 6);

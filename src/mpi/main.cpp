@@ -39,6 +39,7 @@
 #include "engine/StationWriter.h"
 #include "mpi/Chunks.h"
 #include "mpi/Wire.h"
+#include "words/Words.h"
 
 namespace kestrum::mpi {
 namespace {
@@ -49,14 +50,12 @@ constexpr int kTagChunk = 2;    // from 0: first station and count; a count of 0
 constexpr int kTagResults = 3;  // to 0: a chunk's results (Wire.h)
 constexpr int kTagFailed = 4;   // to 0: the text of the error that stopped the rank
 
-const cli::Program kProgram{
-    "kestrum-mpi",
-    "mpirun -n N kestrum-mpi --stations FILE (--terrain FILE | --mesh FILE) --out FILE "
-    "[options]",
-    "Computes the terrain correction of every gravity station as kestrum-cli does, with the\n"
-    "stations shared among the ranks of an MPI job. Rank 0 writes the result file and the\n"
-    "tables, byte for byte those of kestrum-cli. --threads counts the threads of each rank\n"
-    "(default: the cores given to the rank, or the node's cores shared among its ranks).\n"};
+// Worded when first used, once the catalogues' resources are in place.
+const cli::Program& TheProgram() {
+    static const cli::Program program{"kestrum-mpi", WordUtf8(QT_TRID_NOOP("mpi-invocation")),
+                                      WordUtf8(QT_TRID_NOOP("mpi-about"))};
+    return program;
+}
 
 // Set by SIGTERM or SIGINT: mpirun sends it to every rank when one has died.
 std::atomic<bool> stopSignal{false};
@@ -94,11 +93,11 @@ class Silenced {
 class RankHost : public RunHost {
   public:
     explicit RankHost(bool overwrite) : overwrite_(overwrite) {}
-    void Message(const std::string& text, const std::string& detail) override {
-        said_ += text + '\n';
+    void Message(const Msg& msg, const std::string& detail) override {
+        said_ += cli::CommandLineWords(msg) + '\n';
         if (!detail.empty()) said_ += "  " + detail + '\n';
     }
-    bool AskYesNo(const std::string&) override { return overwrite_; }
+    bool AskYesNo(const Msg&) override { return overwrite_; }
     const std::string& Said() const { return said_; }
 
   private:
@@ -350,24 +349,26 @@ class Lead {
 
 // What a stopped run leaves: the files hold every station before the first missing one.
 std::string Kept(const Engine& run) {
-    return kProgram.name + ": zapisano " + std::to_string(run.Report.Corrections.size()) + " z " +
-           std::to_string(run.ListaPunktow.Count()) +
-           " stacji; resztę policzy to samo polecenie z --resume\n";
+    return Fill(QT_TRID_NOOP("mpi-kept"),
+                {TheProgram().name, std::to_string(run.Report.Corrections.size()),
+                 std::to_string(run.ListaPunktow.Count())})
+               .toStdString() +
+           '\n';
 }
 
 int Main(int argc, char** argv, int rank, int ranks) {
     cli::CommandLine options;
     {
         const Silenced quiet(rank != 0);
-        if (const auto status = cli::Parse(kProgram, argc, argv, options)) return *status;
+        if (const auto status = cli::Parse(TheProgram(), argc, argv, options)) return *status;
     }
     // Only rank 0 writes, so only it checks the outputs; the others follow its word.
     std::optional<cli::AfterRun> after;
     int stop = -1;
     if (rank == 0) {
-        if (const auto status = cli::CheckOutputs(kProgram, options)) stop = *status;
+        if (const auto status = cli::CheckOutputs(TheProgram(), options)) stop = *status;
         if (stop < 0) {
-            after.emplace(kProgram, options, argv[0]);
+            after.emplace(TheProgram(), options, argv[0]);
             if (const auto status = after->Unavailable()) stop = *status;
         }
     }
@@ -389,7 +390,7 @@ int Main(int argc, char** argv, int rank, int ranks) {
     try {
         prepared = run.Prepare(in, host) == RunOutcome::Completed ? 1 : 0;
     } catch (const std::exception& e) {
-        host.Message(std::string(kProgram.name) + ": " + e.what(), "");
+        host.Message({MsgId::RunFailed, {TheProgram().name, e.what()}}, "");
     }
     int everyone = 0, leadPrepared = prepared;
     MPI_Allreduce(&prepared, &everyone, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
@@ -398,7 +399,10 @@ int Main(int argc, char** argv, int rank, int ranks) {
         if (terminal) terminal->EndBar();
         // Rank 0 has said why; a rank that alone failed says it itself.
         if (rank != 0 && prepared == 0 && leadPrepared == 1) {
-            std::cerr << kProgram.name << " (proces " << rank << "):\n" << quiet.Said();
+            std::cerr << Fill(QT_TRID_NOOP("mpi-rank"), {TheProgram().name, std::to_string(rank)})
+                             .toStdString()
+                      << '\n'
+                      << quiet.Said();
         }
         return 1;
     }
@@ -419,11 +423,11 @@ int Main(int argc, char** argv, int rank, int ranks) {
         if (opened) {
             start = *opened;
         } else {
-            terminal->Message(texts::CannotResume, why);
+            terminal->Message(MsgId::CannotResume, why);
         }
     } catch (const std::exception& e) {
         terminal->EndBar();
-        std::cerr << kProgram.name << ": " << e.what() << '\n';
+        std::cerr << TheProgram().name << ": " << e.what() << '\n';
     }
     MPI_Bcast(&start, 1, MPI_INT, 0, MPI_COMM_WORLD);
     if (start < 0) return 1;
@@ -437,14 +441,14 @@ int Main(int argc, char** argv, int rank, int ranks) {
         lead.Run();
     } catch (const Lead::Stopped&) {
         terminal->EndBar();
-        std::cerr << kProgram.name << ": obliczenia przerwane (sygnał zakończenia; mpirun wysyła "
-                  << "go, gdy inny proces zginął)\n"
+        std::cerr << Fill(QT_TRID_NOOP("mpi-interrupted"), {TheProgram().name}).toStdString()
+                  << '\n'
                   << Kept(run);
         std::cerr.flush();
         std::_Exit(1);  // mpirun is ending the other ranks already
     } catch (const std::exception& e) {
         terminal->EndBar();
-        std::cerr << kProgram.name << ": " << e.what() << '\n' << Kept(run);
+        std::cerr << TheProgram().name << ": " << e.what() << '\n' << Kept(run);
         std::cerr.flush();
         MPI_Abort(MPI_COMM_WORLD, 1);
         return 1;
@@ -455,7 +459,7 @@ int Main(int argc, char** argv, int rank, int ranks) {
     try {
         after->Do(run);
     } catch (const std::exception& e) {
-        std::cerr << kProgram.name << ": " << e.what() << '\n';
+        std::cerr << TheProgram().name << ": " << e.what() << '\n';
         return 1;
     }
     if (options.stats) {

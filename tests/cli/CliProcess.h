@@ -1,5 +1,6 @@
 // Runs one of the programs as a user would, in a folder of the test's choosing, without a
-// display: what it printed and how it ended.
+// display: what it printed and how it ended. The program speaks its default language unless
+// the test names another (a LANGUAGE value, as a user would set it).
 #pragma once
 
 #include <QByteArray>
@@ -17,12 +18,16 @@ struct Outcome {
 
 inline Outcome RunProgram(const QStringList& args, const QString& folder,
                           const QString& platform = QString(),
-                          const QString& program = QStringLiteral(KESTRUM_CLI)) {
+                          const QString& program = QStringLiteral(KESTRUM_CLI),
+                          const QString& language = QString()) {
     QProcess process;
     process.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE", "LC_ALL",
+                             "LC_MESSAGES", "LANG"})
         env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    if (!language.isEmpty()) env.insert(QStringLiteral("LANGUAGE"), language);
     if (!platform.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     process.setProcessEnvironment(env);
     process.start(program, args);

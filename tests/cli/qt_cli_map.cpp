@@ -12,6 +12,7 @@
 #include "data/TextNumbers.h"
 #include "engine/Engine.h"
 #include "map/CorrectionMap.h"
+#include "words/Words.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ int LineCount(const QString& path) {
 // The run of the batch command, in this process, with the command's defaults.
 class QuietHost : public kestrum::RunHost {
   public:
-    void Message(const std::string& text, const std::string&) override {
-        qWarning("%s", text.c_str());
+    void Message(const kestrum::Msg& msg, const std::string&) override {
+        qWarning("%s", qUtf8Printable(kestrum::Words(msg)));
     }
-    bool AskYesNo(const std::string&) override { return false; }
+    bool AskYesNo(const kestrum::Msg&) override { return false; }
 };
 
 }  // namespace
@@ -174,7 +175,12 @@ class TestCliMap : public QObject {
 
     void helpNamesTheMapOptions() {
         QTemporaryDir dir;
-        const Outcome w = RunProgram({QStringLiteral("--help")}, dir.path());
+        Outcome w = RunProgram({QStringLiteral("--help")}, dir.path());
+        QCOMPARE(w.code, 0);
+        QVERIFY(w.out.contains("--map PLIK"));
+        QVERIFY(w.out.contains("--map-size SxW"));
+        w = RunProgram({QStringLiteral("--help")}, dir.path(), QString(),
+                       QStringLiteral(KESTRUM_CLI), QStringLiteral("en"));
         QCOMPARE(w.code, 0);
         QVERIFY(w.out.contains("--map FILE"));
         QVERIFY(w.out.contains("--map-size WxH"));

@@ -81,6 +81,72 @@ class TestCliRun : public QObject {
 
     // By its own path, another spelling of it, a symbolic link or a hard link: an input is
     // never the result, with --overwrite too, and stays as it was.
+    // Polish unless English is asked for, the gettext way; every text from the catalogues.
+    void theCommandLineSpeaksTheLanguageAsked_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("default") << QString() << false;
+        QTest::newRow("LANGUAGE=en") << "en" << true;
+        QTest::newRow("LANGUAGE=de:en_GB") << "de:en_GB" << true;
+        QTest::newRow("LANGUAGE=pl") << "pl" << false;
+        QTest::newRow("LANGUAGE=de") << "de" << false;
+    }
+
+    void theCommandLineSpeaksTheLanguageAsked() {
+        QFETCH(QString, language);
+        QFETCH(bool, english);
+        const auto said = [english](const char* pl, const char* en) {
+            return QByteArray(english ? en : pl);
+        };
+        QTemporaryDir dir;
+        const QString cli = QStringLiteral(KESTRUM_CLI);
+        Outcome w = RunProgram({"--help"}, dir.path(), QString(), cli, language);
+        QCOMPARE(w.code, 0);
+        QVERIFY2(w.out.startsWith(said("Użycie: kestrum-cli --stations PLIK",
+                                       "Usage: kestrum-cli --stations FILE")),
+                 w.out.constData());
+        QVERIFY2(w.out.contains(said("  --overwrite         zastąp istniejący plik wynikowy\n",
+                                     "  --overwrite         replace an existing result file\n")),
+                 w.out.constData());
+        QVERIFY2(w.out.contains(said("Kod wyjścia: 0", "Exit status: 0")), w.out.constData());
+
+        w = RunProgram({"--bogus"}, dir.path(), QString(), cli, language);
+        QCOMPARE(w.code, 2);
+        QCOMPARE(w.err, said("kestrum-cli: nieznany argument '--bogus'\n"
+                             "Spróbuj 'kestrum-cli --help'.\n",
+                             "kestrum-cli: unknown argument '--bogus'\n"
+                             "Try 'kestrum-cli --help'.\n"));
+
+        // An existing result without --overwrite: a refusal naming the option, no question.
+        SurveyCopy p;
+        QFile earlier(p("wynik.txt"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\r\n");
+        earlier.close();
+        w = RunProgram({"--stations", p("stations.txt"), "--terrain", p("terrain.txt"), "--out",
+                        p("wynik.txt")},
+                       p.dir.path(), QString(), cli, language);
+        QCOMPARE(w.code, 1);
+        const QByteArray refusal =
+            (english
+                 ? "The file " + p("wynik.txt") + " exists (--out); only --overwrite replaces it\n"
+                 : "Plik " + p("wynik.txt") + " istnieje (--out); zastąpi go dopiero --overwrite\n")
+                .toUtf8();
+        QVERIFY2(w.err.endsWith(refusal), w.err.constData());
+        QVERIFY2(!w.err.contains("nadpisać") && !w.err.contains("Overwrite it?"),
+                 w.err.constData());
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier\r\n"));
+
+        // The run's own message about a number names the option, not the window's edit.
+        w = RunProgram({"--stations", p("stations.txt"), "--terrain", p("terrain.txt"), "--out",
+                        p("nowy.txt"), "--density", "2,67"},
+                       p.dir.path(), QString(), cli, language);
+        QCOMPARE(w.code, 1);
+        QCOMPARE(w.err, said("Błąd konwersji gęstości podanej w --density na liczbę\n",
+                             "The density given in --density is not a number\n"));
+    }
+
     void anInputIsNeverTheResult_data() {
         QTest::addColumn<QString>("input");  // --stations, --terrain or --mesh
         QTest::addColumn<QString>("how");
@@ -126,8 +192,10 @@ class TestCliRun : public QObject {
         if (overwrite) args << "--overwrite";
         const Outcome w = RunProgram(args, p.dir.path());
         QCOMPARE(w.code, 2);
-        QVERIFY2(w.err.contains("Plik wynikowy jest jednym z plików wejściowych:"),
-                 w.err.constData());
+        // The window's text ends with the colon; the terminal puts a space before the name.
+        QVERIFY2(
+            w.err.contains(("Plik wynikowy jest jednym z plików wejściowych: " + result).toUtf8()),
+            w.err.constData());
         QVERIFY(FingerprintOf(file) == before);
     }
 
@@ -401,12 +469,12 @@ class TestCliRun : public QObject {
             QStringList options;
             const char* message;
         } refused[] = {
-            {{"--outer-radius", "5000"}, "need --regional-dem"},
-            {{"--tolerance", "0.01"}, "need --regional-dem"},
+            {{"--outer-radius", "5000"}, "wymagają --regional-dem"},
+            {{"--tolerance", "0.01"}, "wymagają --regional-dem"},
             {{"--regional-dem", p("region.asc"), "--tolerance", "-1"},
-             "--tolerance needs a number of mGal >= 0"},
+             "--tolerance wymaga liczby mGal >= 0"},
             {{"--regional-dem", p("region.asc"), "--outer-radius", "0"},
-             "--outer-radius needs a number of metres > 0"},
+             "--outer-radius wymaga liczby metrów > 0"},
         };
         for (const auto& r : refused) {
             w = RunProgram(base + QStringList{"--out", p("zle.txt")} + r.options, p.dir.path());

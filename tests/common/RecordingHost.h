@@ -1,16 +1,25 @@
-// A run host that records what the run shows and answers its question as told.
+// A run host that records what the run shows, worded in Polish as the window words it, and
+// answers its question as told.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "words/Words.h"
 
 namespace kestrum::testing {
+
+// A run message in the Polish words of the window.
+inline std::string PolishWords(const Msg& msg) {
+    if (CurrentLanguage() != Language::Polish) UseLanguage(Language::Polish);
+    return Words(msg).toStdString();
+}
 
 class RecordingHost : public RunHost {
   public:
     struct Shown {
+        MsgId id;
         std::string text, detail;
     };
     std::vector<Shown> messages;
@@ -21,14 +30,14 @@ class RecordingHost : public RunHost {
     bool answer = true;
     int stopAfterProgress = -1;  // StopRequested() turns true after this many gauge steps
 
-    void Message(const std::string& text, const std::string& detail) override {
-        messages.push_back({text, detail});
+    void Message(const Msg& msg, const std::string& detail) override {
+        messages.push_back({msg.id, PolishWords(msg), detail});
     }
-    bool AskYesNo(const std::string& text) override {
-        questions.push_back(text);
+    bool AskYesNo(const Msg& question) override {
+        questions.push_back(PolishWords(question));
         return answer;
     }
-    void Status(const std::string& text) override { statuses.push_back(text); }
+    void Status(const Msg& msg) override { statuses.push_back(PolishWords(msg)); }
     void Progress(int percent) override { progress.push_back(percent); }
     void Preview(const TListaMoja<TTripleDouble>&, const TListaMoja<Tmatrix3int>&) override {
         ++previews;

@@ -374,11 +374,11 @@ TEST(DensifyTest, StatusTextRoundsTheRadius) {
         const char* text;
     };
     for (const Case& c :
-         {Case{2.6, "Dodaję punkty w promieniu3"}, Case{10, "Dodaję punkty w promieniu10"},
-          Case{0.4, "Dodaję punkty w promieniu0"},
-          Case{1234567.8, "Dodaję punkty w promieniu1234568"},
-          Case{99.49, "Dodaję punkty w promieniu99"}}) {
-        EXPECT_EQ(AddingPointsStatus(c.radius), c.text) << c.radius;
+         {Case{2.6, "3"}, Case{10, "10"},
+          Case{0.4, "0"},
+          Case{1234567.8, "1234568"},
+          Case{99.49, "99"}}) {
+        EXPECT_EQ(AddingPointsRadius(c.radius), c.text) << c.radius;
     }
 }
 

@@ -220,7 +220,7 @@ TEST(OuterZoneRunTest, RegionalDemInAnotherCoordinateSystemIsRefused) {
         if (c.refused) {
             EXPECT_EQ(outcome, RunOutcome::Stopped);
             ASSERT_EQ(host.messages.size(), 1u);
-            EXPECT_EQ(host.messages[0].text, texts::RegionalDemError);
+            EXPECT_EQ(host.messages[0].id, MsgId::RegionalDemError);
             EXPECT_NE(host.messages[0].detail.find("EPSG:2193"), std::string::npos)
                 << host.messages[0].detail;
             EXPECT_NE(host.messages[0].detail.find("EPSG:2180"), std::string::npos)
@@ -472,13 +472,13 @@ TEST(OuterZoneRunTest, AnOuterRadiusInsideTheReadingRadiusIsRefused) {
     RecordingHost host;
     EXPECT_EQ(s.run.Licz(s.in, host), RunOutcome::Stopped);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, texts::OuterRadiusTooSmall);
+    EXPECT_EQ(host.messages[0].id, MsgId::OuterRadiusTooSmall);
     s.in.outerRadius = 2000;
     s.dir.Write("region.tif", "not a raster");
     RecordingHost bad;
     EXPECT_EQ(s.run.Licz(s.in, bad), RunOutcome::Stopped);
     ASSERT_EQ(bad.messages.size(), 1u);
-    EXPECT_EQ(bad.messages[0].text, texts::RegionalDemError);
+    EXPECT_EQ(bad.messages[0].id, MsgId::RegionalDemError);
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST(RasterRunTest, RefusalsReachTheUserWithTheirReasons) {
         }
         EXPECT_EQ(outcome, RunOutcome::Stopped);
         ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].text, texts::TerrainFileError);
+        EXPECT_EQ(host.messages[0].id, MsgId::TerrainFileError);
         EXPECT_NE(host.messages[0].detail.find(c.reasonPart), std::string::npos)
             << host.messages[0].detail;
         EXPECT_FALSE(std::filesystem::exists(s.Result()));

@@ -142,7 +142,7 @@ TEST(ResumeTest, OtherInputsOrSettingsAreRefusedAndNothingIsTouched) {
         RecordingHost host;
         EXPECT_EQ(s.Run(host), RunOutcome::Stopped);
         ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].text, texts::CannotResume);
+        EXPECT_EQ(host.messages[0].id, MsgId::CannotResume);
         EXPECT_NE(host.messages[0].detail.find(c.named), std::string::npos)
             << host.messages[0].detail;
         EXPECT_EQ(s.Files(), before);
@@ -308,7 +308,7 @@ TEST(ResumeTest, EverySettingTheResumeDataRecordsRefusesTheRunAndTouchesNothing)
         RecordingHost host;
         EXPECT_EQ(s.Run(host), RunOutcome::Stopped);
         ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].text, texts::CannotResume);
+        EXPECT_EQ(host.messages[0].id, MsgId::CannotResume);
         const std::string& why = host.messages[0].detail;
         EXPECT_NE(why.find(std::string("jest: ") + c.named + " "), std::string::npos) << why;
         // Nothing written, renamed, truncated or created: every file's bytes and times.

@@ -46,6 +46,7 @@ namespace kestrum {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PolishWords;
 using testing::ReadBytes;
 using testing::RecordingHost;
 using testing::TempDir;
@@ -277,8 +278,9 @@ void AllZero(const std::string& result) {
 
 std::vector<BadInput> BadInputs() {
     using K = Ending::Kind;
-    const std::string stationError = texts::StationFileError,
-                      terrainError = texts::TerrainFileError, meshError = texts::MeshFileRejected;
+    const std::string stationError = PolishWords(MsgId::StationFileError),
+                      terrainError = PolishWords(MsgId::TerrainFileError),
+                      meshError = PolishWords(MsgId::MeshFileRejected);
     const auto huge = [](Survey& s) { s.in.radius = "1e300"; };
     return {
         // Binary garbage.
@@ -484,7 +486,7 @@ TEST(RobustnessTest, AFolderGivenForAFile) {
             EXPECT_NE(e.text.find(std::strerror(EISDIR)), std::string::npos) << e.text;
         } else {
             ASSERT_EQ(e.kind, Ending::Stopped) << e.Describe();
-            EXPECT_EQ(e.text, std::string(texts::NotFound) + NameOf(c.file));
+            EXPECT_EQ(e.text, PolishWords({MsgId::NotFound, {}, NameOf(c.file)}));
         }
     }
 }
@@ -637,8 +639,8 @@ TEST(RobustnessTest, FileThatOpensButCannotBeRead) {
         (p == InputFile::Stations ? s.in.stations : s.in.terrain) = {"/proc/self/mem", "mem"};
         const Ending e = RunSurvey(s);
         ASSERT_EQ(e.kind, Ending::Stopped) << e.Describe();
-        EXPECT_EQ(e.text,
-                  p == InputFile::Stations ? texts::StationFileError : texts::TerrainFileError);
+        EXPECT_EQ(e.text, p == InputFile::Stations ? PolishWords(MsgId::StationFileError)
+                                                   : PolishWords(MsgId::TerrainFileError));
         EXPECT_NE(e.detail.find("/proc/self/mem"), std::string::npos) << e.detail;
         EXPECT_FALSE(fs::exists(s.Result()));
     }
@@ -650,9 +652,9 @@ class VanishingHost : public RecordingHost {
   public:
     std::string victim;
     bool onQuestion = false;
-    bool AskYesNo(const std::string& text) override {
+    bool AskYesNo(const Msg& question) override {
         if (onQuestion) Vanish();
-        return RecordingHost::AskYesNo(text);
+        return RecordingHost::AskYesNo(question);
     }
     bool ToDouble(const std::string& text, double& value) override {
         if (!onQuestion) Vanish();
@@ -678,9 +680,9 @@ TEST(RobustnessTest, FileThatDisappearsBetweenTheCheckAndTheRead) {
             Engine run;
             const Ending e = RunOnce(run, s.in, host, host, s.Result());
             ASSERT_EQ(e.kind, Ending::Stopped) << e.Describe();
-            EXPECT_EQ(e.text, p == InputFile::Stations  ? texts::StationFileError
-                              : p == InputFile::Terrain ? texts::TerrainFileError
-                                                        : texts::MeshFileRejected);
+            EXPECT_EQ(e.text, p == InputFile::Stations  ? PolishWords(MsgId::StationFileError)
+                              : p == InputFile::Terrain ? PolishWords(MsgId::TerrainFileError)
+                                                        : PolishWords(MsgId::MeshFileRejected));
             EXPECT_NE(e.detail.find(std::strerror(ENOENT)), std::string::npos) << e.detail;
             EXPECT_EQ(e.result, onQuestion ? "earlier result\r\n" : "");
         }
@@ -935,9 +937,10 @@ TEST(RobustnessTest, ResultInAReadOnlyFolder) {
 std::string RunAlone(AloneCase kind, const Survey& s, InputFile p) {
     switch (kind) {
         case AloneCase::Unreadable: {
-            const char* expected = p == InputFile::Stations  ? texts::StationFileError
-                                   : p == InputFile::Terrain ? texts::TerrainFileError
-                                                             : texts::MeshFileRejected;
+            const std::string expected =
+                p == InputFile::Stations  ? PolishWords(MsgId::StationFileError)
+                : p == InputFile::Terrain ? PolishWords(MsgId::TerrainFileError)
+                                          : PolishWords(MsgId::MeshFileRejected);
             const Ending e = RunSurvey(s);
             if (e.kind != Ending::Stopped || e.text != expected ||
                 e.detail.find(std::strerror(EACCES)) == std::string::npos) {
@@ -954,7 +957,7 @@ std::string RunAlone(AloneCase kind, const Survey& s, InputFile p) {
             const rlimit lim{limit, limit};
             if (::setrlimit(RLIMIT_AS, &lim) != 0) return "SKIP cannot limit the address space";
             const Ending e = RunSurvey(s);
-            if (e.kind != Ending::Stopped || e.text != texts::MeshFileRejected) {
+            if (e.kind != Ending::Stopped || e.text != PolishWords(MsgId::MeshFileRejected)) {
                 return "unexpected ending: " + e.Describe();
             }
             return "";

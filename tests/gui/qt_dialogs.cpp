@@ -15,6 +15,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/Form1.h"
+#include "words/Words.h"
 
 using kestrum::QtDialogs;
 
@@ -53,9 +54,9 @@ class TestDialogs : public QObject {
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("expected");
         QTest::newRow("data, text files")
-            << kestrum::TForm1::DataFilter << 2 << "Pliki tekstowe (*.txt *.dat)";
+            << kestrum::TForm1::DataFilter() << 2 << "Pliki tekstowe (*.txt *.dat)";
         QTest::newRow("mesh, all meshes")
-            << kestrum::TForm1::MeshFilter << 1 << "Pliki triangulacji (*.off *.ply *.vtk)";
+            << kestrum::TForm1::MeshFilter() << 1 << "Pliki triangulacji (*.off *.ply *.vtk)";
     }
 
     void fileDialogStartsAsThePickerSays() {
@@ -84,10 +85,10 @@ class TestDialogs : public QObject {
     void cancelledFileDialogGivesNothing() {
         AnswerModal<QFileDialog>([](QFileDialog& d) { d.reject(); });
         QtDialogs dialogs;
-        QVERIFY(
-            dialogs
-                .GetOpenFileName(nullptr, "x.txt", QDir::tempPath(), kestrum::TForm1::DataFilter, 2)
-                .isEmpty());
+        QVERIFY(dialogs
+                    .GetOpenFileName(nullptr, "x.txt", QDir::tempPath(),
+                                     kestrum::TForm1::DataFilter(), 2)
+                    .isEmpty());
     }
 
     void yesNoQuestion_data() {
@@ -106,7 +107,7 @@ class TestDialogs : public QObject {
             m.button(QMessageBox::StandardButton(button))->click();
         });
         QtDialogs dialogs;
-        QCOMPARE(dialogs.YesNo(nullptr, QString::fromUtf8(kestrum::texts::Overwrite)), answer);
+        QCOMPARE(dialogs.YesNo(nullptr, kestrum::Words(kestrum::MsgId::Overwrite)), answer);
         // The line break stays; the carriage return is not shown.
         QCOMPARE(text,
                  QStringLiteral("Plik wynikowy o tej nazwie istnieje\n         Czy nadpisać?"));
@@ -149,7 +150,8 @@ class TestDialogs : public QObject {
                 fileButtons << b->text().remove(QLatin1Char('&'));
             d.reject();
         });
-        dialogs.GetOpenFileName(nullptr, "x.txt", QDir::tempPath(), kestrum::TForm1::DataFilter, 2);
+        dialogs.GetOpenFileName(nullptr, "x.txt", QDir::tempPath(), kestrum::TForm1::DataFilter(),
+                                2);
         QVERIFY2(fileButtons.contains("Anuluj"), qPrintable(fileButtons.join('|')));
         QVERIFY2(labels.contains("Szukaj w:"), qPrintable(labels.join('|')));
         for (const char* english : {"Look in:", "File name:", "Files of type:"})

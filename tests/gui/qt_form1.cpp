@@ -461,10 +461,10 @@ class TestForm1 : public QObject {
     }
 
     void filterStringsBecomeQtNameFilters() {
-        QCOMPARE(kestrum::NameFilters(TForm1::DataFilter),
+        QCOMPARE(kestrum::NameFilters(TForm1::DataFilter()),
                  (QStringList{"Wszystkie pliki (*)", "Pliki tekstowe (*.txt *.dat)"}));
         QCOMPARE(
-            kestrum::NameFilters(TForm1::MeshFilter),
+            kestrum::NameFilters(TForm1::MeshFilter()),
             (QStringList{"Pliki triangulacji (*.off *.ply *.vtk)", "OFF mesh (*.off)",
                          "PLY mesh (ASCII) (*.ply)", "VTK mesh (*.vtk)", "Wszystkie pliki (*)"}));
     }

@@ -17,11 +17,11 @@
 #include "gui/FakeDialogs.h"
 #include "gui/Form1.h"
 #include "gui/FormRysowanieTrojkatow.h"
+#include "words/Words.h"
 
 using kestrum::RunInputs;
 using kestrum::TForm1;
 using kestrum::testing::FakeDialogs;
-namespace texts = kestrum::texts;
 
 namespace {
 
@@ -40,7 +40,7 @@ class RunForm : public TForm1 {
     bool RebuiltTerrain() {
         stages.clear();
         QTest::mouseClick(BitBtnOK, Qt::LeftButton);
-        return stages.contains(QString::fromUtf8(kestrum::texts::Triangulating));
+        return stages.contains(kestrum::Words(kestrum::MsgId::Triangulating));
     }
     void Progress(int percent) override {
         TForm1::Progress(percent);
@@ -139,10 +139,10 @@ class TestForm1Run : public QObject {
         QVERIFY(closeEnabled);
         QVERIFY2(tealPixels > 1000, "the preview shows the triangles");
         QCOMPARE(form.gauge, (QList<int>{33, 67, 100}));
-        QCOMPARE(statuses, QStringList(3, QString::fromUtf8(texts::ComputingCorrection)));
+        QCOMPARE(statuses, QStringList(3, kestrum::Words(kestrum::MsgId::ComputingCorrection)));
         QCOMPARE(form.PostepObliczen->value(), 100);
         QVERIFY(form.KoniecObliczen->isVisible());
-        QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(texts::Finished));
+        QCOMPARE(form.KoniecObliczen->text(), kestrum::Words(kestrum::MsgId::Finished));
         QCOMPARE(EnabledStates(settings), before);
         QCOMPARE(QApplication::focusWidget(), form.BitBtnOK);
         QVERIFY(form.CzyTriangulacja);
@@ -162,7 +162,7 @@ class TestForm1Run : public QObject {
         form.CheckBoxRysujTrojkaty->setChecked(false);
         form.gauge.clear();
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
-        QCOMPARE(dialogs.questions, QStringList{QString::fromUtf8(texts::Overwrite)});
+        QCOMPARE(dialogs.questions, QStringList{kestrum::Words(kestrum::MsgId::Overwrite)});
         QCOMPARE(dialogs.modals, 1);
         QCOMPARE(p.Read("wynik.txt"), result);
         QVERIFY(form.CzyTriangulacja);
@@ -224,7 +224,7 @@ class TestForm1Run : public QObject {
         p.Write("Wysokosci.txt", "to nie jest teren\n");
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), size_t(1));
-        QCOMPARE(dialogs.messages[0].text, QString::fromUtf8(texts::TerrainFileError));
+        QCOMPARE(dialogs.messages[0].text, kestrum::Words(kestrum::MsgId::TerrainFileError));
         QVERIFY(!form.CzyTriangulacja);
     }
 
@@ -351,7 +351,7 @@ class TestForm1Run : public QObject {
         form.DodajDoGeodezji->setChecked(false);
         QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
         QVERIFY(dialogs.messages.empty() && dialogs.errors.isEmpty());
-        QCOMPARE(form.KoniecObliczen->text(), QString::fromUtf8(texts::Finished));
+        QCOMPARE(form.KoniecObliczen->text(), kestrum::Words(kestrum::MsgId::Finished));
         QCOMPARE(form.PostepObliczen->value(), 100);
         QVERIFY2(form.PostepObliczen->text().contains("2 stacje z 3 bez trójkątów w promieniu"),
                  qPrintable(form.PostepObliczen->text()));
@@ -498,9 +498,9 @@ class TestForm1Run : public QObject {
         QVERIFY(form.isVisible());
         QVERIFY(!form.Running());
         // The caption shows the last stage reached, not the end of the run.
-        QCOMPARE(form.KoniecObliczen->text(), kind == "preview"
-                                                  ? QString::fromUtf8(texts::TriangulationDone)
-                                                  : QStringLiteral("poprzedni stan"));
+        QCOMPARE(form.KoniecObliczen->text(),
+                 kind == "preview" ? kestrum::Words(kestrum::MsgId::TriangulationDone)
+                                   : QStringLiteral("poprzedni stan"));
         QCOMPARE(EnabledStates(Settings(form)), before);
         QVERIFY2(!QFile::exists(p.Path("Kestrum_Wynik.txt")), "raised before the result opened");
     }

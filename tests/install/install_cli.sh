@@ -75,7 +75,7 @@ lines=$(wc -l <wynik.txt)
 grep -q $'^     120\t' wynik.txt || fail "the last station is missing"
 
 # The map, where this kestrum-cli has it.
-if "$prefix/bin/kestrum-cli" --help | grep -q -- '--map FILE'; then
+if LANGUAGE=en "$prefix/bin/kestrum-cli" --help | grep -q -- '--map FILE'; then
     "${clean_env[@]}" "$prefix/bin/kestrum-cli" --stations stations.txt --mesh terrain_grid.off \
         --out wynik.txt --overwrite --map mapa.png --map-size 400x300 >"$tmp/map.log" 2>&1 ||
         { cat "$tmp/map.log" >&2; fail "kestrum-cli --map"; }

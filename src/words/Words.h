@@ -1,0 +1,43 @@
+// The words of every front end: one catalogue per language (Qt Linguist, compiled into the
+// program), and the wording of the run's messages. Polish unless English is asked for.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "engine/RunHost.h"
+
+namespace kestrum {
+
+enum class Language { Polish, English };
+
+// The language the environment asks for, the gettext way: the first of LANGUAGE (a list),
+// LC_ALL, LC_MESSAGES and LANG that names Polish or English; Polish when none does.
+Language LanguageOf(const char* language, const char* lcAll, const char* lcMessages,
+                    const char* lang);
+Language LanguageFromEnvironment();
+
+// Switches every later Word to the catalogue of this language; false if it cannot be read.
+bool UseLanguage(Language language);
+Language CurrentLanguage();
+
+// The words of a catalogue entry, in the language in use (the environment's until
+// UseLanguage). An id the catalogue lacks comes back as itself, which the catalogue test
+// looks for.
+QString Word(const char* id);
+std::string WordUtf8(const char* id);
+
+// The words for a count: the catalogue's form for n (Polish has three), with n for %n.
+QString WordN(const char* id, int n);
+
+// The words with the values put in for %1, %2, ...
+QString Fill(const char* id, const std::vector<std::string>& args);
+
+// The catalogue id of a run message's words.
+const char* WordId(MsgId id);
+
+// A run message as the window shows it: its words, and its subject right after them.
+QString Words(const Msg& msg);
+
+}  // namespace kestrum

@@ -1,0 +1,785 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB" sourcelanguage="pl_PL">
+<context>
+    <name></name>
+    <message id="run-not-found">
+        <source>Nie znaleziono pliku:</source>
+        <translation>File not found:</translation>
+    </message>
+    <message id="run-overwrite">
+        <source>Plik wynikowy o tej nazwie istnieje
+&#xd;         Czy nadpisać?</source>
+        <translation>A result file of this name exists.
+Overwrite it?</translation>
+    </message>
+    <message id="run-density-conversion">
+        <source>Błąd konwersji gęstości podanej w oknie na liczbę</source>
+        <translation>The density given in the window is not a number</translation>
+    </message>
+    <message id="run-radius-conversion">
+        <source>Błąd konwersji promienia podanego w oknie na liczbę</source>
+        <translation>The radius given in the window is not a number</translation>
+    </message>
+    <message id="run-flat-radius-conversion">
+        <source>Błąd konwersji promienia do wypłaszczenia podanego w oknie na liczbę</source>
+        <translation>The flattening radius given in the window is not a number</translation>
+    </message>
+    <message id="run-radii-order">
+        <source>Promierń pominięcia większy od promienia sczytywania</source>
+        <translation>The flattening radius is not less than the reading radius</translation>
+    </message>
+    <message id="run-radius-not-positive">
+        <source>Promień sczytywania poprawki musi być większy od zera</source>
+        <translation>The reading radius of the correction must be more than zero</translation>
+    </message>
+    <message id="run-flat-radius-negative">
+        <source>Promień do wypłaszczenia nie może być ujemny</source>
+        <translation>The flattening radius cannot be negative</translation>
+    </message>
+    <message id="run-result-is-input">
+        <source>Plik wynikowy jest jednym z plików wejściowych:</source>
+        <translation>The result file is one of the input files:</translation>
+    </message>
+    <message id="run-station-file-error">
+        <source>Błąd w pliku pomiarowym</source>
+        <translation>Error in the station file</translation>
+    </message>
+    <message id="run-terrain-file-error">
+        <source>Błąd w pliku terenowym</source>
+        <translation>Error in the terrain file</translation>
+    </message>
+    <message id="run-mesh-file-rejected">
+        <source>Błąd w pliku z trójkatami</source>
+        <translation>Error in the triangle file</translation>
+    </message>
+    <message id="run-adding-points">
+        <source>Dodaję punkty w promieniu%1</source>
+        <translation>Adding points within the radius %1</translation>
+    </message>
+    <message id="run-triangulating">
+        <source>Liczę triangulację</source>
+        <translation>Triangulating</translation>
+    </message>
+    <message id="run-triangulation-done">
+        <source>Triangulacja zakończona</source>
+        <translation>Triangulation done</translation>
+    </message>
+    <message id="run-computing-correction">
+        <source>Liczę poprawkę</source>
+        <translation>Computing the correction</translation>
+    </message>
+    <message id="run-finished">
+        <source>Obliczenia zakończone</source>
+        <translation>Computation finished</translation>
+    </message>
+    <message id="run-cannot-resume">
+        <source>Nie można wznowić obliczeń</source>
+        <translation>Cannot resume the computation</translation>
+    </message>
+    <message id="run-regional-dem-error">
+        <source>Błąd w regionalnym modelu terenu</source>
+        <translation>Error in the regional terrain model</translation>
+    </message>
+    <message id="run-outer-radius-too-small">
+        <source>Promień strefy zewnętrznej musi być większy od promienia sczytywania</source>
+        <translation>The radius of the outer zone must be more than the reading radius</translation>
+    </message>
+    <message id="run-computing-with-outer-zone">
+        <source>Liczę poprawkę ze strefą zewnętrzną</source>
+        <translation>Computing the correction with the outer zone</translation>
+    </message>
+    <message id="run-failed">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="cli-density-conversion">
+        <source>Błąd konwersji gęstości podanej w --density na liczbę</source>
+        <translation>The density given in --density is not a number</translation>
+    </message>
+    <message id="cli-radius-conversion">
+        <source>Błąd konwersji promienia podanego w --radius na liczbę</source>
+        <translation>The radius given in --radius is not a number</translation>
+    </message>
+    <message id="cli-flat-radius-conversion">
+        <source>Błąd konwersji promienia do wypłaszczenia podanego w --flat-radius na liczbę</source>
+        <translation>The flattening radius given in --flat-radius is not a number</translation>
+    </message>
+    <message id="cli-overwrite-refused">
+        <source>Plik %1 istnieje (--out); zastąpi go dopiero --overwrite</source>
+        <translation>The file %1 exists (--out); only --overwrite replaces it</translation>
+    </message>
+    <message id="cli-section-files">
+        <source>Pliki wejściowe i wynikowe:</source>
+        <translation>Input and output:</translation>
+    </message>
+    <message id="cli-help-stations">
+        <source>  --stations PLIK     plik stacji, jedna stacja w wierszu: nr x y z st
+</source>
+        <translation>  --stations FILE     station file, one station a line: nr x y z st
+</translation>
+    </message>
+    <message id="cli-help-terrain">
+        <source>  --terrain PLIK      teren: plik punktów, jeden punkt w wierszu: x y z (triangulowany
+                      tutaj), albo raster wysokości czytany przez GDAL (GeoTIFF, siatka
+                      ASCII, ...), użyty jako siatka środków komórek i czytany tylko
+                      wokół stacji
+</source>
+        <translation>  --terrain FILE      terrain: a point file, one point a line: x y z (triangulated here),
+                      or an elevation raster GDAL reads (GeoTIFF, ASCII grid, ...), used
+                      as its own grid of cell centres and read only around the stations
+</translation>
+    </message>
+    <message id="cli-help-band">
+        <source>  --band N            kanał rastra o kilku kanałach (numerowane od 1)
+</source>
+        <translation>  --band N            the band of a raster with several (1-based)
+</translation>
+    </message>
+    <message id="cli-help-mesh">
+        <source>  --mesh PLIK         gotowy teren z trójkątów: siatka OFF, PLY ASCII albo VTK ASCII
+</source>
+        <translation>  --mesh FILE         ready triangulated terrain: an OFF, ASCII PLY or ASCII VTK mesh
+</translation>
+    </message>
+    <message id="cli-help-out">
+        <source>  --out PLIK          plik wynikowy; istniejący zastąpi tylko --overwrite
+</source>
+        <translation>  --out FILE          result file; an existing file is refused unless --overwrite
+</translation>
+    </message>
+    <message id="cli-help-overwrite">
+        <source>  --overwrite         zastąp istniejący plik wynikowy
+</source>
+        <translation>  --overwrite         replace an existing result file
+</translation>
+    </message>
+    <message id="cli-help-resume">
+        <source>  --resume            dokończ przerwane obliczenia (proces zabity, komputer uruchomiony
+                      ponownie) od stacji zapisanych już w pliku wynikowym, po sprawdzeniu,
+                      że należą do tych samych danych i ustawień (dane do wznowienia, które
+                      każde obliczenie zapisuje obok pliku wynikowego, PLIK.kestrum)
+</source>
+        <translation>  --resume            continue a run that was stopped (killed, the machine rebooted) from
+                      the stations already in the result file, after checking that they
+                      belong to the same inputs and settings (the resume data that every
+                      run writes beside the result file, FILE.kestrum)
+</translation>
+    </message>
+    <message id="cli-help-save-mesh">
+        <source>  --save-mesh PLIK    po obliczeniach zapisz użyty teren i trójkąty jako siatkę w formacie
+                      z rozszerzenia: .off, .ply albo .vtk (późniejsze obliczenia z
+                      --mesh PLIK dają te same wyniki)
+</source>
+        <translation>  --save-mesh FILE    after the run, write the terrain and triangles used as a mesh in
+                      the format the extension names: .off, .ply or .vtk (a later run
+                      with --mesh FILE reproduces the results)
+</translation>
+    </message>
+    <message id="cli-help-map">
+        <source>  --map PLIK          po obliczeniach narysuj poprawki na tle terenu jako obraz:
+                      .png, .jpg albo .jpeg (bez ekranu)
+</source>
+        <translation>  --map FILE          after the run, draw the corrections on the terrain into an image:
+                      .png, .jpg or .jpeg (needs no display)
+</translation>
+    </message>
+    <message id="cli-help-map-size">
+        <source>  --map-size SxW      rozmiar mapy w pikselach, każdy bok od 100 do 10000 (domyślnie
+                      1600x1200)
+</source>
+        <translation>  --map-size WxH      size of the map in pixels, each side 100 to 10000 (default 1600x1200)
+</translation>
+    </message>
+    <message id="cli-help-csv">
+        <source>  --csv PLIK          zapisz też stacje jako tabelę: wiersz nagłówka, przecinki, pełna
+                      dokładność, z kontrolą wysokości i ustawieniami, wiersz zaraz po
+                      policzeniu stacji
+</source>
+        <translation>  --csv FILE          also write the stations as a table: a header line, comma-separated,
+                      full precision, with the height check and the settings, a row as
+                      soon as its station is done
+</translation>
+    </message>
+    <message id="cli-help-gpkg">
+        <source>  --gpkg PLIK         ta sama tabela jako warstwa punktów GeoPackage &quot;stacje&quot; dla GIS
+                      (istniejący CSV lub GeoPackage zastąpi tylko --overwrite)
+</source>
+        <translation>  --gpkg FILE         the same table as a GeoPackage point layer &quot;stacje&quot; for GIS
+                      (an existing CSV or GeoPackage is replaced only with --overwrite)
+</translation>
+    </message>
+    <message id="cli-section-numbers">
+        <source>Liczby (zawsze z kropką dziesiętną &quot;.&quot;):</source>
+        <translation>Numbers (always with &quot;.&quot; as the decimal point):</translation>
+    </message>
+    <message id="cli-help-density">
+        <source>  --density D         gęstość skał w g/cm3 (domyślnie 2)
+</source>
+        <translation>  --density D         rock density in g/cm3 (default 2)
+</translation>
+    </message>
+    <message id="cli-help-radius">
+        <source>  --radius R          promień sczytywania w metrach (domyślnie 50)
+</source>
+        <translation>  --radius R          reading radius in metres (default 50)
+</translation>
+    </message>
+    <message id="cli-help-flat-radius">
+        <source>  --flat-radius F     promień wypłaszczenia wokół stacji w metrach (domyślnie 0);
+                      musi być mniejszy od promienia sczytywania
+</source>
+        <translation>  --flat-radius F     flattening radius around the stations in metres (default 0);
+                      must be less than the reading radius
+</translation>
+    </message>
+    <message id="cli-help-height-tolerance">
+        <source>  --height-tolerance M  stacje, których wysokość różni się od wysokości terenu o więcej
+                      niż M metrów, są wymienione w ostrzeżeniu (domyślnie 1)
+</source>
+        <translation>  --height-tolerance M  stations whose ground height differs from the terrain&apos;s by more
+                      than M metres are named in a warning (default 1)
+</translation>
+    </message>
+    <message id="cli-section-terrain">
+        <source>Punkty terenu i rastry:</source>
+        <translation>Terrain points and rasters:</translation>
+    </message>
+    <message id="cli-help-merge">
+        <source>  --merge             dodaj stacje do terenu i wypłaszcz wokół nich (domyślnie)
+</source>
+        <translation>  --merge             add the stations to the terrain and flatten around them (default)
+</translation>
+    </message>
+    <message id="cli-help-no-merge">
+        <source>  --no-merge          użyj terenu tak, jak został wczytany
+</source>
+        <translation>  --no-merge          use the terrain as read
+</translation>
+    </message>
+    <message id="cli-section-outer">
+        <source>Strefa zewnętrzna (poza promieniem sczytywania):</source>
+        <translation>Outer zone (beyond the reading radius):</translation>
+    </message>
+    <message id="cli-help-regional-dem">
+        <source>  --regional-dem PLIK raster wysokości czytany przez GDAL (układ prostokątny, metry),
+                      zwykle rzadszy od terenu: jego teren poza promieniem sczytywania
+                      aż do --outer-radius dochodzi do każdej poprawki
+</source>
+        <translation>  --regional-dem FILE an elevation raster GDAL reads (projected, metres), usually
+                      coarser than the terrain: its terrain beyond the reading radius
+                      out to --outer-radius is added to every correction
+</translation>
+    </message>
+    <message id="cli-help-regional-band">
+        <source>  --regional-band N   kanał rastra regionalnego o kilku kanałach (numerowane od 1)
+</source>
+        <translation>  --regional-band N   the band of a regional raster with several (1-based)
+</translation>
+    </message>
+    <message id="cli-help-outer-radius">
+        <source>  --outer-radius R    gdzie kończy się strefa zewnętrzna, w metrach od stacji (domyślnie
+                      166735); musi być większy od promienia sczytywania
+</source>
+        <translation>  --outer-radius R    where the outer zone ends, metres from the station (default
+                      166735); must be more than the reading radius
+</translation>
+    </message>
+    <message id="cli-help-curvature">
+        <source>  --curvature         obniż teren o krzywiznę Ziemi, d*d/(2*6371 km) w odległości d
+                      od stacji (domyślnie z --regional-dem)
+</source>
+        <translation>  --curvature         lower the terrain by the Earth&apos;s curvature, d*d/(2*6371 km) at
+                      the distance d from the station (default with --regional-dem)
+</translation>
+    </message>
+    <message id="cli-help-no-curvature">
+        <source>  --no-curvature      teren płaski (domyślnie bez --regional-dem)
+</source>
+        <translation>  --no-curvature      keep the terrain flat (default without --regional-dem)
+</translation>
+    </message>
+    <message id="cli-help-tolerance">
+        <source>  --tolerance T       o ile mGal strefa zewnętrzna stacji może różnić się od sumy
+                      wszystkich trójkątów regionalnych (domyślnie 0.001); 0 sumuje każdy
+</source>
+        <translation>  --tolerance T       mGal the outer zone of a station may differ from the sum of
+                      every regional triangle (default 0.001); 0 sums every one
+</translation>
+    </message>
+    <message id="cli-section-running">
+        <source>Obliczenia:</source>
+        <translation>Running:</translation>
+    </message>
+    <message id="cli-help-threads">
+        <source>  --threads N         wątki pętli stacji (domyślnie: wszystkie rdzenie)
+</source>
+        <translation>  --threads N         threads for the station loop (default: every core)
+</translation>
+    </message>
+    <message id="cli-help-stats">
+        <source>  --stats             po obliczeniach wypisz na standardowe wyjście błędów czas każdego
+                      etapu, liczbę policzonych prostopadłościanów i szczyt pamięci
+</source>
+        <translation>  --stats             print the time of each stage, the prisms evaluated and the peak
+                      memory on standard error when the run ends
+</translation>
+    </message>
+    <message id="cli-help-help">
+        <source>
+  -h, --help          pokaż tę pomoc
+</source>
+        <translation>
+  -h, --help          show this help
+</translation>
+    </message>
+    <message id="cli-help-version">
+        <source>  --version           pokaż wersję
+</source>
+        <translation>  --version           show the version
+</translation>
+    </message>
+    <message id="cli-exit-status">
+        <source>Kod wyjścia: 0, gdy plik wynikowy jest kompletny, 1, gdy nie udało się odczytać danych
+wejściowych lub zapisać wyniku (komunikat na standardowym wyjściu błędów), 2 przy błędzie
+wywołania: nieznana opcja, liczba, której nie da się odczytać lub spoza zakresu, opcje,
+które się wykluczają, wykryte przed odczytem jakiegokolwiek pliku. Stacje bez żadnego
+trójkąta w promieniu sczytywania dostają poprawkę 0 i są wymienione w ostrzeżeniu na
+standardowym wyjściu błędów, podobnie jak stacje, których wysokość nie zgadza się z terenem.
+</source>
+        <translation>Exit status: 0 when the result file is complete, 1 when an input could not be read or
+an output not written (the message is on standard error), 2 for a mistake on the command
+line: an unknown option, a number that does not parse or is out of range, options that do
+not go together, found before any file is read. Stations without any triangle within
+the reading radius get the correction 0 and are named in a warning on standard error, as
+are stations whose height disagrees with the terrain.
+</translation>
+    </message>
+    <message id="cli-usage">
+        <source>Użycie: %1
+
+</source>
+        <translation>Usage: %1
+
+</translation>
+    </message>
+    <message id="cli-try-help">
+        <source>Spróbuj &apos;%1 --help&apos;.</source>
+        <translation>Try &apos;%1 --help&apos;.</translation>
+    </message>
+    <message id="cli-unknown-argument">
+        <source>nieznany argument &apos;%1&apos;</source>
+        <translation>unknown argument &apos;%1&apos;</translation>
+    </message>
+    <message id="cli-needs-value">
+        <source>%1 wymaga wartości</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message id="cli-band-error">
+        <source>--band wymaga liczby całkowitej &gt;= 1</source>
+        <translation>--band needs a whole number &gt;= 1</translation>
+    </message>
+    <message id="cli-regional-band-error">
+        <source>--regional-band wymaga liczby całkowitej &gt;= 1</source>
+        <translation>--regional-band needs a whole number &gt;= 1</translation>
+    </message>
+    <message id="cli-threads-error">
+        <source>--threads wymaga liczby całkowitej &gt;= 1</source>
+        <translation>--threads needs a whole number &gt;= 1</translation>
+    </message>
+    <message id="cli-map-size-error">
+        <source>--map-size wymaga SZEROKOŚĆxWYSOKOŚĆ, każda od 100 do 10000 pikseli</source>
+        <translation>--map-size needs WIDTHxHEIGHT, each 100 to 10000 pixels</translation>
+    </message>
+    <message id="cli-height-tolerance-error">
+        <source>--height-tolerance wymaga liczby metrów &gt;= 0</source>
+        <translation>--height-tolerance needs a number of metres &gt;= 0</translation>
+    </message>
+    <message id="cli-outer-radius-error">
+        <source>--outer-radius wymaga liczby metrów &gt; 0</source>
+        <translation>--outer-radius needs a number of metres &gt; 0</translation>
+    </message>
+    <message id="cli-tolerance-error">
+        <source>--tolerance wymaga liczby mGal &gt;= 0</source>
+        <translation>--tolerance needs a number of mGal &gt;= 0</translation>
+    </message>
+    <message id="cli-stations-required">
+        <source>--stations jest wymagane</source>
+        <translation>--stations is required</translation>
+    </message>
+    <message id="cli-out-required">
+        <source>--out jest wymagane</source>
+        <translation>--out is required</translation>
+    </message>
+    <message id="cli-terrain-or-mesh">
+        <source>podaj dokładnie jedno z --terrain i --mesh</source>
+        <translation>give exactly one of --terrain and --mesh</translation>
+    </message>
+    <message id="cli-map-size-needs-map">
+        <source>--map-size wymaga --map</source>
+        <translation>--map-size needs --map</translation>
+    </message>
+    <message id="cli-outer-needs-dem">
+        <source>--outer-radius, --regional-band i --tolerance wymagają --regional-dem</source>
+        <translation>--outer-radius, --regional-band and --tolerance need --regional-dem</translation>
+    </message>
+    <message id="cli-save-mesh-extension">
+        <source>--save-mesh wymaga nazwy zakończonej na .off, .ply albo .vtk</source>
+        <translation>--save-mesh needs a name ending in .off, .ply or .vtk</translation>
+    </message>
+    <message id="cli-map-extension">
+        <source>--map wymaga nazwy zakończonej na .png, .jpg albo .jpeg</source>
+        <translation>--map needs a name ending in .png, .jpg or .jpeg</translation>
+    </message>
+    <message id="cli-same-file">
+        <source>%1 wskazuje ten sam plik co %2</source>
+        <translation>%1 names the same file as %2</translation>
+    </message>
+    <message id="cli-no-folder">
+        <source>Nie można zapisać pliku %1: nie ma folderu %2</source>
+        <translation>Cannot write the file %1: there is no folder %2</translation>
+    </message>
+    <message id="cli-folder-not-writable">
+        <source>Nie można zapisać pliku %1: brak prawa zapisu w folderze %2 (%3)</source>
+        <translation>Cannot write the file %1: no permission to write in the folder %2 (%3)</translation>
+    </message>
+    <message id="cli-is-folder">
+        <source>Nie można zapisać pliku %1: to folder, nie plik</source>
+        <translation>Cannot write the file %1: it is a folder, not a file</translation>
+    </message>
+    <message id="cli-table-exists">
+        <source>Plik %1 istnieje (%2); zastąpi go dopiero --overwrite</source>
+        <translation>The file %1 exists (%2); only --overwrite replaces it</translation>
+    </message>
+    <message id="cli-without-map">
+        <source>ten %1 zbudowano bez Qt: --map jest niedostępne</source>
+        <translation>this %1 was built without Qt: --map is not available</translation>
+    </message>
+    <message id="cli-invocation">
+        <source>kestrum-cli --stations PLIK (--terrain PLIK | --mesh PLIK) --out PLIK [opcje]</source>
+        <translation>kestrum-cli --stations FILE (--terrain FILE | --mesh FILE) --out FILE [options]</translation>
+    </message>
+    <message id="cli-about">
+        <source>Liczy poprawkę terenową każdej stacji grawimetrycznej i zapisuje plik wynikowy: jeden
+wiersz na stację z jej numerem, x, y, wysokością punktu pomiaru (z + st) i poprawką w mGal.
+</source>
+        <translation>Computes the terrain correction of every gravity station and writes the result file:
+one line per station with its number, x, y, the height of the measuring point (z + st)
+and the correction in mGal.
+</translation>
+    </message>
+    <message id="mpi-invocation">
+        <source>mpirun -n N kestrum-mpi --stations PLIK (--terrain PLIK | --mesh PLIK) --out PLIK [opcje]</source>
+        <translation>mpirun -n N kestrum-mpi --stations FILE (--terrain FILE | --mesh FILE) --out FILE [options]</translation>
+    </message>
+    <message id="mpi-about">
+        <source>Liczy poprawkę terenową każdej stacji grawimetrycznej tak jak kestrum-cli, dzieląc stacje
+między procesy zadania MPI. Proces 0 zapisuje plik wynikowy i tabele, bajt w bajt takie jak
+z kestrum-cli. --threads liczy wątki każdego procesu (domyślnie: rdzenie przydzielone
+procesowi albo rdzenie węzła podzielone między jego procesy).
+</source>
+        <translation>Computes the terrain correction of every gravity station as kestrum-cli does, with the
+stations shared among the ranks of an MPI job. Rank 0 writes the result file and the
+tables, byte for byte those of kestrum-cli. --threads counts the threads of each rank
+(default: the cores given to the rank, or the node&apos;s cores shared among its ranks).
+</translation>
+    </message>
+    <message id="mpi-kept">
+        <source>%1: zapisano %2 z %3 stacji; resztę policzy to samo polecenie z --resume</source>
+        <translation>%1: %2 of %3 stations written; the same command with --resume computes the rest</translation>
+    </message>
+    <message id="mpi-rank">
+        <source>%1 (proces %2):</source>
+        <translation>%1 (rank %2):</translation>
+    </message>
+    <message id="mpi-interrupted">
+        <source>%1: obliczenia przerwane (sygnał zakończenia; mpirun wysyła go, gdy inny proces zginął)</source>
+        <translation>%1: the run was stopped (a termination signal; mpirun sends it when another rank has died)</translation>
+    </message>
+    <message id="gui-pick-file">
+        <source>Wybierz plik z dysku</source>
+        <translation>Choose a file on the disk</translation>
+    </message>
+    <message id="gui-data-filter">
+        <source>Wszystkie pliki |*.*|Pliki tekstowe |*.txt; *.dat</source>
+        <translation>All files |*.*|Text files |*.txt; *.dat</translation>
+    </message>
+    <message id="gui-raster-filter-tail">
+        <source>|Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem</source>
+        <translation>|DEM rasters|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem</translation>
+    </message>
+    <message id="gui-mesh-filter">
+        <source>Pliki triangulacji|*.off; *.ply; *.vtk|OFF mesh |*.off|PLY mesh (ASCII)|*.ply|VTK mesh |*.vtk|Wszystkie pliki |*.*</source>
+        <translation>Triangulation files|*.off; *.ply; *.vtk|OFF mesh |*.off|PLY mesh (ASCII)|*.ply|VTK mesh |*.vtk|All files |*.*</translation>
+    </message>
+    <message id="gui-mesh-file">
+        <source>Plik z triangulacją:  </source>
+        <translation>Triangulation file:  </translation>
+    </message>
+    <message id="gui-station-file">
+        <source>Plik z punktami pomiarowymi:</source>
+        <translation>Station point file:</translation>
+    </message>
+    <message id="gui-density">
+        <source>Gęstość do poprawki [g/ccm]:</source>
+        <translation>Density [g/ccm]:</translation>
+    </message>
+    <message id="gui-close">
+        <source>&amp;Zamknij</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message id="gui-station-hint">
+        <source>nr x y z statyw</source>
+        <translation>nr x y z tripod</translation>
+    </message>
+    <message id="gui-result-file">
+        <source>Plik wynikowy:</source>
+        <translation>Result file:</translation>
+    </message>
+    <message id="gui-compute">
+        <source>Licz</source>
+        <translation>Compute</translation>
+    </message>
+    <message id="gui-radius">
+        <source>Promień sczytywania poprawki:</source>
+        <translation>Reading radius:</translation>
+    </message>
+    <message id="gui-disclaimer">
+        <source>Wyniki sprawdzaj przed użyciem; program bez gwarancji.</source>
+        <translation>Check the results before use; the program comes without warranty.</translation>
+    </message>
+    <message id="gui-authors">
+        <source>Autorzy: zespół Kestrum</source>
+        <translation>Authors: the Kestrum team</translation>
+    </message>
+    <message id="gui-terrain-file">
+        <source>Plik z punktami wysokościowymi:</source>
+        <translation>Elevation point file:</translation>
+    </message>
+    <message id="gui-triangulation">
+        <source>Triangulacja</source>
+        <translation>Triangulation</translation>
+    </message>
+    <message id="gui-show-triangles">
+        <source>Pokaż Trojkaty</source>
+        <translation>Show triangles</translation>
+    </message>
+    <message id="gui-about">
+        <source>Program do obliczania poprawki topograficznej metodą triangulacji</source>
+        <translation>A program computing the terrain correction by triangulation</translation>
+    </message>
+    <message id="gui-add-to-geodesy">
+        <source>Dodaj do geodezji</source>
+        <translation>Add to geodesy</translation>
+    </message>
+    <message id="gui-skip-flattening">
+        <source>Pomiń wypłaszczenia:</source>
+        <translation>Skip flattening:</translation>
+    </message>
+    <message id="gui-map-action">
+        <source>Mapa poprawek…</source>
+        <translation>Correction map…</translation>
+    </message>
+    <message id="gui-outer-zone-action">
+        <source>Strefa zewnętrzna…</source>
+        <translation>Outer zone…</translation>
+    </message>
+    <message id="gui-outer-zone-to">
+        <source>Strefa zewnętrzna do %1 km</source>
+        <translation>Outer zone to %1 km</translation>
+    </message>
+    <message id="gui-triangles-title">
+        <source>Rysowanie trójkątów</source>
+        <translation>Triangle drawing</translation>
+    </message>
+    <message id="gui-map-hint">
+        <source>Wskaż stację kursorem, aby zobaczyć jej poprawkę i promień sczytywania.</source>
+        <translation>Point at a station to see its correction and reading radius.</translation>
+    </message>
+    <message id="gui-map-title">
+        <source>Mapa poprawek</source>
+        <translation>Correction map</translation>
+    </message>
+    <message id="gui-outer-raster-filter">
+        <source>Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem|Wszystkie pliki |*.*</source>
+        <translation>DEM rasters|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem|All files |*.*</translation>
+    </message>
+    <message id="gui-outer-zone-title">
+        <source>Strefa zewnętrzna</source>
+        <translation>Outer zone</translation>
+    </message>
+    <message id="gui-outer-zone-on">
+        <source>Licz strefę zewnętrzną z regionalnego modelu terenu</source>
+        <translation>Compute the outer zone from a regional terrain model</translation>
+    </message>
+    <message id="gui-curvature">
+        <source>Uwzględnij krzywiznę Ziemi</source>
+        <translation>Allow for the Earth&apos;s curvature</translation>
+    </message>
+    <message id="gui-regional-dem">
+        <source>Regionalny model terenu:</source>
+        <translation>Regional terrain model:</translation>
+    </message>
+    <message id="gui-outer-radius">
+        <source>Promień strefy zewnętrznej [km]:</source>
+        <translation>Radius of the outer zone [km]:</translation>
+    </message>
+    <message id="gui-tolerance">
+        <source>Dokładność strefy zewnętrznej [mGal]:</source>
+        <translation>Accuracy of the outer zone [mGal]:</translation>
+    </message>
+    <message id="gui-no-regional-dem">
+        <source>Nie wybrano regionalnego modelu terenu</source>
+        <translation>No regional terrain model was chosen</translation>
+    </message>
+    <message id="gui-outer-radius-error">
+        <source>Promień strefy zewnętrznej musi być liczbą kilometrów większą od zera</source>
+        <translation>The radius of the outer zone must be a number of kilometres more than zero</translation>
+    </message>
+    <message id="gui-tolerance-error">
+        <source>Dokładność musi być liczbą miligali nie mniejszą od zera</source>
+        <translation>The accuracy must be a number of milligals not less than zero</translation>
+    </message>
+    <message id="gui-open">
+        <source>Otwórz</source>
+        <translation>Open</translation>
+    </message>
+    <message id="gui-version">
+        <source>Wersja %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="gui-help">
+        <source>Użycie: kestrum [--help] [--version]
+
+Okno programu do obliczania poprawki topograficznej metodą triangulacji.
+Pliki i liczby wybiera się w oknie; obliczenia bez okna: kestrum-cli --help.
+
+  -h, --help     pokaż tę pomoc
+  --version      pokaż wersję
+</source>
+        <translation>Usage: kestrum [--help] [--version]
+
+The window of a program computing the terrain correction by triangulation.
+Files and numbers are chosen in the window; runs without a window: kestrum-cli --help.
+
+  -h, --help     show this help
+  --version      show the version
+</translation>
+    </message>
+    <message id="gui-map-station">
+        <source>Stacja %1: </source>
+        <translation>Station %1: </translation>
+    </message>
+    <message id="gui-map-no-correction">
+        <source>bez poprawki</source>
+        <translation>no correction</translation>
+    </message>
+    <message id="gui-map-outlier">
+        <source> (odstająca)</source>
+        <translation> (outlier)</translation>
+    </message>
+    <message id="gui-map-without-triangles">
+        <source> (brak trójkątów w promieniu %1 m, nic nie zsumowano)</source>
+        <translation> (no triangles within %1 m, nothing summed)</translation>
+    </message>
+    <message id="gui-map-height-off">
+        <source> (wysokość o %1%2 m inna niż terenu)</source>
+        <translation> (height %1%2 m off the terrain&apos;s)</translation>
+    </message>
+    <message id="gui-map-height-beyond">
+        <source> (wysokość różna od terenu o więcej niż %1 m)</source>
+        <translation> (height off the terrain&apos;s by more than %1 m)</translation>
+    </message>
+    <message id="gui-map-status">
+        <source>%1  ·  x %2  y %3  z %4 m  ·  promień sczytywania %5 m</source>
+        <translation>%1  ·  x %2  y %3  z %4 m  ·  reading radius %5 m</translation>
+    </message>
+    <message id="map-title">
+        <source>Mapa poprawek topograficznych</source>
+        <translation>Terrain correction map</translation>
+    </message>
+    <message id="map-radius">
+        <source>promień sczytywania %1 m</source>
+        <translation>reading radius %1 m</translation>
+    </message>
+    <message id="map-range">
+        <source>poprawki %1 – %2 mGal</source>
+        <translation>corrections %1 – %2 mGal</translation>
+    </message>
+    <message id="map-correction">
+        <source>Poprawka [mGal]</source>
+        <translation>Correction [mGal]</translation>
+    </message>
+    <message id="map-outliers">
+        <source>odstające poprawki: %1</source>
+        <translation>outlying corrections: %1</translation>
+    </message>
+    <message id="map-outliers-note">
+        <source>(poza 3 × IQR od kwartyli)</source>
+        <translation>(beyond 3 × IQR from the quartiles)</translation>
+    </message>
+    <message id="map-without-triangles">
+        <source>brak trójkątów w promieniu: %1</source>
+        <translation>no triangles within the radius: %1</translation>
+    </message>
+    <message id="map-without-triangles-note">
+        <source>(poprawka 0, nic nie zsumowano)</source>
+        <translation>(correction 0, nothing summed)</translation>
+    </message>
+    <message id="map-height">
+        <source>wysokość różna od terenu o więcej niż %1 m: %2</source>
+        <translation>height off the terrain&apos;s by more than %1 m: %2</translation>
+    </message>
+    <message id="map-height-note">
+        <source>(trójkąt w górę: stacja wyżej, w dół: niżej)</source>
+        <translation>(triangle up: station higher, down: lower)</translation>
+    </message>
+    <message id="map-no-correction">
+        <source>bez poprawki</source>
+        <translation>no correction</translation>
+    </message>
+    <message id="map-contours">
+        <source>warstwice co %1 m</source>
+        <translation>contours every %1 m</translation>
+    </message>
+    <message id="map-terrain-height">
+        <source>Wysokość terenu [m]</source>
+        <translation>Terrain height [m]</translation>
+    </message>
+    <message id="map-scale">
+        <source>Skala</source>
+        <translation>Scale</translation>
+    </message>
+    <message id="map-stations" numerus="yes">
+        <source>%n stacji</source>
+        <translation>
+            <numerusform>%n station</numerusform>
+            <numerusform>%n stations</numerusform>
+        </translation>
+    </message>
+    <message id="gui-regional-dem-tip">
+        <source>Regionalny model terenu: </source>
+        <translation>Regional elevation model: </translation>
+    </message>
+    <message id="gui-csv-table-tip">
+        <source>Tabela CSV: </source>
+        <translation>CSV table: </translation>
+    </message>
+    <message id="gui-tables-first">
+        <source>Tabele: </source>
+        <translation>Tables: </translation>
+    </message>
+    <message id="gui-tables-after">
+        <source>tabele: </source>
+        <translation>tables: </translation>
+    </message>
+    <message id="gui-zone-shares">
+        <source>strefa wewnętrzna %1%, zewnętrzna %2%, pokrycie %3%</source>
+        <translation>inner zone %1%, outer %2%, coverage %3%</translation>
+    </message>
+    <message id="gui-table-is-input">
+        <source>Tabela wynikowa jest plikiem wejściowym lub wynikowym:</source>
+        <translation>A result table is an input or the result file:</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,787 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pl_PL" sourcelanguage="pl_PL">
+<context>
+    <name></name>
+    <message id="run-not-found">
+        <source>Nie znaleziono pliku:</source>
+        <translation>Nie znaleziono pliku:</translation>
+    </message>
+    <message id="run-overwrite">
+        <source>Plik wynikowy o tej nazwie istnieje
+&#xd;         Czy nadpisać?</source>
+        <translation>Plik wynikowy o tej nazwie istnieje
+&#xd;         Czy nadpisać?</translation>
+    </message>
+    <message id="run-density-conversion">
+        <source>Błąd konwersji gęstości podanej w oknie na liczbę</source>
+        <translation>Błąd konwersji gęstości podanej w oknie na liczbę</translation>
+    </message>
+    <message id="run-radius-conversion">
+        <source>Błąd konwersji promienia podanego w oknie na liczbę</source>
+        <translation>Błąd konwersji promienia podanego w oknie na liczbę</translation>
+    </message>
+    <message id="run-flat-radius-conversion">
+        <source>Błąd konwersji promienia do wypłaszczenia podanego w oknie na liczbę</source>
+        <translation>Błąd konwersji promienia do wypłaszczenia podanego w oknie na liczbę</translation>
+    </message>
+    <message id="run-radii-order">
+        <source>Promierń pominięcia większy od promienia sczytywania</source>
+        <translation>Promierń pominięcia większy od promienia sczytywania</translation>
+    </message>
+    <message id="run-radius-not-positive">
+        <source>Promień sczytywania poprawki musi być większy od zera</source>
+        <translation>Promień sczytywania poprawki musi być większy od zera</translation>
+    </message>
+    <message id="run-flat-radius-negative">
+        <source>Promień do wypłaszczenia nie może być ujemny</source>
+        <translation>Promień do wypłaszczenia nie może być ujemny</translation>
+    </message>
+    <message id="run-result-is-input">
+        <source>Plik wynikowy jest jednym z plików wejściowych:</source>
+        <translation>Plik wynikowy jest jednym z plików wejściowych:</translation>
+    </message>
+    <message id="run-station-file-error">
+        <source>Błąd w pliku pomiarowym</source>
+        <translation>Błąd w pliku pomiarowym</translation>
+    </message>
+    <message id="run-terrain-file-error">
+        <source>Błąd w pliku terenowym</source>
+        <translation>Błąd w pliku terenowym</translation>
+    </message>
+    <message id="run-mesh-file-rejected">
+        <source>Błąd w pliku z trójkatami</source>
+        <translation>Błąd w pliku z trójkatami</translation>
+    </message>
+    <message id="run-adding-points">
+        <source>Dodaję punkty w promieniu%1</source>
+        <translation>Dodaję punkty w promieniu%1</translation>
+    </message>
+    <message id="run-triangulating">
+        <source>Liczę triangulację</source>
+        <translation>Liczę triangulację</translation>
+    </message>
+    <message id="run-triangulation-done">
+        <source>Triangulacja zakończona</source>
+        <translation>Triangulacja zakończona</translation>
+    </message>
+    <message id="run-computing-correction">
+        <source>Liczę poprawkę</source>
+        <translation>Liczę poprawkę</translation>
+    </message>
+    <message id="run-finished">
+        <source>Obliczenia zakończone</source>
+        <translation>Obliczenia zakończone</translation>
+    </message>
+    <message id="run-cannot-resume">
+        <source>Nie można wznowić obliczeń</source>
+        <translation>Nie można wznowić obliczeń</translation>
+    </message>
+    <message id="run-regional-dem-error">
+        <source>Błąd w regionalnym modelu terenu</source>
+        <translation>Błąd w regionalnym modelu terenu</translation>
+    </message>
+    <message id="run-outer-radius-too-small">
+        <source>Promień strefy zewnętrznej musi być większy od promienia sczytywania</source>
+        <translation>Promień strefy zewnętrznej musi być większy od promienia sczytywania</translation>
+    </message>
+    <message id="run-computing-with-outer-zone">
+        <source>Liczę poprawkę ze strefą zewnętrzną</source>
+        <translation>Liczę poprawkę ze strefą zewnętrzną</translation>
+    </message>
+    <message id="run-failed">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="cli-density-conversion">
+        <source>Błąd konwersji gęstości podanej w --density na liczbę</source>
+        <translation>Błąd konwersji gęstości podanej w --density na liczbę</translation>
+    </message>
+    <message id="cli-radius-conversion">
+        <source>Błąd konwersji promienia podanego w --radius na liczbę</source>
+        <translation>Błąd konwersji promienia podanego w --radius na liczbę</translation>
+    </message>
+    <message id="cli-flat-radius-conversion">
+        <source>Błąd konwersji promienia do wypłaszczenia podanego w --flat-radius na liczbę</source>
+        <translation>Błąd konwersji promienia do wypłaszczenia podanego w --flat-radius na liczbę</translation>
+    </message>
+    <message id="cli-overwrite-refused">
+        <source>Plik %1 istnieje (--out); zastąpi go dopiero --overwrite</source>
+        <translation>Plik %1 istnieje (--out); zastąpi go dopiero --overwrite</translation>
+    </message>
+    <message id="cli-section-files">
+        <source>Pliki wejściowe i wynikowe:</source>
+        <translation>Pliki wejściowe i wynikowe:</translation>
+    </message>
+    <message id="cli-help-stations">
+        <source>  --stations PLIK     plik stacji, jedna stacja w wierszu: nr x y z st
+</source>
+        <translation>  --stations PLIK     plik stacji, jedna stacja w wierszu: nr x y z st
+</translation>
+    </message>
+    <message id="cli-help-terrain">
+        <source>  --terrain PLIK      teren: plik punktów, jeden punkt w wierszu: x y z (triangulowany
+                      tutaj), albo raster wysokości czytany przez GDAL (GeoTIFF, siatka
+                      ASCII, ...), użyty jako siatka środków komórek i czytany tylko
+                      wokół stacji
+</source>
+        <translation>  --terrain PLIK      teren: plik punktów, jeden punkt w wierszu: x y z (triangulowany
+                      tutaj), albo raster wysokości czytany przez GDAL (GeoTIFF, siatka
+                      ASCII, ...), użyty jako siatka środków komórek i czytany tylko
+                      wokół stacji
+</translation>
+    </message>
+    <message id="cli-help-band">
+        <source>  --band N            kanał rastra o kilku kanałach (numerowane od 1)
+</source>
+        <translation>  --band N            kanał rastra o kilku kanałach (numerowane od 1)
+</translation>
+    </message>
+    <message id="cli-help-mesh">
+        <source>  --mesh PLIK         gotowy teren z trójkątów: siatka OFF, PLY ASCII albo VTK ASCII
+</source>
+        <translation>  --mesh PLIK         gotowy teren z trójkątów: siatka OFF, PLY ASCII albo VTK ASCII
+</translation>
+    </message>
+    <message id="cli-help-out">
+        <source>  --out PLIK          plik wynikowy; istniejący zastąpi tylko --overwrite
+</source>
+        <translation>  --out PLIK          plik wynikowy; istniejący zastąpi tylko --overwrite
+</translation>
+    </message>
+    <message id="cli-help-overwrite">
+        <source>  --overwrite         zastąp istniejący plik wynikowy
+</source>
+        <translation>  --overwrite         zastąp istniejący plik wynikowy
+</translation>
+    </message>
+    <message id="cli-help-resume">
+        <source>  --resume            dokończ przerwane obliczenia (proces zabity, komputer uruchomiony
+                      ponownie) od stacji zapisanych już w pliku wynikowym, po sprawdzeniu,
+                      że należą do tych samych danych i ustawień (dane do wznowienia, które
+                      każde obliczenie zapisuje obok pliku wynikowego, PLIK.kestrum)
+</source>
+        <translation>  --resume            dokończ przerwane obliczenia (proces zabity, komputer uruchomiony
+                      ponownie) od stacji zapisanych już w pliku wynikowym, po sprawdzeniu,
+                      że należą do tych samych danych i ustawień (dane do wznowienia, które
+                      każde obliczenie zapisuje obok pliku wynikowego, PLIK.kestrum)
+</translation>
+    </message>
+    <message id="cli-help-save-mesh">
+        <source>  --save-mesh PLIK    po obliczeniach zapisz użyty teren i trójkąty jako siatkę w formacie
+                      z rozszerzenia: .off, .ply albo .vtk (późniejsze obliczenia z
+                      --mesh PLIK dają te same wyniki)
+</source>
+        <translation>  --save-mesh PLIK    po obliczeniach zapisz użyty teren i trójkąty jako siatkę w formacie
+                      z rozszerzenia: .off, .ply albo .vtk (późniejsze obliczenia z
+                      --mesh PLIK dają te same wyniki)
+</translation>
+    </message>
+    <message id="cli-help-map">
+        <source>  --map PLIK          po obliczeniach narysuj poprawki na tle terenu jako obraz:
+                      .png, .jpg albo .jpeg (bez ekranu)
+</source>
+        <translation>  --map PLIK          po obliczeniach narysuj poprawki na tle terenu jako obraz:
+                      .png, .jpg albo .jpeg (bez ekranu)
+</translation>
+    </message>
+    <message id="cli-help-map-size">
+        <source>  --map-size SxW      rozmiar mapy w pikselach, każdy bok od 100 do 10000 (domyślnie
+                      1600x1200)
+</source>
+        <translation>  --map-size SxW      rozmiar mapy w pikselach, każdy bok od 100 do 10000 (domyślnie
+                      1600x1200)
+</translation>
+    </message>
+    <message id="cli-help-csv">
+        <source>  --csv PLIK          zapisz też stacje jako tabelę: wiersz nagłówka, przecinki, pełna
+                      dokładność, z kontrolą wysokości i ustawieniami, wiersz zaraz po
+                      policzeniu stacji
+</source>
+        <translation>  --csv PLIK          zapisz też stacje jako tabelę: wiersz nagłówka, przecinki, pełna
+                      dokładność, z kontrolą wysokości i ustawieniami, wiersz zaraz po
+                      policzeniu stacji
+</translation>
+    </message>
+    <message id="cli-help-gpkg">
+        <source>  --gpkg PLIK         ta sama tabela jako warstwa punktów GeoPackage &quot;stacje&quot; dla GIS
+                      (istniejący CSV lub GeoPackage zastąpi tylko --overwrite)
+</source>
+        <translation>  --gpkg PLIK         ta sama tabela jako warstwa punktów GeoPackage &quot;stacje&quot; dla GIS
+                      (istniejący CSV lub GeoPackage zastąpi tylko --overwrite)
+</translation>
+    </message>
+    <message id="cli-section-numbers">
+        <source>Liczby (zawsze z kropką dziesiętną &quot;.&quot;):</source>
+        <translation>Liczby (zawsze z kropką dziesiętną &quot;.&quot;):</translation>
+    </message>
+    <message id="cli-help-density">
+        <source>  --density D         gęstość skał w g/cm3 (domyślnie 2)
+</source>
+        <translation>  --density D         gęstość skał w g/cm3 (domyślnie 2)
+</translation>
+    </message>
+    <message id="cli-help-radius">
+        <source>  --radius R          promień sczytywania w metrach (domyślnie 50)
+</source>
+        <translation>  --radius R          promień sczytywania w metrach (domyślnie 50)
+</translation>
+    </message>
+    <message id="cli-help-flat-radius">
+        <source>  --flat-radius F     promień wypłaszczenia wokół stacji w metrach (domyślnie 0);
+                      musi być mniejszy od promienia sczytywania
+</source>
+        <translation>  --flat-radius F     promień wypłaszczenia wokół stacji w metrach (domyślnie 0);
+                      musi być mniejszy od promienia sczytywania
+</translation>
+    </message>
+    <message id="cli-help-height-tolerance">
+        <source>  --height-tolerance M  stacje, których wysokość różni się od wysokości terenu o więcej
+                      niż M metrów, są wymienione w ostrzeżeniu (domyślnie 1)
+</source>
+        <translation>  --height-tolerance M  stacje, których wysokość różni się od wysokości terenu o więcej
+                      niż M metrów, są wymienione w ostrzeżeniu (domyślnie 1)
+</translation>
+    </message>
+    <message id="cli-section-terrain">
+        <source>Punkty terenu i rastry:</source>
+        <translation>Punkty terenu i rastry:</translation>
+    </message>
+    <message id="cli-help-merge">
+        <source>  --merge             dodaj stacje do terenu i wypłaszcz wokół nich (domyślnie)
+</source>
+        <translation>  --merge             dodaj stacje do terenu i wypłaszcz wokół nich (domyślnie)
+</translation>
+    </message>
+    <message id="cli-help-no-merge">
+        <source>  --no-merge          użyj terenu tak, jak został wczytany
+</source>
+        <translation>  --no-merge          użyj terenu tak, jak został wczytany
+</translation>
+    </message>
+    <message id="cli-section-outer">
+        <source>Strefa zewnętrzna (poza promieniem sczytywania):</source>
+        <translation>Strefa zewnętrzna (poza promieniem sczytywania):</translation>
+    </message>
+    <message id="cli-help-regional-dem">
+        <source>  --regional-dem PLIK raster wysokości czytany przez GDAL (układ prostokątny, metry),
+                      zwykle rzadszy od terenu: jego teren poza promieniem sczytywania
+                      aż do --outer-radius dochodzi do każdej poprawki
+</source>
+        <translation>  --regional-dem PLIK raster wysokości czytany przez GDAL (układ prostokątny, metry),
+                      zwykle rzadszy od terenu: jego teren poza promieniem sczytywania
+                      aż do --outer-radius dochodzi do każdej poprawki
+</translation>
+    </message>
+    <message id="cli-help-regional-band">
+        <source>  --regional-band N   kanał rastra regionalnego o kilku kanałach (numerowane od 1)
+</source>
+        <translation>  --regional-band N   kanał rastra regionalnego o kilku kanałach (numerowane od 1)
+</translation>
+    </message>
+    <message id="cli-help-outer-radius">
+        <source>  --outer-radius R    gdzie kończy się strefa zewnętrzna, w metrach od stacji (domyślnie
+                      166735); musi być większy od promienia sczytywania
+</source>
+        <translation>  --outer-radius R    gdzie kończy się strefa zewnętrzna, w metrach od stacji (domyślnie
+                      166735); musi być większy od promienia sczytywania
+</translation>
+    </message>
+    <message id="cli-help-curvature">
+        <source>  --curvature         obniż teren o krzywiznę Ziemi, d*d/(2*6371 km) w odległości d
+                      od stacji (domyślnie z --regional-dem)
+</source>
+        <translation>  --curvature         obniż teren o krzywiznę Ziemi, d*d/(2*6371 km) w odległości d
+                      od stacji (domyślnie z --regional-dem)
+</translation>
+    </message>
+    <message id="cli-help-no-curvature">
+        <source>  --no-curvature      teren płaski (domyślnie bez --regional-dem)
+</source>
+        <translation>  --no-curvature      teren płaski (domyślnie bez --regional-dem)
+</translation>
+    </message>
+    <message id="cli-help-tolerance">
+        <source>  --tolerance T       o ile mGal strefa zewnętrzna stacji może różnić się od sumy
+                      wszystkich trójkątów regionalnych (domyślnie 0.001); 0 sumuje każdy
+</source>
+        <translation>  --tolerance T       o ile mGal strefa zewnętrzna stacji może różnić się od sumy
+                      wszystkich trójkątów regionalnych (domyślnie 0.001); 0 sumuje każdy
+</translation>
+    </message>
+    <message id="cli-section-running">
+        <source>Obliczenia:</source>
+        <translation>Obliczenia:</translation>
+    </message>
+    <message id="cli-help-threads">
+        <source>  --threads N         wątki pętli stacji (domyślnie: wszystkie rdzenie)
+</source>
+        <translation>  --threads N         wątki pętli stacji (domyślnie: wszystkie rdzenie)
+</translation>
+    </message>
+    <message id="cli-help-stats">
+        <source>  --stats             po obliczeniach wypisz na standardowe wyjście błędów czas każdego
+                      etapu, liczbę policzonych prostopadłościanów i szczyt pamięci
+</source>
+        <translation>  --stats             po obliczeniach wypisz na standardowe wyjście błędów czas każdego
+                      etapu, liczbę policzonych prostopadłościanów i szczyt pamięci
+</translation>
+    </message>
+    <message id="cli-help-help">
+        <source>
+  -h, --help          pokaż tę pomoc
+</source>
+        <translation>
+  -h, --help          pokaż tę pomoc
+</translation>
+    </message>
+    <message id="cli-help-version">
+        <source>  --version           pokaż wersję
+</source>
+        <translation>  --version           pokaż wersję
+</translation>
+    </message>
+    <message id="cli-exit-status">
+        <source>Kod wyjścia: 0, gdy plik wynikowy jest kompletny, 1, gdy nie udało się odczytać danych
+wejściowych lub zapisać wyniku (komunikat na standardowym wyjściu błędów), 2 przy błędzie
+wywołania: nieznana opcja, liczba, której nie da się odczytać lub spoza zakresu, opcje,
+które się wykluczają, wykryte przed odczytem jakiegokolwiek pliku. Stacje bez żadnego
+trójkąta w promieniu sczytywania dostają poprawkę 0 i są wymienione w ostrzeżeniu na
+standardowym wyjściu błędów, podobnie jak stacje, których wysokość nie zgadza się z terenem.
+</source>
+        <translation>Kod wyjścia: 0, gdy plik wynikowy jest kompletny, 1, gdy nie udało się odczytać danych
+wejściowych lub zapisać wyniku (komunikat na standardowym wyjściu błędów), 2 przy błędzie
+wywołania: nieznana opcja, liczba, której nie da się odczytać lub spoza zakresu, opcje,
+które się wykluczają, wykryte przed odczytem jakiegokolwiek pliku. Stacje bez żadnego
+trójkąta w promieniu sczytywania dostają poprawkę 0 i są wymienione w ostrzeżeniu na
+standardowym wyjściu błędów, podobnie jak stacje, których wysokość nie zgadza się z terenem.
+</translation>
+    </message>
+    <message id="cli-usage">
+        <source>Użycie: %1
+
+</source>
+        <translation>Użycie: %1
+
+</translation>
+    </message>
+    <message id="cli-try-help">
+        <source>Spróbuj &apos;%1 --help&apos;.</source>
+        <translation>Spróbuj &apos;%1 --help&apos;.</translation>
+    </message>
+    <message id="cli-unknown-argument">
+        <source>nieznany argument &apos;%1&apos;</source>
+        <translation>nieznany argument &apos;%1&apos;</translation>
+    </message>
+    <message id="cli-needs-value">
+        <source>%1 wymaga wartości</source>
+        <translation>%1 wymaga wartości</translation>
+    </message>
+    <message id="cli-band-error">
+        <source>--band wymaga liczby całkowitej &gt;= 1</source>
+        <translation>--band wymaga liczby całkowitej &gt;= 1</translation>
+    </message>
+    <message id="cli-regional-band-error">
+        <source>--regional-band wymaga liczby całkowitej &gt;= 1</source>
+        <translation>--regional-band wymaga liczby całkowitej &gt;= 1</translation>
+    </message>
+    <message id="cli-threads-error">
+        <source>--threads wymaga liczby całkowitej &gt;= 1</source>
+        <translation>--threads wymaga liczby całkowitej &gt;= 1</translation>
+    </message>
+    <message id="cli-map-size-error">
+        <source>--map-size wymaga SZEROKOŚĆxWYSOKOŚĆ, każda od 100 do 10000 pikseli</source>
+        <translation>--map-size wymaga SZEROKOŚĆxWYSOKOŚĆ, każda od 100 do 10000 pikseli</translation>
+    </message>
+    <message id="cli-height-tolerance-error">
+        <source>--height-tolerance wymaga liczby metrów &gt;= 0</source>
+        <translation>--height-tolerance wymaga liczby metrów &gt;= 0</translation>
+    </message>
+    <message id="cli-outer-radius-error">
+        <source>--outer-radius wymaga liczby metrów &gt; 0</source>
+        <translation>--outer-radius wymaga liczby metrów &gt; 0</translation>
+    </message>
+    <message id="cli-tolerance-error">
+        <source>--tolerance wymaga liczby mGal &gt;= 0</source>
+        <translation>--tolerance wymaga liczby mGal &gt;= 0</translation>
+    </message>
+    <message id="cli-stations-required">
+        <source>--stations jest wymagane</source>
+        <translation>--stations jest wymagane</translation>
+    </message>
+    <message id="cli-out-required">
+        <source>--out jest wymagane</source>
+        <translation>--out jest wymagane</translation>
+    </message>
+    <message id="cli-terrain-or-mesh">
+        <source>podaj dokładnie jedno z --terrain i --mesh</source>
+        <translation>podaj dokładnie jedno z --terrain i --mesh</translation>
+    </message>
+    <message id="cli-map-size-needs-map">
+        <source>--map-size wymaga --map</source>
+        <translation>--map-size wymaga --map</translation>
+    </message>
+    <message id="cli-outer-needs-dem">
+        <source>--outer-radius, --regional-band i --tolerance wymagają --regional-dem</source>
+        <translation>--outer-radius, --regional-band i --tolerance wymagają --regional-dem</translation>
+    </message>
+    <message id="cli-save-mesh-extension">
+        <source>--save-mesh wymaga nazwy zakończonej na .off, .ply albo .vtk</source>
+        <translation>--save-mesh wymaga nazwy zakończonej na .off, .ply albo .vtk</translation>
+    </message>
+    <message id="cli-map-extension">
+        <source>--map wymaga nazwy zakończonej na .png, .jpg albo .jpeg</source>
+        <translation>--map wymaga nazwy zakończonej na .png, .jpg albo .jpeg</translation>
+    </message>
+    <message id="cli-same-file">
+        <source>%1 wskazuje ten sam plik co %2</source>
+        <translation>%1 wskazuje ten sam plik co %2</translation>
+    </message>
+    <message id="cli-no-folder">
+        <source>Nie można zapisać pliku %1: nie ma folderu %2</source>
+        <translation>Nie można zapisać pliku %1: nie ma folderu %2</translation>
+    </message>
+    <message id="cli-folder-not-writable">
+        <source>Nie można zapisać pliku %1: brak prawa zapisu w folderze %2 (%3)</source>
+        <translation>Nie można zapisać pliku %1: brak prawa zapisu w folderze %2 (%3)</translation>
+    </message>
+    <message id="cli-is-folder">
+        <source>Nie można zapisać pliku %1: to folder, nie plik</source>
+        <translation>Nie można zapisać pliku %1: to folder, nie plik</translation>
+    </message>
+    <message id="cli-table-exists">
+        <source>Plik %1 istnieje (%2); zastąpi go dopiero --overwrite</source>
+        <translation>Plik %1 istnieje (%2); zastąpi go dopiero --overwrite</translation>
+    </message>
+    <message id="cli-without-map">
+        <source>ten %1 zbudowano bez Qt: --map jest niedostępne</source>
+        <translation>ten %1 zbudowano bez Qt: --map jest niedostępne</translation>
+    </message>
+    <message id="cli-invocation">
+        <source>kestrum-cli --stations PLIK (--terrain PLIK | --mesh PLIK) --out PLIK [opcje]</source>
+        <translation>kestrum-cli --stations PLIK (--terrain PLIK | --mesh PLIK) --out PLIK [opcje]</translation>
+    </message>
+    <message id="cli-about">
+        <source>Liczy poprawkę terenową każdej stacji grawimetrycznej i zapisuje plik wynikowy: jeden
+wiersz na stację z jej numerem, x, y, wysokością punktu pomiaru (z + st) i poprawką w mGal.
+</source>
+        <translation>Liczy poprawkę terenową każdej stacji grawimetrycznej i zapisuje plik wynikowy: jeden
+wiersz na stację z jej numerem, x, y, wysokością punktu pomiaru (z + st) i poprawką w mGal.
+</translation>
+    </message>
+    <message id="mpi-invocation">
+        <source>mpirun -n N kestrum-mpi --stations PLIK (--terrain PLIK | --mesh PLIK) --out PLIK [opcje]</source>
+        <translation>mpirun -n N kestrum-mpi --stations PLIK (--terrain PLIK | --mesh PLIK) --out PLIK [opcje]</translation>
+    </message>
+    <message id="mpi-about">
+        <source>Liczy poprawkę terenową każdej stacji grawimetrycznej tak jak kestrum-cli, dzieląc stacje
+między procesy zadania MPI. Proces 0 zapisuje plik wynikowy i tabele, bajt w bajt takie jak
+z kestrum-cli. --threads liczy wątki każdego procesu (domyślnie: rdzenie przydzielone
+procesowi albo rdzenie węzła podzielone między jego procesy).
+</source>
+        <translation>Liczy poprawkę terenową każdej stacji grawimetrycznej tak jak kestrum-cli, dzieląc stacje
+między procesy zadania MPI. Proces 0 zapisuje plik wynikowy i tabele, bajt w bajt takie jak
+z kestrum-cli. --threads liczy wątki każdego procesu (domyślnie: rdzenie przydzielone
+procesowi albo rdzenie węzła podzielone między jego procesy).
+</translation>
+    </message>
+    <message id="mpi-kept">
+        <source>%1: zapisano %2 z %3 stacji; resztę policzy to samo polecenie z --resume</source>
+        <translation>%1: zapisano %2 z %3 stacji; resztę policzy to samo polecenie z --resume</translation>
+    </message>
+    <message id="mpi-rank">
+        <source>%1 (proces %2):</source>
+        <translation>%1 (proces %2):</translation>
+    </message>
+    <message id="mpi-interrupted">
+        <source>%1: obliczenia przerwane (sygnał zakończenia; mpirun wysyła go, gdy inny proces zginął)</source>
+        <translation>%1: obliczenia przerwane (sygnał zakończenia; mpirun wysyła go, gdy inny proces zginął)</translation>
+    </message>
+    <message id="gui-pick-file">
+        <source>Wybierz plik z dysku</source>
+        <translation>Wybierz plik z dysku</translation>
+    </message>
+    <message id="gui-data-filter">
+        <source>Wszystkie pliki |*.*|Pliki tekstowe |*.txt; *.dat</source>
+        <translation>Wszystkie pliki |*.*|Pliki tekstowe |*.txt; *.dat</translation>
+    </message>
+    <message id="gui-raster-filter-tail">
+        <source>|Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem</source>
+        <translation>|Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem</translation>
+    </message>
+    <message id="gui-mesh-filter">
+        <source>Pliki triangulacji|*.off; *.ply; *.vtk|OFF mesh |*.off|PLY mesh (ASCII)|*.ply|VTK mesh |*.vtk|Wszystkie pliki |*.*</source>
+        <translation>Pliki triangulacji|*.off; *.ply; *.vtk|OFF mesh |*.off|PLY mesh (ASCII)|*.ply|VTK mesh |*.vtk|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-mesh-file">
+        <source>Plik z triangulacją:  </source>
+        <translation>Plik z triangulacją:  </translation>
+    </message>
+    <message id="gui-station-file">
+        <source>Plik z punktami pomiarowymi:</source>
+        <translation>Plik z punktami pomiarowymi:</translation>
+    </message>
+    <message id="gui-density">
+        <source>Gęstość do poprawki [g/ccm]:</source>
+        <translation>Gęstość do poprawki [g/ccm]:</translation>
+    </message>
+    <message id="gui-close">
+        <source>&amp;Zamknij</source>
+        <translation>&amp;Zamknij</translation>
+    </message>
+    <message id="gui-station-hint">
+        <source>nr x y z statyw</source>
+        <translation>nr x y z statyw</translation>
+    </message>
+    <message id="gui-result-file">
+        <source>Plik wynikowy:</source>
+        <translation>Plik wynikowy:</translation>
+    </message>
+    <message id="gui-compute">
+        <source>Licz</source>
+        <translation>Licz</translation>
+    </message>
+    <message id="gui-radius">
+        <source>Promień sczytywania poprawki:</source>
+        <translation>Promień sczytywania poprawki:</translation>
+    </message>
+    <message id="gui-disclaimer">
+        <source>Wyniki sprawdzaj przed użyciem; program bez gwarancji.</source>
+        <translation>Wyniki sprawdzaj przed użyciem; program bez gwarancji.</translation>
+    </message>
+    <message id="gui-authors">
+        <source>Autorzy: zespół Kestrum</source>
+        <translation>Autorzy: zespół Kestrum</translation>
+    </message>
+    <message id="gui-terrain-file">
+        <source>Plik z punktami wysokościowymi:</source>
+        <translation>Plik z punktami wysokościowymi:</translation>
+    </message>
+    <message id="gui-triangulation">
+        <source>Triangulacja</source>
+        <translation>Triangulacja</translation>
+    </message>
+    <message id="gui-show-triangles">
+        <source>Pokaż Trojkaty</source>
+        <translation>Pokaż Trojkaty</translation>
+    </message>
+    <message id="gui-about">
+        <source>Program do obliczania poprawki topograficznej metodą triangulacji</source>
+        <translation>Program do obliczania poprawki topograficznej metodą triangulacji</translation>
+    </message>
+    <message id="gui-add-to-geodesy">
+        <source>Dodaj do geodezji</source>
+        <translation>Dodaj do geodezji</translation>
+    </message>
+    <message id="gui-skip-flattening">
+        <source>Pomiń wypłaszczenia:</source>
+        <translation>Pomiń wypłaszczenia:</translation>
+    </message>
+    <message id="gui-map-action">
+        <source>Mapa poprawek…</source>
+        <translation>Mapa poprawek…</translation>
+    </message>
+    <message id="gui-outer-zone-action">
+        <source>Strefa zewnętrzna…</source>
+        <translation>Strefa zewnętrzna…</translation>
+    </message>
+    <message id="gui-outer-zone-to">
+        <source>Strefa zewnętrzna do %1 km</source>
+        <translation>Strefa zewnętrzna do %1 km</translation>
+    </message>
+    <message id="gui-triangles-title">
+        <source>Rysowanie trójkątów</source>
+        <translation>Rysowanie trójkątów</translation>
+    </message>
+    <message id="gui-map-hint">
+        <source>Wskaż stację kursorem, aby zobaczyć jej poprawkę i promień sczytywania.</source>
+        <translation>Wskaż stację kursorem, aby zobaczyć jej poprawkę i promień sczytywania.</translation>
+    </message>
+    <message id="gui-map-title">
+        <source>Mapa poprawek</source>
+        <translation>Mapa poprawek</translation>
+    </message>
+    <message id="gui-outer-raster-filter">
+        <source>Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem|Wszystkie pliki |*.*</source>
+        <translation>Rastry DEM|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd; *.dem|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-outer-zone-title">
+        <source>Strefa zewnętrzna</source>
+        <translation>Strefa zewnętrzna</translation>
+    </message>
+    <message id="gui-outer-zone-on">
+        <source>Licz strefę zewnętrzną z regionalnego modelu terenu</source>
+        <translation>Licz strefę zewnętrzną z regionalnego modelu terenu</translation>
+    </message>
+    <message id="gui-curvature">
+        <source>Uwzględnij krzywiznę Ziemi</source>
+        <translation>Uwzględnij krzywiznę Ziemi</translation>
+    </message>
+    <message id="gui-regional-dem">
+        <source>Regionalny model terenu:</source>
+        <translation>Regionalny model terenu:</translation>
+    </message>
+    <message id="gui-outer-radius">
+        <source>Promień strefy zewnętrznej [km]:</source>
+        <translation>Promień strefy zewnętrznej [km]:</translation>
+    </message>
+    <message id="gui-tolerance">
+        <source>Dokładność strefy zewnętrznej [mGal]:</source>
+        <translation>Dokładność strefy zewnętrznej [mGal]:</translation>
+    </message>
+    <message id="gui-no-regional-dem">
+        <source>Nie wybrano regionalnego modelu terenu</source>
+        <translation>Nie wybrano regionalnego modelu terenu</translation>
+    </message>
+    <message id="gui-outer-radius-error">
+        <source>Promień strefy zewnętrznej musi być liczbą kilometrów większą od zera</source>
+        <translation>Promień strefy zewnętrznej musi być liczbą kilometrów większą od zera</translation>
+    </message>
+    <message id="gui-tolerance-error">
+        <source>Dokładność musi być liczbą miligali nie mniejszą od zera</source>
+        <translation>Dokładność musi być liczbą miligali nie mniejszą od zera</translation>
+    </message>
+    <message id="gui-open">
+        <source>Otwórz</source>
+        <translation>Otwórz</translation>
+    </message>
+    <message id="gui-version">
+        <source>Wersja %1</source>
+        <translation>Wersja %1</translation>
+    </message>
+    <message id="gui-help">
+        <source>Użycie: kestrum [--help] [--version]
+
+Okno programu do obliczania poprawki topograficznej metodą triangulacji.
+Pliki i liczby wybiera się w oknie; obliczenia bez okna: kestrum-cli --help.
+
+  -h, --help     pokaż tę pomoc
+  --version      pokaż wersję
+</source>
+        <translation>Użycie: kestrum [--help] [--version]
+
+Okno programu do obliczania poprawki topograficznej metodą triangulacji.
+Pliki i liczby wybiera się w oknie; obliczenia bez okna: kestrum-cli --help.
+
+  -h, --help     pokaż tę pomoc
+  --version      pokaż wersję
+</translation>
+    </message>
+    <message id="gui-map-station">
+        <source>Stacja %1: </source>
+        <translation>Stacja %1: </translation>
+    </message>
+    <message id="gui-map-no-correction">
+        <source>bez poprawki</source>
+        <translation>bez poprawki</translation>
+    </message>
+    <message id="gui-map-outlier">
+        <source> (odstająca)</source>
+        <translation> (odstająca)</translation>
+    </message>
+    <message id="gui-map-without-triangles">
+        <source> (brak trójkątów w promieniu %1 m, nic nie zsumowano)</source>
+        <translation> (brak trójkątów w promieniu %1 m, nic nie zsumowano)</translation>
+    </message>
+    <message id="gui-map-height-off">
+        <source> (wysokość o %1%2 m inna niż terenu)</source>
+        <translation> (wysokość o %1%2 m inna niż terenu)</translation>
+    </message>
+    <message id="gui-map-height-beyond">
+        <source> (wysokość różna od terenu o więcej niż %1 m)</source>
+        <translation> (wysokość różna od terenu o więcej niż %1 m)</translation>
+    </message>
+    <message id="gui-map-status">
+        <source>%1  ·  x %2  y %3  z %4 m  ·  promień sczytywania %5 m</source>
+        <translation>%1  ·  x %2  y %3  z %4 m  ·  promień sczytywania %5 m</translation>
+    </message>
+    <message id="map-title">
+        <source>Mapa poprawek topograficznych</source>
+        <translation>Mapa poprawek topograficznych</translation>
+    </message>
+    <message id="map-radius">
+        <source>promień sczytywania %1 m</source>
+        <translation>promień sczytywania %1 m</translation>
+    </message>
+    <message id="map-range">
+        <source>poprawki %1 – %2 mGal</source>
+        <translation>poprawki %1 – %2 mGal</translation>
+    </message>
+    <message id="map-correction">
+        <source>Poprawka [mGal]</source>
+        <translation>Poprawka [mGal]</translation>
+    </message>
+    <message id="map-outliers">
+        <source>odstające poprawki: %1</source>
+        <translation>odstające poprawki: %1</translation>
+    </message>
+    <message id="map-outliers-note">
+        <source>(poza 3 × IQR od kwartyli)</source>
+        <translation>(poza 3 × IQR od kwartyli)</translation>
+    </message>
+    <message id="map-without-triangles">
+        <source>brak trójkątów w promieniu: %1</source>
+        <translation>brak trójkątów w promieniu: %1</translation>
+    </message>
+    <message id="map-without-triangles-note">
+        <source>(poprawka 0, nic nie zsumowano)</source>
+        <translation>(poprawka 0, nic nie zsumowano)</translation>
+    </message>
+    <message id="map-height">
+        <source>wysokość różna od terenu o więcej niż %1 m: %2</source>
+        <translation>wysokość różna od terenu o więcej niż %1 m: %2</translation>
+    </message>
+    <message id="map-height-note">
+        <source>(trójkąt w górę: stacja wyżej, w dół: niżej)</source>
+        <translation>(trójkąt w górę: stacja wyżej, w dół: niżej)</translation>
+    </message>
+    <message id="map-no-correction">
+        <source>bez poprawki</source>
+        <translation>bez poprawki</translation>
+    </message>
+    <message id="map-contours">
+        <source>warstwice co %1 m</source>
+        <translation>warstwice co %1 m</translation>
+    </message>
+    <message id="map-terrain-height">
+        <source>Wysokość terenu [m]</source>
+        <translation>Wysokość terenu [m]</translation>
+    </message>
+    <message id="map-scale">
+        <source>Skala</source>
+        <translation>Skala</translation>
+    </message>
+    <message id="map-stations" numerus="yes">
+        <source>%n stacji</source>
+        <translation>
+            <numerusform>%n stacja</numerusform>
+            <numerusform>%n stacje</numerusform>
+            <numerusform>%n stacji</numerusform>
+        </translation>
+    </message>
+    <message id="gui-regional-dem-tip">
+        <source>Regionalny model terenu: </source>
+        <translation>Regionalny model terenu: </translation>
+    </message>
+    <message id="gui-csv-table-tip">
+        <source>Tabela CSV: </source>
+        <translation>Tabela CSV: </translation>
+    </message>
+    <message id="gui-tables-first">
+        <source>Tabele: </source>
+        <translation>Tabele: </translation>
+    </message>
+    <message id="gui-tables-after">
+        <source>tabele: </source>
+        <translation>tabele: </translation>
+    </message>
+    <message id="gui-zone-shares">
+        <source>strefa wewnętrzna %1%, zewnętrzna %2%, pokrycie %3%</source>
+        <translation>strefa wewnętrzna %1%, zewnętrzna %2%, pokrycie %3%</translation>
+    </message>
+    <message id="gui-table-is-input">
+        <source>Tabela wynikowa jest plikiem wejściowym lub wynikowym:</source>
+        <translation>Tabela wynikowa jest plikiem wejściowym lub wynikowym:</translation>
+    </message>
+</context>
+</TS>
