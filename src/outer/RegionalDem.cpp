@@ -118,15 +118,15 @@ void RegionalDem::State::Release(GDALDatasetH h) const {
     handles.push_back(h);
 }
 
-// Cells [col, col + w) x [row, row + h) into out (stride values a row), NaN where not a
-// vertex. False when GDAL fails.
+// Cells [col, col + w) x [row, row + h) into out (stride values a row), in metres, NaN where
+// not a vertex. False when GDAL fails.
 bool RegionalDem::State::Read(GDALDatasetH ds, int col, int row, int w, int h, double* out,
                               std::size_t stride) const {
     if (!ReadCells(GDALGetRasterBand(ds, band), col, row, w, h, out, stride)) return false;
     for (int j = 0; j < h; ++j) {
         double* r = out + static_cast<std::size_t>(j) * stride;
         for (int i = 0; i < w; ++i)
-            if (!vertices.IsVertex(r[i])) r[i] = kNaN;
+            r[i] = vertices.IsVertex(r[i]) ? r[i] * scale : kNaN;
     }
     return true;
 }
@@ -366,6 +366,7 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err) {
     s->gt = raster.GeoTransform();
     s->wkt = raster.Wkt();
     s->vertices = raster.Vertices();
+    s->scale = raster.Scale();
     const auto& gt = s->gt;
     if (gt[2] != 0 || gt[4] != 0) {
         return RefuseFile(err, path,

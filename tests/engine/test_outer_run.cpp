@@ -18,6 +18,7 @@
 #include "common/RecordingHost.h"
 #include "common/SurveyFolder.h"
 #include "common/TestRasters.h"
+#include "data/GdalBand.h"
 #include "engine/Engine.h"
 #include "gravity/BullardB.h"
 #include "gravity/Constants.h"
@@ -194,6 +195,56 @@ TEST(OuterZoneRunTest, ZonesPartitionTheGround) {
     EXPECT_NEAR(t.second[1], 1, 1e-9);
     EXPECT_LT(t.second[2], 0.75);
     EXPECT_EQ(t.second[3], 0);
+}
+
+// Heights in feet are metres once read: the terrain and the regional DEM in international or
+// US survey feet give the run in metres (to rounding); a unit neither metre nor foot stops
+// the run, naming the unit.
+TEST(OuterZoneRunTest, RastersInFeetGiveTheMetreResultAndOtherUnitsAreRefused) {
+    const Grid metres = Rough(120, 120, 498500, 6001500);
+    const std::string stations = "1 500013.3 5999987.9 290 1.2\n2 499530.4 6000410.7 350 0.5\n";
+    const auto inUnit = [&](const char* unit) {
+        Grid g = metres;
+        g.unit = unit;
+        const double foot = MetresPerHeightUnit(unit).value_or(1);
+        for (double& z : g.z)
+            z /= foot;
+        return g;
+    };
+    const auto run = [&](const Grid& inner, const Grid& regional) {
+        OuterSurvey s(inner, regional, stations);
+        s.in.radius = "150";
+        s.in.outerRadius = 1400;
+        s.in.csv = s.dir.File("t.csv");
+        s.Run();
+        return std::make_pair(Column(ReadBytes(s.in.csv), "inner_mgal"),
+                              Column(ReadBytes(s.in.csv), "outer_mgal"));
+    };
+    const auto want = run(metres, metres);
+    ASSERT_GT(want.first[0], 0.05);
+    ASSERT_GT(want.second[0], 0.05);
+    const struct {
+        const char *inner, *regional;
+    } cases[] = {{"ft", ""}, {"", "US survey foot"}, {"Foot_US", "feet"}, {"metre", "ftUS"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.inner) + " / " + c.regional);
+        const auto got = run(inUnit(c.inner), inUnit(c.regional));
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(got.first[k], want.first[k], 1e-9) << "station " << k + 1;
+            EXPECT_NEAR(got.second[k], want.second[k], 1e-9) << "station " << k + 1;
+        }
+    }
+    Grid furlongs = metres;
+    furlongs.unit = "furlong";
+    OuterSurvey s(metres, furlongs, stations);
+    s.in.radius = "150";
+    s.in.outerRadius = 1400;
+    RecordingHost host;
+    EXPECT_EQ(s.run.Licz(s.in, host), RunOutcome::Stopped);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, texts::RegionalDemError);
+    EXPECT_NE(host.messages[0].detail.find("„furlong”, a nie metr ani stopa"), std::string::npos)
+        << host.messages[0].detail;
 }
 
 // A regional DEM labelled with another coordinate system than the terrain raster is refused,
