@@ -413,6 +413,14 @@ void TForm1::ShowWarning() {
         texts << QStringLiteral("wysokość inna niż terenu: %1 z %2").arg(count).arg(stations);
         tips << QString::fromStdString(HeightWarning(engine_));
     }
+    if (const std::string w = RegionalHeightWarning(engine_); !w.empty()) {
+        const auto count = engine_.Report.StationsOffTheRegionalDem.size();
+        texts << (count > 0 ? QStringLiteral("model regionalny daleko od stacji: %1 z %2")
+                                  .arg(count)
+                                  .arg(stations)
+                            : QStringLiteral("model regionalny odbiega od stacji"));
+        tips << QString::fromStdString(w);
+    }
     warning_ = tips.join(QLatin1Char('\n'));
     PostepObliczen->setToolTip(warning_);
     if (texts.isEmpty()) {

@@ -386,4 +386,41 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err) {
     return true;
 }
 
+bool RegionalDem::HeightAt(double x, double y, std::optional<CellHeight>& h, ReadError* err) const {
+    h.reset();
+    if (!s_) return RefuseFile(err, "", "raster nie jest otwarty");
+    const State& s = *s_;
+    // Index space of the centres: centre (i, j) at (i, j); the raster is north up.
+    const double ci = (x - s.x0) / s.dx, cj = (y - s.y0) / s.dy;
+    if (!(ci >= 0 && ci <= s.columns - 1.0 && cj >= 0 && cj <= s.rows - 1.0)) return true;
+    const int i0 = std::min(static_cast<int>(ci), std::max(s.columns - 2, 0));
+    const int j0 = std::min(static_cast<int>(cj), std::max(s.rows - 2, 0));
+    const int w = std::min(2, s.columns - i0), rows = std::min(2, s.rows - j0);
+    double c[4] = {};
+    bool ok = false;
+    try {
+        GDALDatasetH ds = s.Acquire();
+        ok = s.Read(ds, i0, j0, w, rows, c, static_cast<std::size_t>(w));
+        s.Release(ds);
+    } catch (const std::runtime_error& e) {
+        return RefuseFile(err, s.path, e.what());
+    }
+    if (!ok) {
+        return RefuseFile(err, s.path,
+                          "błąd odczytu danych rastra (wiersze " + std::to_string(j0) + "–" +
+                              std::to_string(j0 + rows - 1) + ", kolumny " + std::to_string(i0) +
+                              "–" + std::to_string(i0 + w - 1) + ")");
+    }
+    // Corners as (column, row) offsets; a single column or row repeats its value.
+    const double z00 = c[0], z10 = c[w - 1], z01 = c[(rows - 1) * w],
+                 z11 = c[(rows - 1) * w + w - 1];
+    if (std::isnan(z00) || std::isnan(z10) || std::isnan(z01) || std::isnan(z11)) return true;
+    const double fi = ci - i0, fj = cj - j0;
+    CellHeight out;
+    out.z = (1 - fj) * ((1 - fi) * z00 + fi * z10) + fj * ((1 - fi) * z01 + fi * z11);
+    out.relief = std::max({z00, z10, z01, z11}) - std::min({z00, z10, z01, z11});
+    h = out;
+    return true;
+}
+
 }  // namespace kestrum
