@@ -186,6 +186,19 @@ std::string HeightWarning(const Engine& run, int shown) {
 
 namespace {
 
+// "101, 102 i 3 innych": the first stations of a list.
+std::string NamedStations(const Engine& run, const std::vector<int>& stations, int shown) {
+    std::string out;
+    const std::size_t named =
+        std::min(stations.size(), static_cast<std::size_t>(std::max(shown, 1)));
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) out += ", ";
+        out += std::to_string(run.ListaPunktow[stations[i]].nr);
+    }
+    if (named < stations.size()) out += " i " + std::to_string(stations.size() - named) + " innych";
+    return out;
+}
+
 // "101 (71.5%), 102 (72.5%) i 3 innych": the first stations of a list with their shares.
 std::string NamedShares(const Engine& run, const std::vector<int>& stations,
                         const std::vector<double>& shares, int shown) {
@@ -207,12 +220,29 @@ std::string NamedShares(const Engine& run, const std::vector<int>& stations,
 
 std::string TerrainCoverageWarning(const Engine& run, int shown) {
     const std::vector<int>& partly = run.Report.StationsPartlyOnTerrain;
-    if (partly.empty()) return {};
-    return "Uwaga: teren pokrywa mniej niż 99% koła sczytywania " + std::to_string(partly.size()) +
-           " z " + std::to_string(run.ListaPunktow.Count()) +
-           " stacji (pokryta część): " + NamedShares(run, partly, run.Report.InnerCoverage, shown) +
-           (run.HasOuterZone() ? "; resztę koła wziął regionalny model terenu"
-                               : "; reszty koła nie policzono");
+    const std::vector<int>& unknown = run.Report.StationsCoverageUnknown;
+    if (partly.empty() && unknown.empty()) return {};
+    const std::string of = " z " + std::to_string(run.ListaPunktow.Count()) + " stacji";
+    std::string out = "Uwaga: ";
+    if (!partly.empty()) {
+        out += "teren pokrywa mniej niż 99% koła sczytywania " + std::to_string(partly.size()) +
+               of +
+               " (pokryta część): " + NamedShares(run, partly, run.Report.InnerCoverage, shown) +
+               (run.HasOuterZone() ? "; resztę koła wziął regionalny model terenu"
+                                   : "; reszty koła nie policzono");
+    }
+    if (!unknown.empty()) {
+        // Without the terrain's index the station's triangles are not known: the outer
+        // zone starts at the reading circle, and what the triangles leave inside it is lost.
+        out += std::string(partly.empty() ? "" : "; ") +
+               "nie wiadomo, jaką część koła sczytywania pokrywa teren " +
+               std::to_string(unknown.size()) + of +
+               " (terenu nie dało się zindeksować): " + NamedStations(run, unknown, shown) +
+               (run.HasOuterZone() ? "; strefa zewnętrzna zaczyna się u nich od promienia "
+                                     "sczytywania, luk terenu w kole nie policzono"
+                                   : "; luk terenu w kole nie policzono");
+    }
+    return out;
 }
 
 std::string RegionalHeightWarning(const Engine& run, int shown) {

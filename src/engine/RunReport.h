@@ -44,6 +44,8 @@ struct RunReport {
     // where unknown), and the stations (0-based, ascending) where that is below 0.99.
     std::vector<double> InnerCoverage;
     std::vector<int> StationsPartlyOnTerrain;
+    // Stations (0-based, ascending) whose share is unknown: the terrain could not be indexed.
+    std::vector<int> StationsCoverageUnknown;
     // With a regional DEM, per station: the DEM's bilinear height at its x, y less its z
     // (positive where the DEM lies above the station; none outside the DEM or beside its
     // nodata) and the offset it may show without anything being wrong (NaN where none); the

@@ -401,7 +401,9 @@ void TForm1::ShowWarning() {
                      QStringLiteral(" z %1 bez trójkątów w promieniu").arg(stations);
         tips << QString::fromStdString(NoTrianglesWarning(engine_));
     }
-    if (const auto count = engine_.Report.StationsPartlyOnTerrain.size(); count > 0) {
+    if (const auto count = engine_.Report.StationsPartlyOnTerrain.size() +
+                           engine_.Report.StationsCoverageUnknown.size();
+        count > 0) {
         texts << QStringLiteral("teren niepełny: %1 z %2").arg(count).arg(stations);
         tips << QString::fromStdString(TerrainCoverageWarning(engine_));
     }

@@ -340,6 +340,32 @@ TEST(OuterZoneRunTest, ARegionalDemFarFromTheStationsHeightsIsSaid) {
     }
 }
 
+// A terrain that cannot be indexed (cells of a reading radius that underflow) leaves every
+// station's share of the disc unknown: the coverage warning names them and says what was not
+// counted, with the outer zone or without.
+TEST(OuterZoneRunTest, StationsWhoseCoverageIsUnknownAreNamed) {
+    for (const bool outer : {false, true}) {
+        SCOPED_TRACE(outer ? "with an outer zone" : "without");
+        OuterSurvey s(Flat(30, 10, 300), Flat(30, 50, 3000), "5 1 1 0 1\n6 20 -30 0 1\n");
+        s.in.radius = "1e-323";
+        s.in.outerRadius = 1500;
+        s.in.csv = s.dir.File("t.csv");
+        if (!outer) s.in.regionalDem.clear();
+        s.Run();
+        EXPECT_EQ(s.run.Report.StationsCoverageUnknown, (std::vector<int>{0, 1}));
+        const std::vector<double> share = Column(ReadBytes(s.in.csv), "inner_coverage");
+        ASSERT_EQ(share.size(), 2u);
+        EXPECT_TRUE(std::isnan(share[0]) && std::isnan(share[1]));
+        const std::string w = TerrainCoverageWarning(s.run);
+        EXPECT_NE(w.find("nie wiadomo, jaką część koła sczytywania pokrywa teren 2 z 2 stacji "
+                         "(terenu nie dało się zindeksować): 5, 6"),
+                  std::string::npos)
+            << w;
+        EXPECT_EQ(w.find("mniej niż 99%"), std::string::npos) << w;
+        EXPECT_EQ(w.find("od promienia sczytywania") != std::string::npos, outer) << w;
+    }
+}
+
 // A regional DEM labelled with another coordinate system than the terrain raster is refused,
 // naming both; the same system, or none on either side, is taken.
 TEST(OuterZoneRunTest, RegionalDemInAnotherCoordinateSystemIsRefused) {
