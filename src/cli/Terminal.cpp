@@ -142,8 +142,9 @@ std::optional<int> AfterRun::Unavailable() const {
 }
 
 void AfterRun::Do(const Engine& run) const {
-    for (const std::string& warning : {NoTrianglesWarning(run), TerrainCoverageWarning(run),
-                                       HeightWarning(run), CoverageWarning(run)}) {
+    for (const std::string& warning :
+         {NoTrianglesWarning(run), TerrainCoverageWarning(run), HeightWarning(run),
+          CoverageWarning(run), RegionalHeightWarning(run)}) {
         if (!warning.empty()) std::cerr << warning << '\n';
     }
     if (options_.saveMesh) WriteMesh(*options_.saveMesh, run.ListaPunktowTeren, run.ListaTrojkatow);

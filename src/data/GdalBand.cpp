@@ -5,6 +5,7 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -79,6 +80,27 @@ bool ReadCells(GDALRasterBandH band, int col, int row, int w, int h, double* out
                           static_cast<GSpacing>(stride * sizeof(double)), nullptr) == CE_None;
 }
 
+std::optional<double> MetresPerHeightUnit(const std::string& unit) {
+    // Case, spaces, underscores, hyphens and brackets vary between writers: "Foot_US",
+    // "us-ft", "foot (US survey)".
+    std::string key;
+    for (const char c : unit)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::vector<std::pair<std::vector<std::string>, double>> kUnits = {
+        {{"", "m", "metre", "meter", "metres", "meters"}, 1.0},
+        {{"ft", "foot", "feet", "internationalfoot", "internationalfeet", "footinternational",
+          "intlfoot", "ftintl"},
+         0.3048},
+        {{"usft", "ftus", "footus", "feetus", "usfoot", "usfeet", "ussurveyfoot", "ussurveyfeet",
+          "surveyfoot", "footussurvey", "ussft"},
+         1200.0 / 3937.0},
+    };
+    for (const auto& [names, metres] : kUnits)
+        if (std::find(names.begin(), names.end(), key) != names.end()) return metres;
+    return std::nullopt;
+}
+
 GdalBand::~GdalBand() {
     Close();
 }
@@ -102,6 +124,7 @@ GdalBand& GdalBand::operator=(GdalBand&& other) noexcept {
         inverse_ = other.inverse_;
         wkt_ = std::move(other.wkt_);
         vertices_ = other.vertices_;
+        scale_ = other.scale_;
     }
     return *this;
 }
@@ -130,6 +153,7 @@ void GdalBand::Close() {
     inverse_ = {};
     wkt_.clear();
     vertices_ = VertexTest{};
+    scale_ = 1;
 }
 
 bool GdalBand::Open(const std::string& path, int band, ReadError* err) {
@@ -211,6 +235,15 @@ bool GdalBand::Check(const std::string& path, int band, ReadError* err) {
     columns_ = GDALGetRasterXSize(ds_);
     rows_ = GDALGetRasterYSize(ds_);
     if (columns_ < 1 || rows_ < 1) return RefuseFile(err, path, "raster nie ma żadnej komórki");
+    const char* unit = GDALGetRasterUnitType(band_);
+    const std::string unitName = unit != nullptr ? unit : "";
+    const std::optional<double> metres = MetresPerHeightUnit(unitName);
+    if (!metres) {
+        return RefuseFile(err, path,
+                          "jednostką wysokości w kanale rastra jest „" + ShownText(unitName) +
+                              "”, a nie metr ani stopa");
+    }
+    scale_ = *metres;
 
     int has = 0;
     double nodata = 0;
@@ -231,7 +264,16 @@ bool GdalBand::Check(const std::string& path, int band, ReadError* err) {
 
 bool GdalBand::Read(int col, int row, int w, int h, double* out, std::size_t stride,
                     ReadError* err) const {
-    if (ReadCells(band_, col, row, w, h, out, stride)) return true;
+    if (ReadCells(band_, col, row, w, h, out, stride)) {
+        if (scale_ != 1) {
+            for (int j = 0; j < h; ++j) {
+                double* r = out + static_cast<std::size_t>(j) * stride;
+                for (int i = 0; i < w; ++i)
+                    r[i] = vertices_.IsVertex(r[i]) ? r[i] * scale_ : std::nan("");
+            }
+        }
+        return true;
+    }
     return RefuseFile(err, path_,
                       "błąd odczytu danych rastra (wiersze " + std::to_string(row) + "–" +
                           std::to_string(row + h - 1) + ", kolumny " + std::to_string(col) + "–" +

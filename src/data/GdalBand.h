@@ -55,6 +55,11 @@ struct VertexTest {
 bool ReadCells(GDALRasterBandH band, int col, int row, int w, int h, double* out,
                std::size_t stride);
 
+// Metres in one unit of a band's heights as GDAL names the unit: 1 for a metre or no unit,
+// 0.3048 for an international foot, 1200/3937 for a US survey foot, spelt any way seen in
+// rasters ("ft", "Foot_US", "US survey foot", ...); none for any other unit.
+std::optional<double> MetresPerHeightUnit(const std::string& unit);
+
 class GdalBand {
   public:
     GdalBand() = default;
@@ -71,7 +76,8 @@ class GdalBand {
     // err) a file that is not a raster, a geographic, geocentric or otherwise not planar
     // coordinate system, a linear unit other than the metre, a missing or degenerate
     // geotransform, no band or no cell, a band not given when there are several or one that
-    // does not exist, complex values. On refusal the object is closed.
+    // does not exist, complex values, heights in a unit other than the metre or a foot. On
+    // refusal the object is closed.
     bool Open(const std::string& path, int band, ReadError* err);
     void Close();
     bool IsOpen() const { return ds_ != nullptr; }
@@ -90,8 +96,12 @@ class GdalBand {
     // The coordinate system as WKT; empty when the raster has none.
     const std::string& Wkt() const { return wkt_; }
     const VertexTest& Vertices() const { return vertices_; }
+    // Metres in one unit of the band's values (MetresPerHeightUnit).
+    double Scale() const { return scale_; }
 
-    // ReadCells of this band; a failure is refused with the rows and columns asked for.
+    // ReadCells of this band, heights in metres: with a band in feet every vertex is scaled
+    // and every other cell is NaN (its nodata value no longer compares once scaled). A
+    // failure is refused with the rows and columns asked for.
     bool Read(int col, int row, int w, int h, double* out, std::size_t stride,
               ReadError* err) const;
 
@@ -107,6 +117,7 @@ class GdalBand {
     std::array<double, 4> inverse_{};
     std::string wkt_;
     VertexTest vertices_;
+    double scale_ = 1;
 };
 
 // Whether two coordinate systems given as WKT are the same one (either empty: no system to

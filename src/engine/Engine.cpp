@@ -186,6 +186,19 @@ std::string HeightWarning(const Engine& run, int shown) {
 
 namespace {
 
+// "101, 102 i 3 innych": the first stations of a list.
+std::string NamedStations(const Engine& run, const std::vector<int>& stations, int shown) {
+    std::string out;
+    const std::size_t named =
+        std::min(stations.size(), static_cast<std::size_t>(std::max(shown, 1)));
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) out += ", ";
+        out += std::to_string(run.ListaPunktow[stations[i]].nr);
+    }
+    if (named < stations.size()) out += " i " + std::to_string(stations.size() - named) + " innych";
+    return out;
+}
+
 // "101 (71.5%), 102 (72.5%) i 3 innych": the first stations of a list with their shares.
 std::string NamedShares(const Engine& run, const std::vector<int>& stations,
                         const std::vector<double>& shares, int shown) {
@@ -207,12 +220,54 @@ std::string NamedShares(const Engine& run, const std::vector<int>& stations,
 
 std::string TerrainCoverageWarning(const Engine& run, int shown) {
     const std::vector<int>& partly = run.Report.StationsPartlyOnTerrain;
-    if (partly.empty()) return {};
-    return "Uwaga: teren pokrywa mniej niż 99% koła sczytywania " + std::to_string(partly.size()) +
-           " z " + std::to_string(run.ListaPunktow.Count()) +
-           " stacji (pokryta część): " + NamedShares(run, partly, run.Report.InnerCoverage, shown) +
-           (run.HasOuterZone() ? "; resztę koła wziął regionalny model terenu"
-                               : "; reszty koła nie policzono");
+    const std::vector<int>& unknown = run.Report.StationsCoverageUnknown;
+    if (partly.empty() && unknown.empty()) return {};
+    const std::string of = " z " + std::to_string(run.ListaPunktow.Count()) + " stacji";
+    std::string out = "Uwaga: ";
+    if (!partly.empty()) {
+        out += "teren pokrywa mniej niż 99% koła sczytywania " + std::to_string(partly.size()) +
+               of +
+               " (pokryta część): " + NamedShares(run, partly, run.Report.InnerCoverage, shown) +
+               (run.HasOuterZone() ? "; resztę koła wziął regionalny model terenu"
+                                   : "; reszty koła nie policzono");
+    }
+    if (!unknown.empty()) {
+        // Without the terrain's index the station's triangles are not known: the outer
+        // zone starts at the reading circle, and what the triangles leave inside it is lost.
+        out += std::string(partly.empty() ? "" : "; ") +
+               "nie wiadomo, jaką część koła sczytywania pokrywa teren " +
+               std::to_string(unknown.size()) + of +
+               " (terenu nie dało się zindeksować): " + NamedStations(run, unknown, shown) +
+               (run.HasOuterZone() ? "; strefa zewnętrzna zaczyna się u nich od promienia "
+                                     "sczytywania, luk terenu w kole nie policzono"
+                                   : "; luk terenu w kole nie policzono");
+    }
+    return out;
+}
+
+std::string RegionalHeightWarning(const Engine& run, int shown) {
+    const RunReport& r = run.Report;
+    const std::vector<int>& off = r.StationsOffTheRegionalDem;
+    const bool median = r.RegionalMedianOffset > r.RegionalMedianAllowed;
+    if (!median && off.empty()) return {};
+    char m[96];
+    std::snprintf(m, sizeof m, "%.2f m (oczekiwana do %.2f m)", r.RegionalMedianOffset,
+                  r.RegionalMedianAllowed);
+    std::string out = "Uwaga: regionalny model terenu odbiega od wysokości stacji: mediana |dz| " +
+                      std::string(m);
+    if (off.empty()) return out;
+    out += "; " + StationCount(off.size()) + " z " + std::to_string(run.ListaPunktow.Count()) +
+           " daleko od niego: ";
+    const std::size_t named = std::min(off.size(), static_cast<std::size_t>(std::max(shown, 1)));
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) out += ", ";
+        char dz[32];
+        std::snprintf(dz, sizeof dz, "%+.2f",
+                      *r.RegionalHeightDifferences[static_cast<std::size_t>(off[i])]);
+        out += std::to_string(run.ListaPunktow[off[i]].nr) + " (" + dz + " m)";
+    }
+    if (named < off.size()) out += " i " + std::to_string(off.size() - named) + " innych";
+    return out;
 }
 
 std::string CoverageWarning(const Engine& run, int shown) {
@@ -622,12 +677,59 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
                                                   CoordinateSystemName(TerrainSrsWkt) + ")");
         return false;
     }
+    if (!CheckRegionalHeights(host)) return false;
     OuterZoneSettings s;
     s.innerRadius = Promien;
     s.outerRadius = in.outerRadius;
     s.curvature = earthRadius_ > 0;
     s.tolerance = in.tolerance;
     outer_ = s;
+    return true;
+}
+
+// Each station's height against the regional DEM's. What a station may differ from it
+// without anything being wrong: the DEM's own vertical error, a few metres for regional
+// models of 25-100 m cells (the floor), and what its grid cannot show of the ground between
+// its centres, the height a cell's slope makes across half a cell (half the range of the
+// four heights around the station). The median |dz| beyond the median of that catches a
+// DEM off as a whole (another vertical datum, unit or place); a station beyond four times
+// its own is far off by itself (its coordinates or height, or a pit or spike in the DEM).
+bool Engine::CheckRegionalHeights(RunHost& host) {
+    constexpr double kFloor = 5;   // m
+    constexpr double kFarOff = 4;  // times a station's own allowance
+    const int count = ListaPunktow.Count();
+    Report.RegionalHeightDifferences.assign(static_cast<std::size_t>(count), std::nullopt);
+    Report.RegionalOffsetAllowed.assign(static_cast<std::size_t>(count), std::nan(""));
+    Report.StationsOffTheRegionalDem.clear();
+    std::vector<double> offsets, allowed;
+    for (int n = 0; n < count; ++n) {
+        const TDanePunktu& s = ListaPunktow[n];
+        std::optional<RegionalDem::CellHeight> h;
+        ReadError err;
+        if (!regional_->HeightAt(s.x, s.y, h, &err)) {
+            host.Message(MsgId::RegionalDemError, err.Describe());
+            return false;
+        }
+        if (!h) continue;
+        const double dz = h->z - s.z, allow = kFloor + 0.5 * h->relief;
+        const auto k = static_cast<std::size_t>(n);
+        Report.RegionalHeightDifferences[k] = dz;
+        Report.RegionalOffsetAllowed[k] = allow;
+        if (std::abs(dz) > kFarOff * allow) Report.StationsOffTheRegionalDem.push_back(n);
+        offsets.push_back(std::abs(dz));
+        allowed.push_back(allow);
+    }
+    const auto median = [](std::vector<double>& v) {
+        if (v.empty()) return std::nan("");
+        const std::size_t mid = v.size() / 2;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
+        const double upper = v[mid];
+        if (v.size() % 2 == 1) return upper;
+        return 0.5 *
+               (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid)) + upper);
+    };
+    Report.RegionalMedianOffset = median(offsets);
+    Report.RegionalMedianAllowed = median(allowed);
     return true;
 }
 
@@ -714,8 +816,10 @@ std::string Engine::Fingerprint(const RunInputs& in) const {
 }
 
 OutputContext Engine::ForOutputs() const {
-    return {stations_,     Report.HeightDifferences, Density,      Promien,
-            PromienPlaski, HasOuterZone(),           TerrainSrsWkt};
+    OutputContext c{stations_,     Report.HeightDifferences, Density,      Promien,
+                    PromienPlaski, HasOuterZone(),           TerrainSrsWkt};
+    c.regionalHeightDifferences = Report.RegionalHeightDifferences;
+    return c;
 }
 
 // The station loop, one flushed line per station (and table row) in station order. With

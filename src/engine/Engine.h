@@ -148,6 +148,7 @@ class Engine {
     // built (the terrain in memory then holds the merged stations).
     void TakeHeightsBeforeMerging(RunHost& host);
     void CheckHeights(const TerrainArrays& terrain);
+    bool CheckRegionalHeights(RunHost& host);
 
     TerrainKey KeyFor(const RunInputs& in) const;
     TerrainKey terrainKey_;  // of the terrain in memory, valid while CzyTriangulacja
@@ -197,5 +198,10 @@ std::string CoverageWarning(const Engine& run, int shown = 10);
 // The warning for stations whose reading disc the terrain covers less than 99 % of, with the
 // share it covers and what took the rest. Empty when there are none.
 std::string TerrainCoverageWarning(const Engine& run, int shown = 10);
+
+// The warning for a regional DEM far from the stations' heights: the median offset beyond
+// what the DEM's cells and relief allow, and the stations far off on their own with their
+// offsets. Empty when neither.
+std::string RegionalHeightWarning(const Engine& run, int shown = 10);
 
 }  // namespace kestrum

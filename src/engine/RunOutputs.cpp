@@ -54,8 +54,8 @@ std::vector<ColumnSpec> StationColumns(bool outerZone) {
                                  {"flat_radius_m", false},
                                  {"inner_coverage", false}};
     if (outerZone) {
-        for (const char* name :
-             {"inner_mgal", "outer_mgal", "total_mgal", "bullard_b_mgal", "outer_coverage"}) {
+        for (const char* name : {"inner_mgal", "outer_mgal", "total_mgal", "bullard_b_mgal",
+                                 "outer_coverage", "dz_regional_m"}) {
             c.push_back({name, false});
         }
     }
@@ -157,6 +157,9 @@ std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r
     if (context_.outerZone) {
         for (double v : {r.inner, r.outer, r.correction, r.bullardB, r.coverage})
             row.push_back(v);
+        row.push_back(k < context_.regionalHeightDifferences.size()
+                          ? context_.regionalHeightDifferences[k]
+                          : std::nullopt);
     }
     return row;
 }

@@ -24,6 +24,8 @@ struct OutputContext {
     double density = 0, radius = 0, flatRadius = 0;
     bool outerZone = false;  // the tables carry the outer zone's columns
     std::string srsWkt;      // the terrain's coordinate system, for the GeoPackage
+    // Per station, where known: the regional DEM's height less its z (dz_regional_m).
+    std::span<const std::optional<double>> regionalHeightDifferences = {};
 };
 
 // The resume data of a result file: the file beside it, whose text names the inputs (by

@@ -16,6 +16,7 @@ void RunReport::Record(int n, const StationResult& r) {
     if (r.triangles == 0) StationsWithoutTriangles.push_back(n);
     InnerCoverage.resize(static_cast<std::size_t>(n), std::nan(""));
     InnerCoverage.push_back(r.innerCoverage);
+    if (std::isnan(r.innerCoverage)) StationsCoverageUnknown.push_back(n);
     if (r.innerCoverage < 0.99) StationsPartlyOnTerrain.push_back(n);
     Stats.prisms += 2LL * r.triangles;
     if (r.outerZone) {

@@ -3,6 +3,7 @@
 // and the statistics after a run read it, whichever front end wrote the stations.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,18 @@ struct RunReport {
     // where unknown), and the stations (0-based, ascending) where that is below 0.99.
     std::vector<double> InnerCoverage;
     std::vector<int> StationsPartlyOnTerrain;
+    // Stations (0-based, ascending) whose share is unknown: the terrain could not be indexed.
+    std::vector<int> StationsCoverageUnknown;
+    // With a regional DEM, per station: the DEM's bilinear height at its x, y less its z
+    // (positive where the DEM lies above the station; none outside the DEM or beside its
+    // nodata) and the offset it may show without anything being wrong (NaN where none); the
+    // stations (0-based, ascending) beyond four times that, and the median |offset| over the
+    // stations against the median of what they may show (NaN without a regional DEM).
+    std::vector<std::optional<double>> RegionalHeightDifferences;
+    std::vector<double> RegionalOffsetAllowed;
+    std::vector<int> StationsOffTheRegionalDem;
+    double RegionalMedianOffset = std::numeric_limits<double>::quiet_NaN();
+    double RegionalMedianAllowed = std::numeric_limits<double>::quiet_NaN();
     RunStats Stats;
 
     // Before the first station written: the stations before first were kept from an

@@ -471,7 +471,9 @@ void TForm1::ShowWarning() {
                      QStringLiteral(" z %1 bez trójkątów w promieniu").arg(stations);
         tips << QString::fromStdString(NoTrianglesWarning(engine_));
     }
-    if (const auto count = engine_.Report.StationsPartlyOnTerrain.size(); count > 0) {
+    if (const auto count = engine_.Report.StationsPartlyOnTerrain.size() +
+                           engine_.Report.StationsCoverageUnknown.size();
+        count > 0) {
         texts << QStringLiteral("teren niepełny: %1 z %2").arg(count).arg(stations);
         tips << QString::fromStdString(TerrainCoverageWarning(engine_));
     }
@@ -482,6 +484,14 @@ void TForm1::ShowWarning() {
     if (const auto count = engine_.Report.StationsOffTheTerrain.size(); count > 0) {
         texts << QStringLiteral("wysokość inna niż terenu: %1 z %2").arg(count).arg(stations);
         tips << QString::fromStdString(HeightWarning(engine_));
+    }
+    if (const std::string w = RegionalHeightWarning(engine_); !w.empty()) {
+        const auto count = engine_.Report.StationsOffTheRegionalDem.size();
+        texts << (count > 0 ? QStringLiteral("model regionalny daleko od stacji: %1 z %2")
+                                  .arg(count)
+                                  .arg(stations)
+                            : QStringLiteral("model regionalny odbiega od stacji"));
+        tips << QString::fromStdString(w);
     }
     warning_ = tips.join(QLatin1Char('\n'));
     PostepObliczen->setToolTip(warning_);

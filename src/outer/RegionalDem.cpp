@@ -118,15 +118,15 @@ void RegionalDem::State::Release(GDALDatasetH h) const {
     handles.push_back(h);
 }
 
-// Cells [col, col + w) x [row, row + h) into out (stride values a row), NaN where not a
-// vertex. False when GDAL fails.
+// Cells [col, col + w) x [row, row + h) into out (stride values a row), in metres, NaN where
+// not a vertex. False when GDAL fails.
 bool RegionalDem::State::Read(GDALDatasetH ds, int col, int row, int w, int h, double* out,
                               std::size_t stride) const {
     if (!ReadCells(GDALGetRasterBand(ds, band), col, row, w, h, out, stride)) return false;
     for (int j = 0; j < h; ++j) {
         double* r = out + static_cast<std::size_t>(j) * stride;
         for (int i = 0; i < w; ++i)
-            if (!vertices.IsVertex(r[i])) r[i] = kNaN;
+            r[i] = vertices.IsVertex(r[i]) ? r[i] * scale : kNaN;
     }
     return true;
 }
@@ -366,6 +366,7 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err) {
     s->gt = raster.GeoTransform();
     s->wkt = raster.Wkt();
     s->vertices = raster.Vertices();
+    s->scale = raster.Scale();
     const auto& gt = s->gt;
     if (gt[2] != 0 || gt[4] != 0) {
         return RefuseFile(err, path,
@@ -382,6 +383,43 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err) {
     raster.Close();
     if (!ok) return false;
     s_ = std::move(s);
+    return true;
+}
+
+bool RegionalDem::HeightAt(double x, double y, std::optional<CellHeight>& h, ReadError* err) const {
+    h.reset();
+    if (!s_) return RefuseFile(err, "", "raster nie jest otwarty");
+    const State& s = *s_;
+    // Index space of the centres: centre (i, j) at (i, j); the raster is north up.
+    const double ci = (x - s.x0) / s.dx, cj = (y - s.y0) / s.dy;
+    if (!(ci >= 0 && ci <= s.columns - 1.0 && cj >= 0 && cj <= s.rows - 1.0)) return true;
+    const int i0 = std::min(static_cast<int>(ci), std::max(s.columns - 2, 0));
+    const int j0 = std::min(static_cast<int>(cj), std::max(s.rows - 2, 0));
+    const int w = std::min(2, s.columns - i0), rows = std::min(2, s.rows - j0);
+    double c[4] = {};
+    bool ok = false;
+    try {
+        GDALDatasetH ds = s.Acquire();
+        ok = s.Read(ds, i0, j0, w, rows, c, static_cast<std::size_t>(w));
+        s.Release(ds);
+    } catch (const std::runtime_error& e) {
+        return RefuseFile(err, s.path, e.what());
+    }
+    if (!ok) {
+        return RefuseFile(err, s.path,
+                          "błąd odczytu danych rastra (wiersze " + std::to_string(j0) + "–" +
+                              std::to_string(j0 + rows - 1) + ", kolumny " + std::to_string(i0) +
+                              "–" + std::to_string(i0 + w - 1) + ")");
+    }
+    // Corners as (column, row) offsets; a single column or row repeats its value.
+    const double z00 = c[0], z10 = c[w - 1], z01 = c[(rows - 1) * w],
+                 z11 = c[(rows - 1) * w + w - 1];
+    if (std::isnan(z00) || std::isnan(z10) || std::isnan(z01) || std::isnan(z11)) return true;
+    const double fi = ci - i0, fj = cj - j0;
+    CellHeight out;
+    out.z = (1 - fj) * ((1 - fi) * z00 + fi * z10) + fj * ((1 - fi) * z01 + fi * z11);
+    out.relief = std::max({z00, z10, z01, z11}) - std::min({z00, z10, z01, z11});
+    h = out;
     return true;
 }
 

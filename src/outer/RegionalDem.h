@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/Readers.h"
@@ -35,6 +36,14 @@ class RegionalDem {
     int Rows() const;
     const std::array<double, 6>& GeoTransform() const;
     const std::string& Wkt() const;
+
+    // The bilinear height at (x, y) between the four cell centres around it, in metres, and
+    // the range of those four heights (the relief across that cell); none outside the grid
+    // of centres or beside a nodata cell. False, with err, when the raster cannot be read.
+    struct CellHeight {
+        double z = 0, relief = 0;
+    };
+    bool HeightAt(double x, double y, std::optional<CellHeight>& h, ReadError* err = nullptr) const;
 
     // Memory held by the pyramid of block moments, bytes, and the time its pass took, s.
     std::size_t PyramidBytes() const;

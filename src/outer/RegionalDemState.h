@@ -55,6 +55,7 @@ struct RegionalDem::State {
     std::array<double, 6> gt{};
     std::string wkt;
     VertexTest vertices;
+    double scale = 1;       // metres in one unit of the band's heights
     double dx = 0, dy = 0;  // signed steps of a column and a row
     double x0 = 0, y0 = 0;  // centre of cell (0, 0)
     double zref = 0;        // the moments' level

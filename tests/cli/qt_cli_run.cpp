@@ -431,11 +431,14 @@ class TestCliRun : public QObject {
                                           "--no-curvature", "--csv", p("stacje.csv")},
                        p.dir.path());
         QVERIFY2(w.code == 0, w.err.constData());
-        QCOMPARE(w.err, QByteArray());
+        // The sloping grid lies tens of metres from the survey's heights: that alone is said.
+        QVERIFY2(w.err.startsWith("Uwaga: regionalny model terenu odbiega od wysokości stacji") &&
+                     w.err.count('\n') == 1,
+                 w.err.constData());
         const QList<QByteArray> rows = ReadFile(p("stacje.csv")).split('\n');
         QVERIFY(rows[0].startsWith("station,x,y,z,st,correction_mgal,"));
         QVERIFY2(rows[0].contains(",inner_mgal,outer_mgal,total_mgal,bullard_b_mgal,"
-                                  "outer_coverage\r"),
+                                  "outer_coverage,dz_regional_m\r"),
                  rows[0].constData());
         const QList<QByteArray> header = rows[0].trimmed().split(',');
         const auto column = [&](const QByteArray& row, const char* name) {

@@ -33,6 +33,8 @@ struct Grid {
     GDALDataType type = GDT_Float64;
     int bands = 1;    // band k (1-based) holds z + 1000 (k - 1)
     std::string srs;  // as GDAL takes it ("EPSG:2180"); empty for none
+    // The bands' unit of heights ("ft"); empty for none.
+    std::string unit;
     double& At(int i, int j) { return z[static_cast<std::size_t>(j) * columns + i]; }
     double At(int i, int j) const { return z[static_cast<std::size_t>(j) * columns + i]; }
 };
@@ -106,6 +108,9 @@ inline GDALDatasetH MemRaster(const Grid& g) {
                   CE_None);
         if (g.nodata) {
             EXPECT_EQ(GDALSetRasterNoDataValue(band, *g.nodata), CE_None);
+        }
+        if (!g.unit.empty()) {
+            EXPECT_EQ(GDALSetRasterUnitType(band, g.unit.c_str()), CE_None);
         }
     }
     if (!g.srs.empty()) {

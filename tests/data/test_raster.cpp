@@ -23,6 +23,7 @@
 #include "common/Surveys.h"
 #include "common/TempDir.h"
 #include "common/TestRasters.h"
+#include "data/GdalBand.h"
 #include "data/MeshExport.h"
 #include "data/MeshImport.h"
 #include "data/RasterTerrain.h"
@@ -217,6 +218,9 @@ TEST(RasterOpenTest, RefusalsEachWithTheirOwnPolishReasonAndNothingPrinted) {
          "„US survey foot”, a nie metr"},
         {"geocentric", WriteRaster(dir, "ecef.tif", with([](Grid& g) { g.srs = "EPSG:4978"; })), 0,
          "w układzie geocentrycznym"},
+        {"heights in fathoms",
+         WriteRaster(dir, "fathom.tif", with([](Grid& g) { g.unit = "fathom"; })), 0,
+         "jednostką wysokości w kanale rastra jest „fathom”, a nie metr ani stopa"},
         {"three bands, none chosen",
          WriteRaster(dir, "rgb.tif", with([](Grid& g) { g.bands = 3; })), 0,
          "więcej niż jeden kanał (kanałów: 3); trzeba wybrać numer kanału"},
@@ -272,6 +276,74 @@ TEST(RasterOpenTest, AcceptsNoCoordinateSystemAndMetresAndKeepsTheWkt) {
         EXPECT_TRUE(OSRIsSame(kept, want)) << r.Wkt();
         OSRDestroySpatialReference(kept);
         OSRDestroySpatialReference(want);
+    }
+}
+
+TEST(RasterUnitTest, MetresAndEveryFootGdalNamesAreKnownAndNothingElse) {
+    constexpr double kFoot = 0.3048, kUsFoot = 1200.0 / 3937.0;
+    const struct {
+        const char* unit;
+        std::optional<double> metres;
+    } cases[] = {
+        {"", 1.0},
+        {"m", 1.0},
+        {"metre", 1.0},
+        {"Meters", 1.0},
+        {" METRES ", 1.0},
+        {"ft", kFoot},
+        {"foot", kFoot},
+        {"Feet", kFoot},
+        {"international foot", kFoot},
+        {"foot (international)", kFoot},
+        {"US survey foot", kUsFoot},
+        {"ftUS", kUsFoot},
+        {"us-ft", kUsFoot},
+        {"Foot_US", kUsFoot},
+        {"US survey feet", kUsFoot},
+        {"km", std::nullopt},
+        {"mm", std::nullopt},
+        {"fathom", std::nullopt},
+        {"mft", std::nullopt},
+        {"degree", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        EXPECT_EQ(MetresPerHeightUnit(c.unit), c.metres);
+    }
+}
+
+// A raster in feet is read as the same raster in metres: heights scaled where the band is
+// read, nodata cells (their value in feet) still left out, the bilinear height in metres.
+TEST(RasterUnitTest, HeightsInFeetAreReadInMetres) {
+    TempDir dir;
+    const Grid metres = HoleyGrid();
+    RasterTerrain m = Opened(WriteRaster(dir, "m.tif", metres));
+    const Tin want = ReadWhole(m);
+    for (const auto& [unit, foot] :
+         {std::pair{"ft", 0.3048}, {"US survey foot", 1200.0 / 3937.0}}) {
+        SCOPED_TRACE(unit);
+        Grid feet = metres;
+        feet.unit = unit;
+        for (double& z : feet.z)
+            if (z != *feet.nodata) z /= foot;
+        RasterTerrain f = Opened(WriteRaster(dir, "ft.tif", feet));
+        const Tin got = ReadWhole(f);
+        ASSERT_EQ(got.points.size(), want.points.size());
+        ASSERT_EQ(got.triangles, want.triangles);
+        for (std::size_t k = 0; k < got.points.size(); ++k)
+            ASSERT_NEAR(got.points[k].z, want.points[k].z, 1e-12 * std::fabs(want.points[k].z))
+                << "vertex " << k;
+        double x = 0, y = 0;
+        f.CellCentre(12, 17, x, y);
+        std::optional<double> zf, zm;
+        ASSERT_TRUE(f.HeightAt(x + 3.3, y - 4.1, zf));
+        ASSERT_TRUE(m.HeightAt(x + 3.3, y - 4.1, zm));
+        ASSERT_TRUE(zf && zm);
+        EXPECT_NEAR(*zf, *zm, 1e-9);
+        // Beside the hole the height is still none.
+        f.CellCentre(31, 21, x, y);
+        ASSERT_TRUE(f.HeightAt(x, y, zf));
+        EXPECT_FALSE(zf.has_value());
     }
 }
 

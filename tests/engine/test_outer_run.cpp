@@ -18,6 +18,7 @@
 #include "common/RecordingHost.h"
 #include "common/SurveyFolder.h"
 #include "common/TestRasters.h"
+#include "data/GdalBand.h"
 #include "engine/Engine.h"
 #include "gravity/BullardB.h"
 #include "gravity/Constants.h"
@@ -116,11 +117,12 @@ Grid Rough(int columns, int rows, double x0, double y0) {
     return g;
 }
 
-// Column `name` of every row of a CSV.
+// Column `name` of every row of a CSV (lines end with CR LF); NaN for an empty field.
 std::vector<double> Column(const std::string& csv, const std::string& name) {
     std::istringstream in(csv);
     std::string header, row, field;
     std::getline(in, header);
+    if (!header.empty() && header.back() == '\r') header.pop_back();
     std::istringstream names(header);
     int at = -1, k = 0;
     for (std::string n; std::getline(names, n, ','); ++k)
@@ -131,9 +133,19 @@ std::vector<double> Column(const std::string& csv, const std::string& name) {
         std::istringstream values(row);
         for (int c = 0; c <= at; ++c)
             std::getline(values, field, ',');
-        out.push_back(std::stod(field));
+        if (!field.empty() && field.back() == '\r') field.pop_back();
+        out.push_back(field.empty() ? std::nan("") : std::stod(field));
     }
     return out;
+}
+
+// The height of a north-up grid at (x, y), bilinear between the cell centres around it.
+double Bilinear(const Grid& g, double x, double y) {
+    const double ci = (x - g.gt[0]) / g.gt[1] - 0.5, cj = (y - g.gt[3]) / g.gt[5] - 0.5;
+    const int i = static_cast<int>(std::floor(ci)), j = static_cast<int>(std::floor(cj));
+    const double fi = ci - i, fj = cj - j;
+    return (1 - fj) * ((1 - fi) * g.At(i, j) + fi * g.At(i + 1, j)) +
+           fj * ((1 - fi) * g.At(i, j + 1) + fi * g.At(i + 1, j + 1));
 }
 
 // Every square metre counted once: one raster as the inner terrain and the regional DEM
@@ -194,6 +206,164 @@ TEST(OuterZoneRunTest, ZonesPartitionTheGround) {
     EXPECT_NEAR(t.second[1], 1, 1e-9);
     EXPECT_LT(t.second[2], 0.75);
     EXPECT_EQ(t.second[3], 0);
+}
+
+// Heights in feet are metres once read: the terrain and the regional DEM in international or
+// US survey feet give the run in metres (to rounding); a unit neither metre nor foot stops
+// the run, naming the unit.
+TEST(OuterZoneRunTest, RastersInFeetGiveTheMetreResultAndOtherUnitsAreRefused) {
+    const Grid metres = Rough(120, 120, 498500, 6001500);
+    const std::string stations = "1 500013.3 5999987.9 290 1.2\n2 499530.4 6000410.7 350 0.5\n";
+    const auto inUnit = [&](const char* unit) {
+        Grid g = metres;
+        g.unit = unit;
+        const double foot = MetresPerHeightUnit(unit).value_or(1);
+        for (double& z : g.z)
+            z /= foot;
+        return g;
+    };
+    const auto run = [&](const Grid& inner, const Grid& regional) {
+        OuterSurvey s(inner, regional, stations);
+        s.in.radius = "150";
+        s.in.outerRadius = 1400;
+        s.in.csv = s.dir.File("t.csv");
+        s.Run();
+        return std::make_pair(Column(ReadBytes(s.in.csv), "inner_mgal"),
+                              Column(ReadBytes(s.in.csv), "outer_mgal"));
+    };
+    const auto want = run(metres, metres);
+    ASSERT_GT(want.first[0], 0.05);
+    ASSERT_GT(want.second[0], 0.05);
+    const struct {
+        const char *inner, *regional;
+    } cases[] = {{"ft", ""}, {"", "US survey foot"}, {"Foot_US", "feet"}, {"metre", "ftUS"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.inner) + " / " + c.regional);
+        const auto got = run(inUnit(c.inner), inUnit(c.regional));
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(got.first[k], want.first[k], 1e-9) << "station " << k + 1;
+            EXPECT_NEAR(got.second[k], want.second[k], 1e-9) << "station " << k + 1;
+        }
+    }
+    Grid furlongs = metres;
+    furlongs.unit = "furlong";
+    OuterSurvey s(metres, furlongs, stations);
+    s.in.radius = "150";
+    s.in.outerRadius = 1400;
+    RecordingHost host;
+    EXPECT_EQ(s.run.Licz(s.in, host), RunOutcome::Stopped);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].id, MsgId::RegionalDemError);
+    EXPECT_NE(host.messages[0].detail.find("„furlong”, a nie metr ani stopa"), std::string::npos)
+        << host.messages[0].detail;
+}
+
+// dz_regional_m is the regional DEM's height less the station's; a DEM off the stations as a
+// whole, or a station far off on its own, is said after the run, stations on the DEM's own
+// terrain are not, and a station outside the DEM has no dz_regional_m.
+TEST(OuterZoneRunTest, ARegionalDemFarFromTheStationsHeightsIsSaid) {
+    const Grid rough = Rough(120, 120, 498500, 6001500);
+    // A slope of 1 eastwards: 25 m of relief across every cell, 12.5 m across half a cell,
+    // so a station may be 4 (5 + 12.5) = 70 m off before it is named on its own.
+    Grid steep = rough;
+    for (int j = 0; j < steep.rows; ++j)
+        for (int i = 0; i < steep.columns; ++i)
+            steep.At(i, j) = 300 + 25 * i;
+    // Flat ground: nothing but the floor of 5 m for the DEM's own error.
+    Grid flat = rough;
+    for (double& z : flat.z)
+        z = 300;
+    const double xy[][2] = {{500013.3, 5999987.9},
+                            {499530.4, 6000410.7},
+                            {500602.2, 5999580.1},
+                            {499111.9, 5999333.3},
+                            {500250.5, 6000777.7}};
+    // Each station on the terrain, shifted by its own amount, and one outside the DEM.
+    const auto survey = [&](const Grid& dem, const std::vector<double>& shift) {
+        std::string text;
+        for (std::size_t k = 0; k < shift.size(); ++k) {
+            char line[128];
+            std::snprintf(line, sizeof line, "%zu %.1f %.1f %.6f 1.0\n", k + 1, xy[k][0], xy[k][1],
+                          Bilinear(dem, xy[k][0], xy[k][1]) + shift[k]);
+            text += line;
+        }
+        return text + "9 520000 6020000 300 1.0\n";
+    };
+    struct Case {
+        const char* name;
+        const Grid& dem;
+        std::vector<double> shift;  // station height above the DEM, m
+        bool median;                // the median offset is said
+        std::vector<int> named;     // stations named far off
+    } cases[] = {
+        {"on their own terrain", rough, {0, 0, 0, 0, 0}, false, {}},
+        {"a few decimetres off", rough, {0.3, -0.4, 0.2, 0.1, -0.3}, false, {}},
+        {"300 m above", rough, {300, 300, 300, 300, 300}, true, {1, 2, 3, 4, 5}},
+        {"300 m below", rough, {-300, -300, -300, -300, -300}, true, {1, 2, 3, 4, 5}},
+        {"one 150 m off", rough, {0, 150, 0, 0, 0}, false, {2}},
+        {"all 3 m off on flat ground", flat, {3, -3, 3, 3, -3}, false, {}},
+        {"all 8 m off on flat ground", flat, {8, 8, -8, 8, 8}, true, {}},
+        {"all 15 m off on a slope", steep, {15, 15, -15, 15, 15}, false, {}},
+        {"one 60 m off on a slope", steep, {0, 0, 0, 60, 0}, false, {}},
+        {"one 80 m off on a slope", steep, {0, 0, 0, -80, 0}, false, {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OuterSurvey s(c.dem, c.dem, survey(c.dem, c.shift));
+        s.in.radius = "100";
+        s.in.outerRadius = 1000;
+        s.in.csv = s.dir.File("t.csv");
+        s.Run();
+        const std::vector<double> dz = Column(ReadBytes(s.in.csv), "dz_regional_m");
+        ASSERT_EQ(dz.size(), 6u);
+        for (std::size_t k = 0; k < 5; ++k)
+            EXPECT_NEAR(dz[k], -c.shift[k], 1e-6) << "station " << k + 1;
+        EXPECT_TRUE(std::isnan(dz[5])) << "outside the DEM: " << dz[5];
+        const std::string w = RegionalHeightWarning(s.run);
+        EXPECT_EQ(w.empty(), !c.median && c.named.empty()) << w;
+        if (w.empty()) continue;
+        EXPECT_EQ(s.run.Report.RegionalMedianOffset > s.run.Report.RegionalMedianAllowed, c.median);
+        std::vector<int> named;
+        for (int n : s.run.Report.StationsOffTheRegionalDem)
+            named.push_back(s.run.ListaPunktow[n].nr);
+        EXPECT_EQ(named, c.named);
+        if (c.median) {
+            char median[48];
+            std::snprintf(median, sizeof median, "mediana |dz| %.2f m", std::fabs(c.shift[0]));
+            EXPECT_NE(w.find(median), std::string::npos) << w;
+        }
+        if (c.named.empty()) continue;
+        char first[32];
+        std::snprintf(first, sizeof first, "%d (%+.2f m)", c.named[0],
+                      -c.shift[static_cast<std::size_t>(c.named[0] - 1)]);
+        EXPECT_NE(w.find(first), std::string::npos) << w;
+    }
+}
+
+// A terrain that cannot be indexed (cells of a reading radius that underflow) leaves every
+// station's share of the disc unknown: the coverage warning names them and says what was not
+// counted, with the outer zone or without.
+TEST(OuterZoneRunTest, StationsWhoseCoverageIsUnknownAreNamed) {
+    for (const bool outer : {false, true}) {
+        SCOPED_TRACE(outer ? "with an outer zone" : "without");
+        OuterSurvey s(Flat(30, 10, 300), Flat(30, 50, 3000), "5 1 1 0 1\n6 20 -30 0 1\n");
+        s.in.radius = "1e-323";
+        s.in.outerRadius = 1500;
+        s.in.csv = s.dir.File("t.csv");
+        if (!outer) s.in.regionalDem.clear();
+        s.Run();
+        EXPECT_EQ(s.run.Report.StationsCoverageUnknown, (std::vector<int>{0, 1}));
+        const std::vector<double> share = Column(ReadBytes(s.in.csv), "inner_coverage");
+        ASSERT_EQ(share.size(), 2u);
+        EXPECT_TRUE(std::isnan(share[0]) && std::isnan(share[1]));
+        const std::string w = TerrainCoverageWarning(s.run);
+        EXPECT_NE(w.find("nie wiadomo, jaką część koła sczytywania pokrywa teren 2 z 2 stacji "
+                         "(terenu nie dało się zindeksować): 5, 6"),
+                  std::string::npos)
+            << w;
+        EXPECT_EQ(w.find("mniej niż 99%"), std::string::npos) << w;
+        EXPECT_EQ(w.find("od promienia sczytywania") != std::string::npos, outer) << w;
+    }
 }
 
 // A regional DEM labelled with another coordinate system than the terrain raster is refused,
@@ -275,7 +445,7 @@ TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
         std::istringstream fields(row);
         for (std::string v; std::getline(fields, v, ',');)
             f.push_back(std::stod(v));
-        ASSERT_EQ(f.size(), 17u);
+        ASSERT_EQ(f.size(), 18u);
         EXPECT_NEAR(f[11], 1.0, 1e-12);  // the inner raster covers the whole disc
         EXPECT_EQ(f[12], innerRun.Report.Corrections[static_cast<std::size_t>(n)]);
         EXPECT_EQ(s.run.Report.Corrections[static_cast<std::size_t>(n)], f[12] + f[13]);
@@ -285,6 +455,7 @@ TEST(OuterZoneRunTest, TheResultFileCarriesInnerPlusOuterAndTheTableItsParts) {
         EXPECT_EQ(f[14], f[5]);
         EXPECT_EQ(f[15], BullardB(st.z + st.st, 2.67, 2500));
         EXPECT_EQ(f[16], 1.0);
+        EXPECT_NEAR(f[17], Bilinear(regional, st.x, st.y) - st.z, 1e-9);
     }
 }
 

@@ -151,8 +151,8 @@ TEST(StationTableTest, StandardColumnsInOrderWithTypes) {
                                                                 {"radius_m", false},
                                                                 {"flat_radius_m", false},
                                                                 {"inner_coverage", false}};
-    const std::vector<std::string> outer = {"inner_mgal", "outer_mgal", "total_mgal",
-                                            "bullard_b_mgal", "outer_coverage"};
+    const std::vector<std::string> outer = {"inner_mgal",     "outer_mgal",     "total_mgal",
+                                            "bullard_b_mgal", "outer_coverage", "dz_regional_m"};
     const std::vector<ColumnSpec> plain = StationColumns(), withOuter = StationColumns(true);
     ASSERT_EQ(plain.size(), expected.size());
     ASSERT_EQ(withOuter.size(), expected.size() + outer.size());

@@ -116,7 +116,8 @@ compare "terrain points" --stations "$small/stations.txt" --terrain "$small/terr
 compare "outer zone" --stations "$small/stations.txt" --mesh "$small/terrain_grid.off" \
     --regional-dem small.asc --outer-radius 1500
 # Stations that draw every warning: three off the terrain's height, one far from any
-# triangle (and so off the terrain), and outer zones reaching beyond the regional grid.
+# triangle (and so off the terrain), outer zones reaching beyond the regional grid, and the
+# regional grid tens of metres from the stations' heights.
 {
     cat "$small/stations.txt"
     awk 'NR <= 3 { printf "%d %.3f %.3f %.3f %s\n", $1 + 500, $2 + 5, $3 + 5, $4 + 7, $5 }
@@ -124,7 +125,7 @@ compare "outer zone" --stations "$small/stations.txt" --mesh "$small/terrain_gri
 } >warned.txt
 compare "warnings" --stations warned.txt --mesh "$small/terrain_grid.off" \
     --regional-dem small.asc --outer-radius 3000
-[[ $(grep -c '^Uwaga' cli.err) -eq 4 ]] || { cat cli.err >&2; fail "the warnings case drew not every warning"; }
+[[ $(grep -c '^Uwaga' cli.err) -eq 5 ]] || { cat cli.err >&2; fail "the warnings case drew not every warning"; }
 # Stations whose correction cannot be computed (heights beyond the prism formulas), on
 # whichever rank draws them: the run ends with the error named and the files hold whole
 # lines, the same as kestrum-cli's before the error, as many as rank 0 says it kept.

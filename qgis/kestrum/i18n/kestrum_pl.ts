@@ -22,7 +22,7 @@ Stations: a point layer with the station's height (z) and the instrument height 
 
 Inner zone: the terrain (an elevation raster, or a file of terrain points or a triangle mesh) within the reading radius of each station, as prisms of the given density between the terrain and the station's height. Flattening radius: the terrain is levelled to the station's height within it. Merge: the stations are added to the terrain.
 
-Outer zone (only with a regional DEM): the regional terrain beyond the reading radius out to the outer radius, summed within the tolerance (mGal). Curvature lowers the terrain by the Earth's curvature; by default it is on with an outer zone.
+Outer zone (only with a regional DEM): the regional terrain everywhere within the outer radius that the inner terrain's counted triangles (all three corners within the reading radius) do not cover, summed within the tolerance (mGal). Curvature lowers the terrain by the Earth's curvature; by default it is on with an outer zone.
 
 All layers must be in the stations' coordinate system, in metres; a raster without one is taken as in it. The result holds every attribute of the station and every column of kestrum-cli's table (station there is the station's order number).</source>
         <translation>Liczy poprawkę terenową (mGal) każdej stacji grawimetrycznej programem kestrum-cli.
@@ -31,7 +31,7 @@ Stacje: warstwa punktowa z wysokością stacji (z) i wysokością instrumentu (s
 
 Strefa wewnętrzna: teren (raster wysokości albo plik punktów terenu lub siatki trójkątów) w promieniu sczytywania wokół każdej stacji, jako graniastosłupy o podanej gęstości między terenem a wysokością stacji. Promień pominięcia: w nim teren jest wyrównany do wysokości stacji. Dodaj do geodezji: stacje są dodawane do terenu.
 
-Strefa zewnętrzna (tylko z regionalnym modelem terenu): teren regionalny poza promieniem sczytywania do promienia strefy zewnętrznej, sumowany z podaną dokładnością (mGal). Krzywizna obniża teren o krzywiznę Ziemi; domyślnie jest włączona ze strefą zewnętrzną.
+Strefa zewnętrzna (tylko z regionalnym modelem terenu): teren regionalny wszędzie w promieniu strefy zewnętrznej, gdzie nie sięgają liczone trójkąty terenu wewnętrznego (te, których trzy wierzchołki leżą w promieniu sczytywania), sumowany z podaną dokładnością (mGal). Krzywizna obniża teren o krzywiznę Ziemi; domyślnie jest włączona ze strefą zewnętrzną.
 
 Wszystkie warstwy muszą być w układzie współrzędnych stacji, w metrach; raster bez układu jest brany jako w nim. Wynik zawiera wszystkie atrybuty stacji i wszystkie kolumny tabeli kestrum-cli (station to tam numer kolejny stacji).</translation>
     </message>
