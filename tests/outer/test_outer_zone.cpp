@@ -275,8 +275,12 @@ TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
     };
     // Blocks on the station's diagonals are left out without curvature: there a triangle
     // edge can point straight at the station, where the kernel itself loses accuracy.
+    // The last ones lie close for their size (a few sides away, level with the station),
+    // where the quadrupole matters and the third-order remainder is largest.
     const Case cases[] = {{4, 20, 8, false}, {4, 20, 20, true},  {3, 50, 12, true},
-                          {5, 14, 3, true},  {2, 100, 90, true}, {5, 10, 12, false}};
+                          {5, 14, 3, true},  {2, 100, 90, true}, {5, 10, 12, false},
+                          {3, 6, 3, true},   {4, 5, 2, true},    {2, 14, 7, true},
+                          {3, 5, 5, false},  {4, 4, 3, true},    {1, 14, 15, true}};
     for (const Case& c : cases) {
         OuterZoneSettings s;
         s.innerRadius = 100;
@@ -290,6 +294,40 @@ TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
         EXPECT_LE(std::fabs(b.model - b.full), b.bound);
         EXPECT_LT(b.bound, 0.05 * std::fabs(b.full));
     }
+}
+
+// A steep plane high above the station: u - ubar is nearly linear across a block, so the
+// dipole and quadrupole leave the error to the third-order term of the distance, largest on
+// blocks close to the station along the slope; the bound must hold there and not be far
+// above the error, or a block gets opened where it need not be.
+TEST(OuterZone, BlockOnASteepPlaneMatchesItsTrianglesWithinItsBound) {
+    TempDir dir;
+    Grid g = Flat(256, 256, 30, 400000, 5600000, 0);
+    for (int j = 0; j < g.rows; ++j)
+        for (int i = 0; i < g.columns; ++i)
+            g.At(i, j) = 900 + 0.6 * 30 * i + 0.1 * 30 * j;
+    const std::string path = WriteRaster(dir, "plane.tif", g);
+    RegionalDem dem = OpenDem(path);
+    const TDanePunktu st{1, 400000 + 30 * 40.5, 5600000 - 30 * 64.5, 100, 1.0};
+    struct Case {
+        int level, column, row;
+    };
+    const Case cases[] = {{4, 4, 3}, {4, 5, 3}, {3, 9, 7}, {3, 2, 7}, {4, 6, 2}, {4, 2, 0}};
+    double worst = 0;
+    for (const Case& c : cases) {
+        OuterZoneSettings s;
+        s.innerRadius = 100;
+        s.outerRadius = 30000;
+        s.curvature = false;
+        const OuterZoneBlockCheck b =
+            CheckOuterZoneBlock(dem, st, 2.67, s, c.level, c.column, c.row);
+        ASSERT_TRUE(b.usable) << c.level << " " << c.column << " " << c.row;
+        std::printf("plane block %d/%d/%d: full %.9g model %.9g |diff| %.3g bound %.3g\n", c.level,
+                    c.column, c.row, b.full, b.model, std::fabs(b.model - b.full), b.bound);
+        EXPECT_LE(std::fabs(b.model - b.full), b.bound);
+        worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
+    }
+    EXPECT_GT(worst, 0.3);
 }
 
 // ---- The hierarchy against every triangle ----------------------------------------------------
@@ -432,8 +470,8 @@ TEST(OuterZone, StationsInParallelGiveTheSameNumbersAsOneByOne) {
     });
     for (std::size_t k = 0; k < stations.size(); ++k)
         EXPECT_EQ(serial[k], parallel[k]) << k;
-    // Two tiles of 257^2 cells and their three finer levels of blocks.
-    EXPECT_LE(dem.CacheBytes(), 6u << 20);
+    // Two tiles of 257^2 cells and their three finer levels of blocks (3.8 MB a tile).
+    EXPECT_LE(dem.CacheBytes(), 8u << 20);
 }
 
 TEST(OuterZone, RefusesWhatTheRunRefusesAndRotatedRasters) {
