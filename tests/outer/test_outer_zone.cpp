@@ -296,38 +296,47 @@ TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
     }
 }
 
-// A steep plane high above the station: u - ubar is nearly linear across a block, so the
-// dipole and quadrupole leave the error to the third-order term of the distance, largest on
-// blocks close to the station along the slope; the bound must hold there and not be far
-// above the error, or a block gets opened where it need not be.
-TEST(OuterZone, BlockOnASteepPlaneMatchesItsTrianglesWithinItsBound) {
-    TempDir dir;
-    Grid g = Flat(256, 256, 30, 400000, 5600000, 0);
-    for (int j = 0; j < g.rows; ++j)
-        for (int i = 0; i < g.columns; ++i)
-            g.At(i, j) = 900 + 0.6 * 30 * i + 0.1 * 30 * j;
-    const std::string path = WriteRaster(dir, "plane.tif", g);
-    RegionalDem dem = OpenDem(path);
-    const TDanePunktu st{1, 400000 + 30 * 40.5, 5600000 - 30 * 64.5, 100, 1.0};
-    struct Case {
-        int level, column, row;
+// Planes: u - ubar is nearly linear across a block, so the dipole and quadrupole leave the
+// error to the third-order term of the distance and to the curvature of the kernel in u,
+// largest on blocks close to the station along the slope. A steep plane high above the
+// station (where the kernel's curvature in u dominates) and a gentle one at the station's
+// height (where the third-order term does): the bound must hold and not be far above the
+// error, or blocks get opened where they need not be.
+TEST(OuterZone, BlocksOnPlanesMatchTheirTrianglesWithinTheirBound) {
+    struct Plane {
+        double base, east, south;  // height at the first cell, rise a cell east and south
+        double sharp;              // the largest error is at least this share of its bound
     };
-    const Case cases[] = {{4, 4, 3}, {4, 5, 3}, {3, 9, 7}, {3, 2, 7}, {4, 6, 2}, {4, 2, 0}};
-    double worst = 0;
-    for (const Case& c : cases) {
-        OuterZoneSettings s;
-        s.innerRadius = 100;
-        s.outerRadius = 30000;
-        s.curvature = false;
-        const OuterZoneBlockCheck b =
-            CheckOuterZoneBlock(dem, st, 2.67, s, c.level, c.column, c.row);
-        ASSERT_TRUE(b.usable) << c.level << " " << c.column << " " << c.row;
-        std::printf("plane block %d/%d/%d: full %.9g model %.9g |diff| %.3g bound %.3g\n", c.level,
-                    c.column, c.row, b.full, b.model, std::fabs(b.model - b.full), b.bound);
-        EXPECT_LE(std::fabs(b.model - b.full), b.bound);
-        worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
+    for (const Plane& p : {Plane{900, 18, 3, 0.3}, Plane{-20, 1.5, 0.6, 0.03}}) {
+        TempDir dir;
+        Grid g = Flat(256, 256, 30, 400000, 5600000, 0);
+        for (int j = 0; j < g.rows; ++j)
+            for (int i = 0; i < g.columns; ++i)
+                g.At(i, j) = p.base + p.east * i + p.south * j;
+        const std::string path = WriteRaster(dir, "plane.tif", g);
+        RegionalDem dem = OpenDem(path);
+        const TDanePunktu st{1, 400000 + 30 * 40.5, 5600000 - 30 * 64.5, 100, 1.0};
+        struct Case {
+            int level, column, row;
+        };
+        const Case cases[] = {{4, 4, 3}, {4, 5, 3}, {3, 9, 7}, {3, 2, 7}, {4, 6, 2}, {4, 2, 0}};
+        double worst = 0;
+        for (const Case& c : cases) {
+            OuterZoneSettings s;
+            s.innerRadius = 100;
+            s.outerRadius = 30000;
+            s.curvature = false;
+            const OuterZoneBlockCheck b =
+                CheckOuterZoneBlock(dem, st, 2.67, s, c.level, c.column, c.row);
+            ASSERT_TRUE(b.usable) << c.level << " " << c.column << " " << c.row;
+            std::printf("plane %g block %d/%d/%d: full %.9g model %.9g |diff| %.3g bound %.3g\n",
+                        p.base, c.level, c.column, c.row, b.full, b.model,
+                        std::fabs(b.model - b.full), b.bound);
+            EXPECT_LE(std::fabs(b.model - b.full), b.bound);
+            worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
+        }
+        EXPECT_GT(worst, p.sharp) << p.base;
     }
-    EXPECT_GT(worst, 0.3);
 }
 
 // ---- The hierarchy against every triangle ----------------------------------------------------
