@@ -296,6 +296,33 @@ TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
     }
 }
 
+// Blocks tens of kilometres away, where the curvature lowers the terrain by hundreds of
+// metres across a block and its terms of the dipole and quadrupole matter: a coarse rough
+// raster 128 km across.
+TEST(OuterZone, DistantBlocksUnderCurvatureMatchTheirTrianglesWithinTheirBound) {
+    TempDir dir;
+    const std::string path = WriteRaster(dir, "wide.tif", Fractal(256, 500, 400000, 5600000, 5));
+    RegionalDem dem = OpenDem(path);
+    const TDanePunktu st{1, 400000 + 500 * 10.5, 5600000 - 500 * 10.5, 700, 1.0};
+    struct Case {
+        int level, column, row;
+    };
+    const Case cases[] = {{4, 8, 8}, {4, 12, 3}, {3, 20, 3}, {4, 2, 14}, {3, 25, 20}, {2, 50, 20}};
+    for (const Case& c : cases) {
+        OuterZoneSettings s;
+        s.innerRadius = 100;
+        s.outerRadius = 166735;
+        const OuterZoneBlockCheck b =
+            CheckOuterZoneBlock(dem, st, 2.67, s, c.level, c.column, c.row);
+        ASSERT_TRUE(b.usable) << c.level << " " << c.column << " " << c.row;
+        std::printf("distant block %d/%d/%d: full %.9g model %.9g |diff| %.3g bound %.3g\n",
+                    c.level, c.column, c.row, b.full, b.model, std::fabs(b.model - b.full),
+                    b.bound);
+        EXPECT_LE(std::fabs(b.model - b.full), b.bound);
+        EXPECT_LT(b.bound, 0.05 * std::fabs(b.full));
+    }
+}
+
 // Planes: u - ubar is nearly linear across a block, so the dipole and quadrupole leave the
 // error to the third-order term of the distance and to the curvature of the kernel in u,
 // largest on blocks close to the station along the slope. A steep plane high above the
