@@ -3,10 +3,10 @@
 // as a tiled, DEFLATE-compressed Float32 GeoTIFF, north up, in metres.
 //   kestrum-make-dem COLUMNS ROWS CELL_M OUT.tif [SEED [mountain]]
 // "mountain" gives the roughness of real mountains instead: octaves of wavelength up to
-// 4 km follow Hurst exponent 0.55, those above stay at the 4 km one's amplitude, so that
-// the rms height difference at 75, 150, 300, 600, 1200 and 2400 m is near that of a
-// 3-arc-second survey of a mountain fault zone (16, 30, 54, 87, 125 and 163 m, about
-// 800 m of relief within 4 km).
+// 4 km follow Hurst exponent 0.7, those above stay at the 4 km one's amplitude (280 m), so
+// that the rms height difference at 150, 300, 600, 1200 and 2400 m (33, 52, 80, 120 and
+// 173 m) is within 10 % of that of a 3-arc-second DEM of a mountain fault zone (30, 54, 87,
+// 125 and 163 m; about 800 m of relief within 4 km).
 #include <cpl_error.h>
 #include <gdal.h>
 #include <tbb/parallel_for.h>
