@@ -1,13 +1,19 @@
 // The outer zone on a regional raster the size of the zone: a fractal 30 m DEM of
 // 11,200 x 11,200 cells (336 km square, tiled and compressed GeoTIFF, written once by
-// kestrum-make-dem into a temporary file), stations in a 12 km square in its middle.
-//   BM_OuterZone/<outer radius>/<inner radius>: ms per station on one thread (the tiles
-//     near the stations already read), elements per station, the pyramid's size and build
-//     time, the cache (the run's default size), peak memory; and the ms per station of the
-//     untimed first pass, which for the first of them includes reading the tiles.
-//   BM_OuterZoneError: the hierarchy against every triangle at 20 km.
+// kestrum-make-dem), stations in a 12 km square in its middle, on the terrain. Two
+// terrains: smooth (terrain 0: about 3 m of relief at 120 m wavelength) and mountain
+// (terrain 1: the roughness of real mountains, about 800 m of relief within 4 km; see
+// tools/make_dem.cpp).
+//   BM_OuterZone/<terrain>/<outer radius>/<inner radius>: ms per station on one thread (the
+//     tiles near the stations already read), elements per station, the pyramid's size and
+//     build time, the cache (the run's default size), peak memory; and the ms per station
+//     of the untimed first pass, which for the first of them includes reading the tiles.
+//   BM_OuterZoneError/<terrain>/<inner radius>: the hierarchy against every triangle at
+//     20 km.
 //   BM_OuterZoneThreads: all stations on one thread and on every core.
-// KESTRUM_BENCH_DEM_CELLS sets a smaller raster for a quicker look.
+// KESTRUM_BENCH_DEM_CELLS sets a smaller raster for a quicker look. KESTRUM_BENCH_DEM_DIR
+// names a folder where the rasters are kept between runs (written when missing); without
+// it they go to a temporary file removed at the end.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
@@ -64,6 +70,7 @@ int Cells() {
 
 struct Setup {
     std::string path;
+    bool keep = false;
     RegionalDem dem;
     std::vector<TDanePunktu> stations;
     double rssBefore = 0;
@@ -71,34 +78,54 @@ struct Setup {
     ~Setup() {
         dem.Close();
         std::error_code ec;
-        std::filesystem::remove(path, ec);
+        if (!keep) std::filesystem::remove(path, ec);
     }
 };
 
 // The raster is written by the tool in a process of its own (spawned, not forked from
 // this threaded one), then opened: the pyramid is built once for every benchmark.
-Setup& The() {
-    static Setup s;
+Setup& The(int terrain) {
+    static Setup smooth, mountain;
+    Setup& s = terrain == 0 ? smooth : mountain;
     if (!s.path.empty()) return s;
     const int n = Cells();
-    s.path = (std::filesystem::temp_directory_path() /
-              ("kestrum-bench-dem-" + std::to_string(::getpid()) + ".tif"))
-                 .string();
-    const std::string cols = std::to_string(n), cell = std::to_string(kCell);
-    const char* argv[] = {KESTRUM_MAKE_DEM, cols.c_str(), cols.c_str(), cell.c_str(),
-                          s.path.c_str(),   "7",          nullptr};
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, KESTRUM_MAKE_DEM, nullptr, nullptr, const_cast<char**>(argv), environ) !=
-        0) {
-        std::fprintf(stderr, "cannot run %s\n", KESTRUM_MAKE_DEM);
-        std::abort();
+    const std::string name =
+        std::string(terrain == 0 ? "smooth-" : "mountain-") + std::to_string(n) + ".tif";
+    if (const char* dir = std::getenv("KESTRUM_BENCH_DEM_DIR")) {
+        std::filesystem::create_directories(dir);
+        s.path = (std::filesystem::path(dir) / ("kestrum-bench-dem-" + name)).string();
+        s.keep = true;
+    } else {
+        s.path = (std::filesystem::temp_directory_path() /
+                  ("kestrum-bench-dem-" + std::to_string(::getpid()) + "-" + name))
+                     .string();
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", KESTRUM_MAKE_DEM);
-        std::abort();
+    const std::string cols = std::to_string(n), cell = std::to_string(kCell);
+    const std::string part = s.path + ".part";
+    const char* argv[] = {KESTRUM_MAKE_DEM,
+                          cols.c_str(),
+                          cols.c_str(),
+                          cell.c_str(),
+                          part.c_str(),
+                          "7",
+                          terrain == 0 ? nullptr : "mountain",
+                          nullptr};
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!s.keep || !std::filesystem::exists(s.path)) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, KESTRUM_MAKE_DEM, nullptr, nullptr, const_cast<char**>(argv),
+                        environ) != 0) {
+            std::fprintf(stderr, "cannot run %s\n", KESTRUM_MAKE_DEM);
+            std::abort();
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "%s failed\n", KESTRUM_MAKE_DEM);
+            std::abort();
+        }
+        // Renamed when whole, so that an interrupted run leaves nothing to be reused.
+        std::filesystem::rename(part, s.path);
     }
     s.generateSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -131,9 +158,9 @@ OuterZoneSettings Settings(double outer, double inner, double tolerance = 0.001)
 }
 
 void BM_OuterZone(benchmark::State& state) {
-    Setup& s = The();
+    Setup& s = The(static_cast<int>(state.range(0)));
     const OuterZoneSettings o =
-        Settings(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+        Settings(static_cast<double>(state.range(1)), static_cast<double>(state.range(2)));
     // Once through: the tiles near the stations are read then, as in a run's first stations.
     const double cold0 = CpuSeconds();
     for (const TDanePunktu& st : s.stations)
@@ -167,18 +194,15 @@ void BM_OuterZone(benchmark::State& state) {
     state.counters["dem_cells"] = static_cast<double>(s.dem.Columns()) * s.dem.Rows();
 }
 BENCHMARK(BM_OuterZone)
-    ->ArgNames({"outer", "inner"})
-    ->Args({20000, 1000})
-    ->Args({166735, 1000})
-    ->Args({20000, 100})
-    ->Args({166735, 100})
+    ->ArgNames({"terrain", "outer", "inner"})
+    ->ArgsProduct({{0, 1}, {20000, 166735}, {1000, 100}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 // Every triangle against the hierarchy at 20 km, for a few stations.
 void BM_OuterZoneError(benchmark::State& state) {
-    Setup& s = The();
-    const double inner = static_cast<double>(state.range(0));
+    Setup& s = The(static_cast<int>(state.range(0)));
+    const double inner = static_cast<double>(state.range(1));
     double worst = 0, bound = 0, fullMs = 0, value = 0;
     int n = 0;
     for (auto _ : state) {
@@ -201,15 +225,14 @@ void BM_OuterZoneError(benchmark::State& state) {
     state.counters["full_sum_ms"] = fullMs / n;
 }
 BENCHMARK(BM_OuterZoneError)
-    ->ArgName("inner")
-    ->Arg(1000)
-    ->Arg(100)
+    ->ArgNames({"terrain", "inner"})
+    ->ArgsProduct({{0, 1}, {1000, 100}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 // All stations through tbb::parallel_for on one thread and on every core.
 void BM_OuterZoneThreads(benchmark::State& state) {
-    Setup& s = The();
+    Setup& s = The(0);
     const OuterZoneSettings o = Settings(static_cast<double>(state.range(0)), 1000);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     auto wall = [&](int threads) {

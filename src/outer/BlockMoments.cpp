@@ -6,6 +6,20 @@
 
 namespace kestrum::outer {
 
+namespace {
+
+// int f g h k over a triangle of area A for linear f, g, h, k: A / 360 times the sum over
+// the partitions of {f, g, h, k} of the products over their parts of the vertex sums of the
+// part's product, each partition weighted by the product of (size - 1)!. Given those sums.
+double Int4(double f, double g, double h, double k, double fg, double fh, double fk, double gh,
+            double gk, double hk, double fgh, double fgk, double fhk, double ghk, double fghk) {
+    return f * g * h * k + fg * h * k + fh * g * k + fk * g * h + gh * f * k + gk * f * h +
+           hk * f * g + fg * hk + fh * gk + fk * gh + 2 * (fgh * k + fgk * h + fhk * g + ghk * f) +
+           6 * fghk;
+}
+
+}  // namespace
+
 void AddTriangle(Moments& m, const double (&x)[3], const double (&y)[3], const double (&z)[3],
                  double area) {
     // For linear f, g, h over a triangle of area A, with S the sums over the vertices:
@@ -14,7 +28,21 @@ void AddTriangle(Moments& m, const double (&x)[3], const double (&y)[3], const d
     const double sz = z[0] + z[1] + z[2], sx = x[0] + x[1] + x[2], sy = y[0] + y[1] + y[2];
     double szz = 0, szx = 0, szy = 0, sxx = 0, sxy = 0, syy = 0;
     double szxx = 0, szxy = 0, szyy = 0, szzx = 0, szzy = 0;
+    double sxxx = 0, sxxy = 0, sxyy = 0, syyy = 0;
+    double szzxx = 0, szzxy = 0, szzyy = 0, szxxx = 0, szxxy = 0, szxyy = 0, szyyy = 0;
     for (int k = 0; k < 3; ++k) {
+        const double xx = x[k] * x[k], xy = x[k] * y[k], yy = y[k] * y[k], zz = z[k] * z[k];
+        sxxx += xx * x[k];
+        sxxy += xx * y[k];
+        sxyy += x[k] * yy;
+        syyy += yy * y[k];
+        szzxx += zz * xx;
+        szzxy += zz * xy;
+        szzyy += zz * yy;
+        szxxx += z[k] * xx * x[k];
+        szxxy += z[k] * xx * y[k];
+        szxyy += z[k] * x[k] * yy;
+        szyyy += z[k] * yy * y[k];
         szz += z[k] * z[k];
         szx += z[k] * x[k];
         szy += z[k] * y[k];
@@ -37,6 +65,21 @@ void AddTriangle(Moments& m, const double (&x)[3], const double (&y)[3], const d
     m.myy += a60 * (sz * sy * sy + 2 * szy * sy + syy * sz + 2 * szyy);
     m.nx += a60 * (sz * sz * sx + szz * sx + 2 * szx * sz + 2 * szzx);
     m.ny += a60 * (sz * sz * sy + szz * sy + 2 * szy * sz + 2 * szzy);
+    const double a360 = area / 360;
+    m.nxx +=
+        a360 * Int4(sz, sz, sx, sx, szz, szx, szx, szx, szx, sxx, szzx, szzx, szxx, szxx, szzxx);
+    m.nxy +=
+        a360 * Int4(sz, sz, sx, sy, szz, szx, szy, szx, szy, sxy, szzx, szzy, szxy, szxy, szzxy);
+    m.nyy +=
+        a360 * Int4(sz, sz, sy, sy, szz, szy, szy, szy, szy, syy, szzy, szzy, szyy, szyy, szzyy);
+    m.mxxx +=
+        a360 * Int4(sz, sx, sx, sx, szx, szx, szx, sxx, sxx, sxx, szxx, szxx, szxx, sxxx, szxxx);
+    m.mxxy +=
+        a360 * Int4(sz, sx, sx, sy, szx, szx, szy, sxx, sxy, sxy, szxx, szxy, szxy, sxxy, szxxy);
+    m.mxyy +=
+        a360 * Int4(sz, sx, sy, sy, szx, szy, szy, sxy, sxy, syy, szxy, szxy, szyy, sxyy, szxyy);
+    m.myyy +=
+        a360 * Int4(sz, sy, sy, sy, szy, szy, szy, syy, syy, syy, szyy, szyy, szyy, syyy, szyyy);
 }
 
 void AddSquare(Moments& m, double znw, double zne, double zsw, double zse, double cx, double cy,
@@ -62,6 +105,15 @@ void AddShifted(Moments& p, const Moments& c, double tx, double ty) {
     p.myy += c.myy + 2 * ty * c.my + ty * ty * c.m0;
     p.nx += c.nx + tx * c.m2;
     p.ny += c.ny + ty * c.m2;
+    p.nxx += c.nxx + 2 * tx * c.nx + tx * tx * c.m2;
+    p.nxy += c.nxy + tx * c.ny + ty * c.nx + tx * ty * c.m2;
+    p.nyy += c.nyy + 2 * ty * c.ny + ty * ty * c.m2;
+    p.mxxx += c.mxxx + 3 * tx * c.mxx + 3 * tx * tx * c.mx + tx * tx * tx * c.m0;
+    p.mxxy += c.mxxy + ty * c.mxx + 2 * tx * c.mxy + 2 * tx * ty * c.mx + tx * tx * c.my +
+              tx * tx * ty * c.m0;
+    p.mxyy += c.mxyy + tx * c.myy + 2 * ty * c.mxy + 2 * tx * ty * c.my + ty * ty * c.mx +
+              tx * ty * ty * c.m0;
+    p.myyy += c.myyy + 3 * ty * c.myy + 3 * ty * ty * c.my + ty * ty * ty * c.m0;
     p.zmin = std::min(p.zmin, c.zmin);
     p.zmax = std::max(p.zmax, c.zmax);
     p.squares += c.squares;
@@ -73,20 +125,27 @@ void AddShifted(Moments& p, const Moments& c, double tx, double ty) {
 // ubar the mean of u over the block and c its centre (x = c + d):
 //   int phi(u) = int phi(ubar)                                     [the flat prism, exact]
 //              + grad psi(c) . int (u - ubar) d                     [the dipole, from moments]
+//              + 1/2 sum_ij H_ij(c) int (u - ubar) d_i d_j          [the quadrupole, likewise]
 //              + int R(x) (u - ubar) + int phi_uu(xi)/2 (u - ubar)^2 [bounded]
-// where psi = phi_u(ubar, .) = (|x|^2 + ubar)^(-3/2) / 2 and R the remainder of psi's
-// first-order Taylor expansion about c (int d = 0 on a whole block). psi's Hessian has
-// norm <= 6 s^(-5/2) <= 6 rmin^-5 (s = |x|^2 + ubar), so |R| <= 3 rmin^-5 |d|^2, and
-// |phi_uu| / 2 <= 3/8 rmin^-5 as u >= 0. With du the range of u over the block
-// (|u - ubar| <= du, and the variance of u is at most du^2 / 4):
-//   |error| <= 3 rmin^-5 int |d|^2 |u - ubar| + 3/8 rmin^-5 A var(u).
+// where psi = phi_u(ubar, .) = f(s) = s^(-3/2) / 2 with s = |x|^2 + ubar, H its Hessian and
+// R the remainder of psi's second-order Taylor expansion about c (int d = 0 on a whole
+// block). R(c + d) = D3(xi) |d|^3 / 6, D3 the third derivative of psi along d at a point xi
+// of the block (convex, so the segment stays in it). Along a unit vector e, with
+// a = x . e: D3 = 8 a^3 f''' + 12 a f'' = s^-3 sqrt(t) (45/2 - 105/2 t), t = a^2 / s in
+// [0, 1], whose size is at most 30 (at t = 1; the inner extremum is 15 / sqrt(7)), so
+// |R| <= 5 (rmin^2 + ubar)^-3 |d|^3. |phi_uu| / 2 = 3/8 (|x|^2 + xi)^(-5/2) with xi between
+// u and ubar, both at least umin, the least u over the block. With du the range of u over
+// the block (|u - ubar| <= du, and the variance of u is at most du^2 / 4):
+//   |error| <= 5 (rmin^2 + ubar)^-3 int |d|^3 |u - ubar| + 3/8 (rmin^2 + umin)^(-5/2) A var(u).
 // u is (z - q)^2 with z the TIN and q(d) = zp + kappa |c + d|^2 + shift; all its moments
-// up to those of the dipole follow from the block's moments and closed forms of the
-// polynomial q over the rectangle, except kappa int z |d|^2 d, which is bounded (|z - zbar|
-// <= (zmax - zmin) / 2 against int |d|^2 d = 0). The TIN of lowered vertices differs from
-// z - kappa |x|^2 by shift on average, each triangle's interpolation of kappa |x|^2 bulging
-// by at most bumpMax about that; the bulge changes u by at most 2 |w| bumpMax + bumpMax^2
-// (w = z - q), which moves phi by at most rmin^-3 / 2 times as much.
+// up to those of the quadrupole follow from the block's moments and closed forms of the
+// polynomial q over the rectangle, except kappa int z |d|^2 d_i d_j, taken at the middle zm
+// of z's range and bounded for the rest (|z - zm| <= (zmax - zmin) / 2, and |d.H d| <=
+// 6 s^(-5/2) |d|^2 as H's eigenvalues lie in [-3/2, 6] s^(-5/2)). The TIN of lowered
+// vertices differs from z - kappa |x|^2 by shift on average, each triangle's interpolation
+// of kappa |x|^2 bulging by at most bumpMax about that; the bulge changes u by at most
+// 2 |w| bumpMax + bumpMax^2 (w = z - q), which moves phi by at most rmin^-3 / 2 times as
+// much.
 BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     BlockModel r;
     const double lx = b.lx, ly = b.ly, A = lx * ly;
@@ -94,11 +153,16 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     const double rc2 = b.cx * b.cx + b.cy * b.cy;
     const double q0 = b.zp + k * rc2 + b.shift;
     const double gx = 2 * k * b.cx, gy = 2 * k * b.cy;
-    const double lx2 = lx * lx, ly2 = ly * ly;
-    const double ix = A * lx2 / 12, iy = A * ly2 / 12;                         // int x^2, int y^2
-    const double i4 = A * (lx2 * lx2 / 80 + lx2 * ly2 / 72 + ly2 * ly2 / 80);  // int |d|^4
-    const double ix4 = A * (lx2 * lx2 / 80 + lx2 * ly2 / 144);                 // int x^2 |d|^2
-    const double iy4 = A * (ly2 * ly2 / 80 + lx2 * ly2 / 144);                 // int y^2 |d|^2
+    // int x^p y^q over the rectangle, p and q even.
+    const double hx2 = lx * lx / 4, hy2 = ly * ly / 4;
+    const double px[4] = {1, hx2 / 3, hx2 * hx2 / 5, hx2 * hx2 * hx2 / 7};
+    const double py[4] = {1, hy2 / 3, hy2 * hy2 / 5, hy2 * hy2 * hy2 / 7};
+    const auto I = [&](int p, int q) { return A * px[p / 2] * py[q / 2]; };
+    const double ix = I(2, 0), iy = I(0, 2);                          // int x^2, int y^2
+    const double i4 = I(4, 0) + 2 * I(2, 2) + I(0, 4);                // int |d|^4
+    const double ix4 = I(4, 0) + I(2, 2);                             // int x^2 |d|^2
+    const double iy4 = I(2, 2) + I(0, 4);                             // int y^2 |d|^2
+    const double i6 = I(6, 0) + 3 * I(4, 2) + 3 * I(2, 4) + I(0, 6);  // int |d|^6
 
     // int u = int z^2 - 2 int z q + int q^2.
     const double zq = q0 * m.m0 + gx * m.mx + gy * m.my + k * (m.mxx + m.myy);
@@ -117,35 +181,60 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     r.ubar = std::clamp(ua / A, umin, umax);
 
     // Dipole: int u d = int z^2 d - 2 int z q d + int q^2 d (odd terms of q^2 vanish).
-    const double dxm =
-        m.nx - 2 * (q0 * m.mx + gx * m.mxx + gy * m.mxy) + (2 * q0 * gx * ix + 2 * k * gx * ix4);
-    const double dym =
-        m.ny - 2 * (q0 * m.my + gx * m.mxy + gy * m.myy) + (2 * q0 * gy * iy + 2 * k * gy * iy4);
+    const double dxm = m.nx - 2 * (q0 * m.mx + gx * m.mxx + gy * m.mxy + k * (m.mxxx + m.mxyy)) +
+                       (2 * q0 * gx * ix + 2 * k * gx * ix4);
+    const double dym = m.ny - 2 * (q0 * m.my + gx * m.mxy + gy * m.myy + k * (m.mxxy + m.myyy)) +
+                       (2 * q0 * gy * iy + 2 * k * gy * iy4);
     const double s = rc2 + r.ubar;
-    const double gpsi = -1.5 / (s * s * std::sqrt(s));
+    const double s52 = 1 / (s * s * std::sqrt(s)), s72 = s52 / s;
+    const double gpsi = -1.5 * s52;
     r.dipole = gpsi * (b.cx * dxm + b.cy * dym);
 
+    // Quadrupole: int (u - ubar) d_i d_j likewise, kappa int z |d|^2 d_i d_j at z = zm.
+    const double zm = 0.5 * (m.zmin + m.zmax);
+    const double zqxx = q0 * m.mxx + gx * m.mxxx + gy * m.mxxy + k * zm * ix4;
+    const double zqxy = q0 * m.mxy + gx * m.mxxy + gy * m.mxyy;
+    const double zqyy = q0 * m.myy + gx * m.mxyy + gy * m.myyy + k * zm * iy4;
+    const double q2xx = q0 * q0 * ix + gx * gx * I(4, 0) + gy * gy * I(2, 2) + 2 * q0 * k * ix4 +
+                        k * k * (I(6, 0) + 2 * I(4, 2) + I(2, 4));
+    const double q2xy = 2 * gx * gy * I(2, 2);
+    const double q2yy = q0 * q0 * iy + gx * gx * I(2, 2) + gy * gy * I(0, 4) + 2 * q0 * k * iy4 +
+                        k * k * (I(4, 2) + 2 * I(2, 4) + I(0, 6));
+    const double qxx = m.nxx - 2 * zqxx + q2xx - r.ubar * ix;
+    const double qxy = m.nxy - 2 * zqxy + q2xy;
+    const double qyy = m.nyy - 2 * zqyy + q2yy - r.ubar * iy;
+    const double hxx = -1.5 * s52 + 7.5 * s72 * b.cx * b.cx;
+    const double hxy = 7.5 * s72 * b.cx * b.cy;
+    const double hyy = -1.5 * s52 + 7.5 * s72 * b.cy * b.cy;
+    r.dipole += 0.5 * (hxx * qxx + 2 * hxy * qxy + hyy * qyy);
+
     const double rmin = b.rmin;
-    const double r2 = rmin * rmin, r3 = r2 * rmin, r5 = r3 * r2;
-    const double half = std::sqrt(lx2 + ly2) / 2;
+    const double r2 = rmin * rmin, r3 = r2 * rmin;
+    const double half = std::sqrt(lx * lx + ly * ly) / 2;
     // u = w^2 is 2 max|w|-Lipschitz over the block, so its variance is at most
     // 4 max|w|^2 var(w), and var(w) follows from the moments; by Cauchy-Schwarz
-    // int |d|^2 |u - ubar| <= sqrt(int |d|^4 int (u - ubar)^2). Each bound holds; the
-    // smaller is taken.
+    // int |d|^3 |u - ubar| <= sqrt(int |d|^6 int (u - ubar)^2), and |d| <= half the
+    // diagonal. Each bound holds; the smaller is taken.
     const double eps = std::numeric_limits<double>::epsilon();
     const double wbar = (m.m0 - (A * q0 + k * (ix + iy))) / A;
     const double varw = std::max(0.0, ua / A - wbar * wbar) +
                         16 * eps * (std::fabs(m.m2) + 2 * std::fabs(zq) + std::fabs(q2)) / A;
     const double varu = std::min(du * du / 4, 4 * wabs * wabs * varw);
-    const double quad = 3 / r5 * std::min(du * (ix + iy), std::sqrt(i4 * A * varu));
-    const double second = 3.0 / 8.0 * A * varu / r5;
-    const double unmodelled =
-        std::fabs(gpsi) * std::sqrt(rc2) * 2 * k * (m.zmax - m.zmin) / 2 * A * half * half * half;
+    // s is at least rmin^2 + ubar where psi is taken, and rmin^2 + umin where phi_uu is.
+    const double st = r2 + r.ubar, sm = r2 + umin;
+    const double third =
+        5 / (st * st * st) * std::min(du * half * (ix + iy), std::sqrt(i6 * A * varu));
+    const double second = 3.0 / 8.0 * A * varu / (sm * sm * std::sqrt(sm));
+    const double unmodelled = 6 * s52 * k * (m.zmax - m.zmin) / 2 * i4;
     const double bump = 0.5 / r3 * A * (2 * wabs * b.bumpMax + b.bumpMax * b.bumpMax);
-    // Rounding in ubar's sum of large terms, as a change of u.
+    // Rounding in ubar's sum of large terms, as a change of u, and in the quadrupole's.
     const double rounding =
-        0.5 / r3 * 16 * eps * (std::fabs(m.m2) + 2 * std::fabs(zq) + std::fabs(q2));
-    r.bound = quad + second + unmodelled + bump + rounding;
+        0.5 / r3 * 16 * eps * (std::fabs(m.m2) + 2 * std::fabs(zq) + std::fabs(q2)) +
+        3 * s52 * 16 * eps *
+            (std::fabs(m.nxx) + 2 * std::fabs(m.nxy) + std::fabs(m.nyy) +
+             2 * (std::fabs(zqxx) + 2 * std::fabs(zqxy) + std::fabs(zqyy)) + std::fabs(q2xx) +
+             2 * std::fabs(q2xy) + std::fabs(q2yy) + r.ubar * (ix + iy));
+    r.bound = third + second + unmodelled + bump + rounding;
     r.du = du;
     r.varu = varu;
     r.wabs = wabs;

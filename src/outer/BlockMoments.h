@@ -11,16 +11,19 @@ namespace kestrum::outer {
 // reference level) times powers of the offset (x, y) from the block's centre:
 //   m0 = int z, m2 = int z^2, mx = int z x, my = int z y, mxx = int z x^2, mxy = int z x y,
 //   myy = int z y^2, nx = int z^2 x, ny = int z^2 y,
+//   nxx = int z^2 x^2, nxy = int z^2 x y, nyy = int z^2 y^2,
+//   mxxx = int z x^3, mxxy = int z x^2 y, mxyy = int z x y^2, myyy = int z y^3,
 // the range of z over the block's vertices, and how many squares are valid.
 struct Moments {
     double m0 = 0, m2 = 0, mx = 0, my = 0, mxx = 0, mxy = 0, myy = 0, nx = 0, ny = 0;
+    double nxx = 0, nxy = 0, nyy = 0, mxxx = 0, mxxy = 0, mxyy = 0, myyy = 0;
     double zmin = std::numeric_limits<double>::infinity();
     double zmax = -std::numeric_limits<double>::infinity();
     std::int64_t squares = 0;
 };
 
 // Adds one triangle with vertices (x[k], y[k]) (relative to the block's centre) and heights
-// z[k], area its area: exact, as the integrands are polynomials of degree three at most.
+// z[k], area its area: exact, as the integrands are polynomials of degree four at most.
 void AddTriangle(Moments& m, const double (&x)[3], const double (&y)[3], const double (&z)[3],
                  double area);
 
@@ -45,11 +48,11 @@ struct BlockSetting {
 };
 
 // The block's model, per unit density and before the factor G: the flat prism at a height
-// whose squared height over the measuring point is ubar, plus dipole, within bound of
-// the block's exact prisms (see OuterZone.cpp for the argument).
+// whose squared height over the measuring point is ubar, plus dipole and quadrupole terms,
+// within bound of the block's exact prisms (see BlockMoments.cpp for the argument).
 struct BlockModel {
     double ubar = 0;
-    double dipole = 0;
+    double dipole = 0;  // the dipole and quadrupole terms together
     double bound = 0;
     // For a part of the block: u's range over the block and its variance at most, the
     // largest |w|, and the bounds that do not shrink with the part (bulge, rounding) per

@@ -4,12 +4,12 @@
 // Why moments and not block means: a far block acts through the squared height of its
 // terrain over the measuring point, u = (g - st)^2, and through where that mass sits. The
 // mean height alone gets u's mean wrong by the block's variance, which is large exactly in
-// rough terrain. The moments of the TIN (int z, int z^2 and their first and second
-// products with the offset from the block's centre) are exact for the piecewise-linear
-// surface, merge exactly from children to parents, and give u's mean and its dipole for any
-// station and any curvature lowering, so a block as one flat prism at the height of that
-// mean, plus the dipole term, is wrong only by the second-order terms that BlockMoments.cpp
-// bounds.
+// rough terrain. The moments of the TIN (int z, int z^2 and their products with the offset
+// from the block's centre up to degree four) are exact for the piecewise-linear surface,
+// merge exactly from children to parents, and give u's mean, its dipole and its quadrupole
+// for any station and any curvature lowering, so a block as one flat prism at the height of
+// that mean, plus the dipole and quadrupole terms, is wrong only by the terms that
+// BlockMoments.cpp bounds.
 //
 // Error budget: every block that is whole (all squares valid) and lies between the two
 // polygons is a candidate element with a conservative bound on its error; so is a whole

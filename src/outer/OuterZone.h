@@ -11,7 +11,7 @@
 // d^2 / (2 earthRadius) first.
 //
 // tolerance == 0 sums every triangle: the reference. tolerance > 0 evaluates blocks of the
-// raster far enough from the station as single flat prisms (see OuterZone.cpp for the
+// raster far enough from the station as single flat prisms (see BlockMoments.cpp for the
 // model and its error bound) and keeps the result within tolerance mGal of that sum.
 //
 // Usage: one RegionalDem per raster, opened once (it streams the raster once to build a

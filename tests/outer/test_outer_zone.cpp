@@ -275,8 +275,12 @@ TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
     };
     // Blocks on the station's diagonals are left out without curvature: there a triangle
     // edge can point straight at the station, where the kernel itself loses accuracy.
+    // The last ones lie close for their size (a few sides away, level with the station),
+    // where the quadrupole matters and the third-order remainder is largest.
     const Case cases[] = {{4, 20, 8, false}, {4, 20, 20, true},  {3, 50, 12, true},
-                          {5, 14, 3, true},  {2, 100, 90, true}, {5, 10, 12, false}};
+                          {5, 14, 3, true},  {2, 100, 90, true}, {5, 10, 12, false},
+                          {3, 6, 3, true},   {4, 5, 2, true},    {2, 14, 7, true},
+                          {3, 5, 5, false},  {4, 4, 3, true},    {1, 14, 15, true}};
     for (const Case& c : cases) {
         OuterZoneSettings s;
         s.innerRadius = 100;
@@ -289,6 +293,76 @@ TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
                     c.column, c.row, b.full, b.model, std::fabs(b.model - b.full), b.bound);
         EXPECT_LE(std::fabs(b.model - b.full), b.bound);
         EXPECT_LT(b.bound, 0.05 * std::fabs(b.full));
+    }
+}
+
+// Blocks tens of kilometres away, where the curvature lowers the terrain by hundreds of
+// metres across a block and its terms of the dipole and quadrupole matter: a coarse rough
+// raster 128 km across.
+TEST(OuterZone, DistantBlocksUnderCurvatureMatchTheirTrianglesWithinTheirBound) {
+    TempDir dir;
+    const std::string path = WriteRaster(dir, "wide.tif", Fractal(256, 500, 400000, 5600000, 5));
+    RegionalDem dem = OpenDem(path);
+    const TDanePunktu st{1, 400000 + 500 * 10.5, 5600000 - 500 * 10.5, 700, 1.0};
+    struct Case {
+        int level, column, row;
+    };
+    const Case cases[] = {{4, 8, 8}, {4, 12, 3}, {3, 20, 3}, {4, 2, 14}, {3, 25, 20}, {2, 50, 20}};
+    for (const Case& c : cases) {
+        OuterZoneSettings s;
+        s.innerRadius = 100;
+        s.outerRadius = 166735;
+        const OuterZoneBlockCheck b =
+            CheckOuterZoneBlock(dem, st, 2.67, s, c.level, c.column, c.row);
+        ASSERT_TRUE(b.usable) << c.level << " " << c.column << " " << c.row;
+        std::printf("distant block %d/%d/%d: full %.9g model %.9g |diff| %.3g bound %.3g\n",
+                    c.level, c.column, c.row, b.full, b.model, std::fabs(b.model - b.full),
+                    b.bound);
+        EXPECT_LE(std::fabs(b.model - b.full), b.bound);
+        EXPECT_LT(b.bound, 0.05 * std::fabs(b.full));
+    }
+}
+
+// Planes: u - ubar is nearly linear across a block, so the dipole and quadrupole leave the
+// error to the third-order term of the distance and to the curvature of the kernel in u,
+// largest on blocks close to the station along the slope. A steep plane high above the
+// station (where the kernel's curvature in u dominates) and a gentle one at the station's
+// height (where the third-order term does): the bound must hold and not be far above the
+// error, or blocks get opened where they need not be.
+TEST(OuterZone, BlocksOnPlanesMatchTheirTrianglesWithinTheirBound) {
+    struct Plane {
+        double base, east, south;  // height at the first cell, rise a cell east and south
+        double sharp;              // the largest error is at least this share of its bound
+    };
+    for (const Plane& p : {Plane{900, 18, 3, 0.3}, Plane{-20, 1.5, 0.6, 0.03}}) {
+        TempDir dir;
+        Grid g = Flat(256, 256, 30, 400000, 5600000, 0);
+        for (int j = 0; j < g.rows; ++j)
+            for (int i = 0; i < g.columns; ++i)
+                g.At(i, j) = p.base + p.east * i + p.south * j;
+        const std::string path = WriteRaster(dir, "plane.tif", g);
+        RegionalDem dem = OpenDem(path);
+        const TDanePunktu st{1, 400000 + 30 * 40.5, 5600000 - 30 * 64.5, 100, 1.0};
+        struct Case {
+            int level, column, row;
+        };
+        const Case cases[] = {{4, 4, 3}, {4, 5, 3}, {3, 9, 7}, {3, 2, 7}, {4, 6, 2}, {4, 2, 0}};
+        double worst = 0;
+        for (const Case& c : cases) {
+            OuterZoneSettings s;
+            s.innerRadius = 100;
+            s.outerRadius = 30000;
+            s.curvature = false;
+            const OuterZoneBlockCheck b =
+                CheckOuterZoneBlock(dem, st, 2.67, s, c.level, c.column, c.row);
+            ASSERT_TRUE(b.usable) << c.level << " " << c.column << " " << c.row;
+            std::printf("plane %g block %d/%d/%d: full %.9g model %.9g |diff| %.3g bound %.3g\n",
+                        p.base, c.level, c.column, c.row, b.full, b.model,
+                        std::fabs(b.model - b.full), b.bound);
+            EXPECT_LE(std::fabs(b.model - b.full), b.bound);
+            worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
+        }
+        EXPECT_GT(worst, p.sharp) << p.base;
     }
 }
 
@@ -432,8 +506,8 @@ TEST(OuterZone, StationsInParallelGiveTheSameNumbersAsOneByOne) {
     });
     for (std::size_t k = 0; k < stations.size(); ++k)
         EXPECT_EQ(serial[k], parallel[k]) << k;
-    // Two tiles of 257^2 cells and their three finer levels of blocks.
-    EXPECT_LE(dem.CacheBytes(), 6u << 20);
+    // Two tiles of 257^2 cells and their three finer levels of blocks (3.8 MB a tile).
+    EXPECT_LE(dem.CacheBytes(), 8u << 20);
 }
 
 TEST(OuterZone, RefusesWhatTheRunRefusesAndRotatedRasters) {

@@ -19,7 +19,8 @@ namespace {
 using outer::Moments;
 
 // Moments of the TIN of one square by quadrature: each triangle through a collapsed
-// square of Gauss points (exact for the cubic integrands, and not the vertex formulas).
+// square of Gauss points (exact for the integrands up to degree four, and not the vertex
+// formulas).
 Moments SquareByQuadrature(double znw, double zne, double zsw, double zse, double cx, double cy,
                            double dx, double dy) {
     const Rule g = GaussLegendre(6);
@@ -49,13 +50,22 @@ Moments SquareByQuadrature(double znw, double zne, double zsw, double zse, doubl
                 m.myy += w * z * y * y;
                 m.nx += w * z * z * x;
                 m.ny += w * z * z * y;
+                m.nxx += w * z * z * x * x;
+                m.nxy += w * z * z * x * y;
+                m.nyy += w * z * z * y * y;
+                m.mxxx += w * z * x * x * x;
+                m.mxxy += w * z * x * x * y;
+                m.mxyy += w * z * x * y * y;
+                m.myyy += w * z * y * y * y;
             }
         }
     }
     return m;
 }
 
-void ExpectSameMoments(const Moments& a, const Moments& b, double scale) {
+// scale: the size of the moments of degree three; those of degree four are taken as length
+// times larger.
+void ExpectSameMoments(const Moments& a, const Moments& b, double scale, double length) {
     const double e = 1e-12 * scale;
     EXPECT_NEAR(a.m0, b.m0, e);
     EXPECT_NEAR(a.m2, b.m2, e);
@@ -66,6 +76,14 @@ void ExpectSameMoments(const Moments& a, const Moments& b, double scale) {
     EXPECT_NEAR(a.myy, b.myy, e);
     EXPECT_NEAR(a.nx, b.nx, e);
     EXPECT_NEAR(a.ny, b.ny, e);
+    const double e4 = e * length;
+    EXPECT_NEAR(a.nxx, b.nxx, e4);
+    EXPECT_NEAR(a.nxy, b.nxy, e4);
+    EXPECT_NEAR(a.nyy, b.nyy, e4);
+    EXPECT_NEAR(a.mxxx, b.mxxx, e4);
+    EXPECT_NEAR(a.mxxy, b.mxxy, e4);
+    EXPECT_NEAR(a.mxyy, b.mxyy, e4);
+    EXPECT_NEAR(a.myyy, b.myyy, e4);
 }
 
 struct SquareCase {
@@ -85,7 +103,8 @@ TEST(OuterZoneMoments, SquareMatchesQuadratureOfItsTin) {
         outer::AddSquare(m, c.znw, c.zne, c.zsw, c.zse, c.cx, c.cy, c.dx, c.dy);
         const Moments q = SquareByQuadrature(c.znw, c.zne, c.zsw, c.zse, c.cx, c.cy, c.dx, c.dy);
         const double size = std::fabs(c.dx * c.dy) * 400 * 400 * (std::hypot(c.cx, c.cy) + 100);
-        ExpectSameMoments(m, q, size * (std::hypot(c.cx, c.cy) + 100));
+        ExpectSameMoments(m, q, size * (std::hypot(c.cx, c.cy) + 100),
+                          std::hypot(c.cx, c.cy) + 100);
         EXPECT_EQ(m.squares, 1);
         EXPECT_EQ(m.zmin, std::min({c.znw, c.zne, c.zsw, c.zse}));
         EXPECT_EQ(m.zmax, std::max({c.znw, c.zne, c.zsw, c.zse}));
@@ -109,7 +128,7 @@ TEST(OuterZoneMoments, MergingChildrenIsSummingAboutTheParent) {
             outer::AddShifted(merged, child, cx, cy);
         }
     }
-    ExpectSameMoments(merged, direct, 1e9);
+    ExpectSameMoments(merged, direct, 1e9, 100);
     EXPECT_EQ(merged.squares, 4);
     EXPECT_EQ(merged.zmin, -4);
     EXPECT_EQ(merged.zmax, 25);
