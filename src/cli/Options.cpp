@@ -180,7 +180,20 @@ std::vector<Option> Declare() {
 
     t.Heading("Input and output:");
     t.File("--stations", Role::Input, &C::stations,
-           "  --stations FILE     station file, one station a line: nr x y z st\n");
+           "  --stations FILE     station file, one station a line: nr x y z st; or a table with "
+           "a\n"
+           "                      header naming its columns station, x, y, z, st and optional "
+           "g\n"
+           "                      (observed gravity, mGal), separated by tabs, semicolons, "
+           "commas\n"
+           "                      or blanks; station names may be text\n");
+    t.Text("--crs", &R::crs,
+           "  --crs CODE          coordinate system of the text inputs (EPSG:2180, a WKT file, "
+           "...):\n"
+           "                      goes into the GeoPackage, must match the rasters' own, and "
+           "with a\n"
+           "                      g column gives the latitudes for the complete Bouguer "
+           "anomaly\n");
     t.File("--terrain", Role::Input, &C::terrain,
            "  --terrain FILE      terrain: a point file, one point a line: x y z (triangulated "
            "here),\n"

@@ -45,6 +45,9 @@ struct RunInputs {
     // mGal: how far the outer zone's hierarchical sum may be from the sum of every triangle;
     // 0 sums every triangle.
     double tolerance = kOuterTolerance;
+    // The coordinate system of the text inputs as OSR takes it ("EPSG:2180", a WKT file);
+    // empty for none. Rasters must be in it; it gives the stations their latitudes.
+    std::string crs;
 
     // For callers without a window: paths as they are given (and shown), the terrain
     // points or the mesh, and no preview.
@@ -118,6 +121,7 @@ inline constexpr const char* RegionalDemError = "Błąd w regionalnym modelu ter
 inline constexpr const char* OuterRadiusTooSmall =
     "Promień strefy zewnętrznej musi być większy od promienia sczytywania";
 inline constexpr const char* ComputingWithOuterZone = "Liczę poprawkę ze strefą zewnętrzną";
+inline constexpr const char* CrsError = "Błąd w układzie współrzędnych";
 }  // namespace texts
 
 }  // namespace kestrum
