@@ -32,6 +32,7 @@
 #include "engine/StationPool.h"
 #include "engine/StationWriter.h"
 #include "engine/TinHeight.h"
+#include "gravity/Anomaly.h"
 #include "gravity/BullardB.h"
 #include "mesh/Delaunay.h"
 
@@ -448,6 +449,19 @@ bool Engine::TakeLatitudes(RunHost& host) {
     return true;
 }
 
+std::optional<double> Engine::CompleteBouguerAnomaly(int n, double correction) const {
+    const auto k = static_cast<std::size_t>(n);
+    if (k >= latitudes_.size() || k >= Stacje.gravity.size() || !Stacje.gravity[k]) {
+        return std::nullopt;
+    }
+    const TDanePunktu& s = ListaPunktow[n];
+    const double h = s.z + s.st;
+    const double arc = outer_ ? outer_->outerRadius : kOuterRadius;
+    const double earthRadius = outer_ ? outer_->earthRadius : kEarthRadius;
+    return FreeAirAnomaly(*Stacje.gravity[k], latitudes_[k], h) -
+           BouguerCap(h, Density, arc, earthRadius) + correction;
+}
+
 std::string Engine::StationName(int n) const {
     const auto k = static_cast<std::size_t>(n);
     return k < Stacje.names.size() ? Stacje.names[k] : std::to_string(ListaPunktow[n].nr);
@@ -738,9 +752,17 @@ std::string Engine::Fingerprint(const RunInputs& in) const {
         f += "tolerance " + number(outer_->tolerance) + "\n";
     }
     if (!in.crs.empty()) f += "crs " + in.crs + "\n";
-    f += std::string("csv ") + (in.csv.empty() ? "no" : "yes") + "\n";
+    f += std::string("csv ") + (TablePath(in).empty() ? "no" : "yes") + "\n";
     f += std::string("gpkg ") + (in.gpkg.empty() ? "no" : "yes") + "\n";
     return f;
+}
+
+std::string Engine::TablePath(const RunInputs& in) const {
+    if (!in.csv.empty() || !Stacje.hasGravity || in.anomalyCsv.empty()) return in.csv;
+    // Never over the station table itself.
+    std::error_code ec;
+    if (std::filesystem::equivalent(in.anomalyCsv, PlikPunkty, ec) && !ec) return {};
+    return in.anomalyCsv;
 }
 
 OutputContext Engine::ForOutputs() const {
@@ -776,8 +798,8 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
     Stopwatch clock;
     StationWriter writer(ForOutputs(), Report, host);
     std::string why;
-    const std::optional<int> start = writer.Open({PlikWynikowy, in.csv, in.gpkg, in.resumeData},
-                                                 in.resume, Fingerprint(in), why);
+    const std::optional<int> start = writer.Open(
+        {PlikWynikowy, TablePath(in), in.gpkg, in.resumeData}, in.resume, Fingerprint(in), why);
     if (!start) {
         host.Message(texts::CannotResume, why);
         return RunOutcome::Stopped;

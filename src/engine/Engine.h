@@ -112,6 +112,12 @@ class Engine {
     const std::string& RunSrsWkt() const { return TerrainSrsWkt.empty() ? crsWkt_ : TerrainSrsWkt; }
     // The prepared run computes the Bouguer anomaly: observed gravity and latitudes.
     bool HasAnomaly() const { return !latitudes_.empty(); }
+    // Station n's complete Bouguer anomaly with that terrain correction, as the tables
+    // write it; none without its observed gravity or the run's latitudes.
+    std::optional<double> CompleteBouguerAnomaly(int n, double correction) const;
+    // The CSV the prepared run writes: the one asked for, else with a station table that
+    // has observed gravity the anomaly's table; empty for none.
+    std::string TablePath(const RunInputs& in) const;
 
     // The outer zone and curvature of the prepared run.
     bool HasOuterZone() const { return outer_.has_value(); }

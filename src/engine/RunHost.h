@@ -48,6 +48,9 @@ struct RunInputs {
     // The coordinate system of the text inputs as OSR takes it ("EPSG:2180", a WKT file);
     // empty for none. Rasters must be in it; it gives the stations their latitudes.
     std::string crs;
+    // The CSV written when the stations come from a table with observed gravity and no csv
+    // is asked for (the window's table of the anomaly beside its result file); empty: none.
+    std::string anomalyCsv;
 
     // For callers without a window: paths as they are given (and shown), the terrain
     // points or the mesh, and no preview.

@@ -26,13 +26,13 @@ struct OutputContext {
     bool outerZone = false;  // the tables carry the outer zone's columns
     std::string srsWkt;      // the terrain's coordinate system, for the GeoPackage
     // Per station: its name; a table's names go into a text station column.
-    std::span<const std::string> names;
+    std::span<const std::string> names{};
     bool textNames = false;
     // The complete Bouguer anomaly's columns: per station its observed gravity (mGal,
     // where observed) and geodetic latitude (degrees), and the reach of the Bouguer cap.
     bool anomaly = false;
-    std::span<const std::optional<double>> gravity;
-    std::span<const double> latitudes;
+    std::span<const std::optional<double>> gravity{};
+    std::span<const double> latitudes{};
     double capArc = kOuterRadius, capEarthRadius = kEarthRadius;
 };
 
