@@ -138,7 +138,9 @@ CorrectionMap::TitleBlock CorrectionMap::Title(double f, double width) const {
     const QFont titleFont = MapFont(f * 1.4, true);
     const QFontMetricsF fmTitle(titleFont);
     t.lines.push_back(
-        {fmTitle.elidedText(QStringLiteral("Mapa poprawek topograficznych"), Qt::ElideRight, room),
+        {fmTitle.elidedText(ShowsAnomaly() ? QStringLiteral("Mapa zupełnej anomalii Bouguera")
+                                           : QStringLiteral("Mapa poprawek topograficznych"),
+                            Qt::ElideRight, room),
          {0, fmTitle.ascent()},
          titleFont,
          QColor(30, 30, 30)});
@@ -151,9 +153,10 @@ CorrectionMap::TitleBlock CorrectionMap::Title(double f, double width) const {
         parts << QStringLiteral("promień sczytywania %1 m")
                      .arg(PolishLocale().toString(data_.radius, 'g', 6));
     }
-    if (!data_.corrections.empty() && std::isfinite(scale_.min)) {
+    if (!Values().empty() && std::isfinite(scale_.min)) {
         const int d = std::max(3, Decimals((scale_.max - scale_.min) / 100));
-        parts << QStringLiteral("poprawki %1 – %2 mGal")
+        parts << (ShowsAnomaly() ? QStringLiteral("anomalia Bouguera %1 – %2 mGal")
+                                 : QStringLiteral("poprawki %1 – %2 mGal"))
                      .arg(FormatNumber(scale_.min, d), FormatNumber(scale_.max, d));
     }
     // Broken between its parts on a narrow picture rather than cut.
