@@ -1,15 +1,18 @@
 #include "gui/Form1.h"
 
 #include <exception>
+#include <filesystem>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
 
+#include "data/GdalBand.h"
 #include "gui/FormRysowanieTrojkatow.h"
 #include "gui/MapWindow.h"
 
@@ -256,6 +259,10 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     OuterZoneAction->setObjectName(QStringLiteral("AkcjaStrefaZewnetrzna"));
     addAction(OuterZoneAction);
     connect(OuterZoneAction, &QAction::triggered, this, &TForm1::ChooseOuterZone);
+    CrsAction = new QAction(QStringLiteral("Układ współrzędnych…"), this);
+    CrsAction->setObjectName(QStringLiteral("AkcjaUkladWspolrzednych"));
+    addAction(CrsAction);
+    connect(CrsAction, &QAction::triggered, this, &TForm1::ChooseCoordinateSystem);
 
     // The memo is first in the focus order: it takes the focus when the window opens and
     // passes it straight on to the run button.
@@ -345,7 +352,40 @@ RunInputs TForm1::Settings() const {
         in.curvature = outerZone_.curvature;
         in.tolerance = outerZone_.tolerance;
     }
+    in.crs = crs_.toStdString();
+    // A station table with observed gravity gets its anomaly as a table beside the result.
+    // "Wynik.txt" gets "Wynik.stacje.csv": a name no station table is likely to have.
+    std::filesystem::path table(in.result.path);
+    table.replace_extension(".stacje.csv");
+    in.anomalyCsv = table.string();
     return in;
+}
+
+void TForm1::ChooseCoordinateSystem() {
+    if (running_) return;
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FormUklad"));
+    dialog.setWindowTitle(QStringLiteral("Układ współrzędnych"));
+    dialog.setLabelText(
+        QStringLiteral("Układ współrzędnych danych tekstowych (np. EPSG:2180 albo plik WKT);\n"
+                       "pusty: bez układu"));
+    dialog.setTextValue(crs_);
+    dialogs_->ShowModal(dialog);
+    if (dialog.result() != QDialog::Accepted) return;
+    SetCoordinateSystem(dialog.textValue().trimmed());
+}
+
+bool TForm1::SetCoordinateSystem(const QString& code) {
+    if (!code.isEmpty()) {
+        std::string wkt, reason;
+        if (!CoordinateSystemWkt(code.toStdString(), wkt, reason)) {
+            dialogs_->MessageBox(this, QString::fromUtf8(texts::CrsError),
+                                 QString::fromStdString(reason));
+            return false;
+        }
+    }
+    crs_ = code;
+    return true;
 }
 
 void TForm1::ChooseOuterZone() {

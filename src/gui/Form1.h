@@ -84,6 +84,7 @@ class TForm1 : public QWidget {
     QAction* MapAction;
     // "Strefa zewnętrzna…" in the same menu: the outer zone for the rest of the session.
     QAction* OuterZoneAction;
+    QAction* CrsAction;
 
     static const QString DataFilter;
     static const QString TerrainFilter;
@@ -137,6 +138,12 @@ class TForm1 : public QWidget {
     // Asks for the outer zone; the answer holds for the runs that follow.
     void ChooseOuterZone();
     const OuterZoneChoice& OuterZone() const { return outerZone_; }
+    // Asks for the coordinate system of the text inputs (as --crs takes it); an empty
+    // answer drops it. Refused codes are named and the one before stays.
+    void ChooseCoordinateSystem();
+    // Sets it as the dialog would; false (after the message) when OSR does not take it.
+    bool SetCoordinateSystem(const QString& code);
+    const QString& CoordinateSystem() const { return crs_; }
     // The open map window; null when there is none.
     MapWindow* OpenMap() const;
 
@@ -182,6 +189,7 @@ class TForm1 : public QWidget {
     QPointer<MapWindow> map_;
     QString warning_;
     OuterZoneChoice outerZone_;
+    QString crs_;
 };
 
 }  // namespace kestrum

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -54,11 +56,12 @@ QString MapView::Description(int station) const {
     }
     const QLocale polish(QLocale::Polish, QLocale::Poland);
     const auto i = static_cast<std::size_t>(station);
-    QString t = QStringLiteral("Stacja %1: ").arg(map_->Data().stations[i].nr);
+    QString t = QStringLiteral("Stacja %1: ").arg(map_->StationName(station));
     if (!map_->HasCorrection(station)) {
-        t += QStringLiteral("bez poprawki");
+        t += map_->ShowsAnomaly() ? QStringLiteral("bez anomalii") : QStringLiteral("bez poprawki");
     } else {
-        t += polish.toString(map_->Data().corrections[i], 'f', 6) + QStringLiteral(" mGal");
+        if (map_->ShowsAnomaly()) t += QStringLiteral("anomalia Bouguera ");
+        t += polish.toString(map_->Values()[i], 'f', 6) + QStringLiteral(" mGal");
         if (map_->IsOutlier(station)) t += QStringLiteral(" (odstająca)");
         if (map_->WithoutTriangles(station)) {
             t += QStringLiteral(" (brak trójkątów w promieniu %1 m, nic nie zsumowano)")
@@ -169,6 +172,28 @@ MapWindow::MapWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void MapWindow::Display(MapData data) {
     View->SetData(std::move(data));
+}
+
+void MapWindow::ShowAnomaly(bool on) {
+    const CorrectionMap* m = View->Map();
+    if (m == nullptr) return;
+    MapData data = m->Data();
+    data.showAnomaly = on;
+    View->SetData(std::move(data));
+    setWindowTitle(View->Map()->ShowsAnomaly() ? QStringLiteral("Mapa zupełnej anomalii Bouguera")
+                                               : QStringLiteral("Mapa poprawek"));
+}
+
+void MapWindow::contextMenuEvent(QContextMenuEvent* e) {
+    const CorrectionMap* m = View->Map();
+    QMenu menu(this);
+    QAction* anomaly = menu.addAction(QStringLiteral("Pokaż zupełną anomalię Bouguera"));
+    anomaly->setObjectName(QStringLiteral("PokazAnomalie"));
+    anomaly->setCheckable(true);
+    anomaly->setChecked(m != nullptr && m->ShowsAnomaly());
+    // Only a run on a table with observed gravity and a coordinate system has it.
+    anomaly->setEnabled(m != nullptr && !m->Data().anomalies.empty());
+    if (menu.exec(e->globalPos()) == anomaly) ShowAnomaly(anomaly->isChecked());
 }
 
 void MapWindow::keyPressEvent(QKeyEvent* e) {
