@@ -106,6 +106,18 @@ TEST(TableRunTest, NamesReachTheResultFileAndTheTable) {
     EXPECT_EQ(rows[0].count("complete_bouguer_anomaly_mgal"), 0u);
 }
 
+// The warnings name table stations by their names: one far from the terrain has no triangle.
+TEST(TableRunTest, WarningsNameTheStations) {
+    TableSurvey s("station,x,y,z,st\nK-12,1100,2100,133,1.2\nDALEKO-1,9000,9000,500,1\n");
+    s.in.mergeStations = false;
+    Engine run;
+    RecordingHost host;
+    ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
+    EXPECT_EQ(run.StationName(1), "DALEKO-1");
+    const std::string warning = NoTrianglesWarning(run);
+    EXPECT_NE(warning.find(": DALEKO-1"), std::string::npos) << warning;
+}
+
 TEST(TableRunTest, AnomalyColumnsAddUp) {
     TableSurvey s;
     s.in.crs = kCrs;
