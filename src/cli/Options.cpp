@@ -182,6 +182,7 @@ std::vector<Option> Declare() {
 
     t.Heading(QT_TRID_NOOP("cli-section-files"));
     t.File("--stations", Role::Input, &C::stations, QT_TRID_NOOP("cli-help-stations"));
+    t.Text("--crs", &R::crs, QT_TRID_NOOP("cli-help-crs"));
     t.File("--terrain", Role::Input, &C::terrain, QT_TRID_NOOP("cli-help-terrain"));
     t.Whole("--band", &R::band, QT_TRID_NOOP("cli-band-error"), QT_TRID_NOOP("cli-help-band"));
     t.File("--mesh", Role::Input, &C::mesh, QT_TRID_NOOP("cli-help-mesh"));

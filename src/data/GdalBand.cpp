@@ -2,12 +2,14 @@
 
 #include <cpl_error.h>
 #include <cpl_vsi.h>
+#include <ogr_spatialref.h>
 #include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <utility>
@@ -305,6 +307,64 @@ std::string CoordinateSystemName(const std::string& wkt) {
     }
     OSRDestroySpatialReference(s);
     return name.empty() ? "?" : name;
+}
+
+bool CoordinateSystemWkt(const std::string& code, std::string& wkt, std::string& reason) {
+    QuietGdal quiet;
+    OGRSpatialReference srs;
+    if (code.empty() || srs.SetFromUserInput(code.c_str()) != OGRERR_NONE) {
+        reason = "nieznany układ współrzędnych: " + code +
+                 (quiet.Messages().empty() ? "" : " (" + quiet.Messages() + ")");
+        return false;
+    }
+    char* text = nullptr;
+    if (srs.exportToWkt(&text) != OGRERR_NONE || text == nullptr) {
+        CPLFree(text);
+        reason = "układu współrzędnych " + code + " nie da się zapisać jako WKT";
+        return false;
+    }
+    wkt = text;
+    CPLFree(text);
+    return true;
+}
+
+bool GeodeticLatitudes(const std::string& wkt, std::span<const double> x, std::span<const double> y,
+                       std::vector<double>& latitudes, std::string& reason) {
+    QuietGdal quiet;
+    OGRSpatialReference srs;
+    if (srs.importFromWkt(wkt.c_str()) != OGRERR_NONE || srs.GetAttrNode("DATUM") == nullptr) {
+        reason = "układ współrzędnych " + CoordinateSystemName(wkt) +
+                 " nie ma elipsoidy, więc nie daje szerokości geograficznej";
+        return false;
+    }
+    OGRSpatialReference geographic;
+    geographic.CopyGeogCSFrom(&srs);
+    // Longitude first, latitude second, whatever order the systems declare.
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    geographic.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> to(
+        OGRCreateCoordinateTransformation(&srs, &geographic));
+    if (!to) {
+        reason = "nie można przeliczyć współrzędnych na szerokość geograficzną w układzie " +
+                 CoordinateSystemName(wkt);
+        return false;
+    }
+    std::vector<double> lon(x.begin(), x.end());
+    latitudes.assign(y.begin(), y.end());
+    std::vector<int> ok(x.size(), 0);
+    if (!x.empty() && !to->Transform(x.size(), lon.data(), latitudes.data(), nullptr, ok.data())) {
+        for (std::size_t i = 0; i < ok.size(); ++i) {
+            if (ok[i] == 0) {
+                reason = "punkt (" + std::to_string(x[i]) + ", " + std::to_string(y[i]) +
+                         ") nie przelicza się na szerokość geograficzną w układzie " +
+                         CoordinateSystemName(wkt);
+                return false;
+            }
+        }
+        reason = "nie można przeliczyć współrzędnych na szerokość geograficzną";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kestrum

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "data/Readers.h"
 
@@ -124,5 +126,15 @@ class GdalBand {
 // disagree with), and a system's name for a message ("EPSG:2180" style where it has a code).
 bool SameCoordinateSystem(const std::string& a, const std::string& b);
 std::string CoordinateSystemName(const std::string& wkt);
+
+// The coordinate system a user names, as WKT: anything OSR takes ("EPSG:2180", a file of
+// WKT, PROJ text). False, with the reason in Polish, for what it does not take.
+bool CoordinateSystemWkt(const std::string& code, std::string& wkt, std::string& reason);
+
+// The geodetic latitudes (degrees) of points given in the system wkt, on that system's own
+// datum. False, with the reason in Polish, where the system has no datum or a point does
+// not transform.
+bool GeodeticLatitudes(const std::string& wkt, std::span<const double> x, std::span<const double> y,
+                       std::vector<double>& latitudes, std::string& reason);
 
 }  // namespace kestrum

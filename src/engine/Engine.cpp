@@ -32,6 +32,7 @@
 #include "engine/StationPool.h"
 #include "engine/StationWriter.h"
 #include "engine/TinHeight.h"
+#include "gravity/Anomaly.h"
 #include "gravity/BullardB.h"
 #include "mesh/Delaunay.h"
 
@@ -156,7 +157,7 @@ std::string NoTrianglesWarning(const Engine& run, int shown) {
         std::min(without.size(), static_cast<std::size_t>(std::max(shown, 1)));
     for (std::size_t i = 0; i < named; ++i) {
         if (i > 0) out += ", ";
-        out += std::to_string(run.ListaPunktow[without[i]].nr);
+        out += run.StationName(without[i]);
     }
     if (named < without.size()) out += " i " + std::to_string(without.size() - named) + " innych";
     return out;
@@ -178,7 +179,7 @@ std::string HeightWarning(const Engine& run, int shown) {
         const auto n = static_cast<std::size_t>(off[i]);
         char dz[32];
         std::snprintf(dz, sizeof dz, "%+.2f", *run.Report.HeightDifferences[n]);
-        out += std::to_string(run.ListaPunktow[off[i]].nr) + " (" + dz + " m)";
+        out += run.StationName(off[i]) + " (" + dz + " m)";
     }
     if (named < off.size()) out += " i " + std::to_string(off.size() - named) + " innych";
     return out;
@@ -210,7 +211,7 @@ std::string NamedShares(const Engine& run, const std::vector<int>& stations,
         char share[32];
         std::snprintf(share, sizeof share, "%.1f%%",
                       100 * shares[static_cast<std::size_t>(stations[i])]);
-        out += std::to_string(run.ListaPunktow[stations[i]].nr) + " (" + share + ")";
+        out += run.StationName(stations[i]) + " (" + share + ")";
     }
     if (named < stations.size()) out += " i " + std::to_string(stations.size() - named) + " innych";
     return out;
@@ -372,6 +373,7 @@ RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     Report = {};
     outer_.reset();
     earthRadius_ = 0;
+    latitudes_.clear();
     terrainArrays_.reset();
     index_.reset();
     TakePaths(in);
@@ -381,7 +383,8 @@ RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     double rot = 0;
     if (!TakeNumbers(in, host, rot)) return RunOutcome::Stopped;
     Density = rot;
-    if (!ReadStations(host) || !PrepareTerrain(in, host) || !PrepareOuterZone(in, host)) {
+    if (!ReadStations(host) || !TakeCoordinateSystem(in, host) || !PrepareTerrain(in, host) ||
+        !TakeLatitudes(host) || !PrepareOuterZone(in, host)) {
         return RunOutcome::Stopped;
     }
     // The triangles are shown before anything is computed.
@@ -469,13 +472,70 @@ bool Engine::TakeNumbers(const RunInputs& in, RunHost& host, double& rot) {
 bool Engine::ReadStations(RunHost& host) {
     Stopwatch clock;
     ReadError err;
-    if (!WczytajPlikPomiarowy(PlikPunkty, ListaPunktow, &err)) {
+    if (!WczytajPlikPomiarowy(PlikPunkty, ListaPunktow, &err, &Stacje)) {
         ListaPunktow.Clear();
+        Stacje = {};
         host.Message(MsgId::StationFileError, err.Describe());
         return false;
     }
     Report.Stats.reading = clock.Lap();
     return true;
+}
+
+// The coordinate system given for the text inputs, read on every run.
+bool Engine::TakeCoordinateSystem(const RunInputs& in, RunHost& host) {
+    crsWkt_.clear();
+    if (in.crs.empty()) return true;
+    std::string reason;
+    if (!CoordinateSystemWkt(in.crs, crsWkt_, reason)) {
+        crsWkt_.clear();
+        host.Message(MsgId::CrsError, reason);
+        return false;
+    }
+    return true;
+}
+
+// The stations' latitudes, for the anomaly: only with observed gravity and a coordinate
+// system. A raster in another system than the one given is refused here too.
+bool Engine::TakeLatitudes(RunHost& host) {
+    if (!SameCoordinateSystem(TerrainSrsWkt, crsWkt_)) {
+        host.Message(MsgId::CrsError, "układ współrzędnych terenu (" +
+                                          CoordinateSystemName(TerrainSrsWkt) +
+                                          ") nie jest układem podanym dla danych (" +
+                                          CoordinateSystemName(crsWkt_) + ")");
+        return false;
+    }
+    if (!Stacje.hasGravity || RunSrsWkt().empty()) return true;
+    std::vector<double> x, y;
+    for (int i = 0; i < ListaPunktow.Count(); ++i) {
+        x.push_back(ListaPunktow[i].x);
+        y.push_back(ListaPunktow[i].y);
+    }
+    std::string reason;
+    if (!GeodeticLatitudes(RunSrsWkt(), x, y, latitudes_, reason)) {
+        latitudes_.clear();
+        host.Message(MsgId::CrsError, reason);
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> Engine::CompleteBouguerAnomaly(int n, double correction) const {
+    const auto k = static_cast<std::size_t>(n);
+    if (k >= latitudes_.size() || k >= Stacje.gravity.size() || !Stacje.gravity[k]) {
+        return std::nullopt;
+    }
+    const TDanePunktu& s = ListaPunktow[n];
+    const double h = s.z + s.st;
+    const double arc = outer_ ? outer_->outerRadius : kOuterRadius;
+    const double earthRadius = outer_ ? outer_->earthRadius : kEarthRadius;
+    return FreeAirAnomaly(*Stacje.gravity[k], latitudes_[k], h) -
+           BouguerCap(h, Density, arc, earthRadius) + correction;
+}
+
+std::string Engine::StationName(int n) const {
+    const auto k = static_cast<std::size_t>(n);
+    return k < Stacje.names.size() ? Stacje.names[k] : std::to_string(ListaPunktow[n].nr);
 }
 
 // The terrain in memory is reused only while nothing that shaped it has changed: the files
@@ -670,11 +730,11 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
         regionalKey_ = key;
     }
     // Terrain and regional DEM in two coordinate systems would be mixed without a word.
-    if (!SameCoordinateSystem(TerrainSrsWkt, regional_->Wkt())) {
+    if (!SameCoordinateSystem(RunSrsWkt(), regional_->Wkt())) {
         host.Message(MsgId::RegionalDemError, "układ współrzędnych regionalnego modelu terenu (" +
                                                   CoordinateSystemName(regional_->Wkt()) +
                                                   ") nie jest układem terenu (" +
-                                                  CoordinateSystemName(TerrainSrsWkt) + ")");
+                                                  CoordinateSystemName(RunSrsWkt()) + ")");
         return false;
     }
     if (!CheckRegionalHeights(host)) return false;
@@ -810,15 +870,43 @@ std::string Engine::Fingerprint(const RunInputs& in) const {
         f += "outer_radius " + number(outer_->outerRadius) + "\n";
         f += "tolerance " + number(outer_->tolerance) + "\n";
     }
-    f += std::string("csv ") + (in.csv.empty() ? "no" : "yes") + "\n";
+    if (!in.crs.empty()) f += "crs " + in.crs + "\n";
+    f += std::string("csv ") + (TablePath(in).empty() ? "no" : "yes") + "\n";
     f += std::string("gpkg ") + (in.gpkg.empty() ? "no" : "yes") + "\n";
     return f;
 }
 
+std::string Engine::TablePath(const RunInputs& in) const {
+    if (!in.csv.empty() || !Stacje.hasGravity || in.anomalyCsv.empty()) return in.csv;
+    // Never over the station table itself.
+    std::error_code ec;
+    if (std::filesystem::equivalent(in.anomalyCsv, PlikPunkty, ec) && !ec) return {};
+    return in.anomalyCsv;
+}
+
 OutputContext Engine::ForOutputs() const {
-    OutputContext c{stations_,     Report.HeightDifferences, Density,      Promien,
-                    PromienPlaski, HasOuterZone(),           TerrainSrsWkt};
+    OutputContext c;
+    c.stations = stations_;
+    c.heightDifferences = Report.HeightDifferences;
+    c.density = Density;
+    c.radius = Promien;
+    c.flatRadius = PromienPlaski;
+    c.outerZone = HasOuterZone();
+    c.srsWkt = RunSrsWkt();
     c.regionalHeightDifferences = Report.RegionalHeightDifferences;
+    c.names = Stacje.names;
+    c.textNames = Stacje.table;
+    if (HasAnomaly()) {
+        c.anomaly = true;
+        c.gravity = Stacje.gravity;
+        c.latitudes = latitudes_;
+        // The cap reaches as far as the terrain correction's outer zone, else as far as
+        // the standard's terrain correction does.
+        if (outer_) {
+            c.capArc = outer_->outerRadius;
+            c.capEarthRadius = outer_->earthRadius;
+        }
+    }
     return c;
 }
 
@@ -830,8 +918,8 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
     Stopwatch clock;
     StationWriter writer(ForOutputs(), Report, host);
     std::string why;
-    const std::optional<int> start = writer.Open({PlikWynikowy, in.csv, in.gpkg, in.resumeData},
-                                                 in.resume, Fingerprint(in), why);
+    const std::optional<int> start = writer.Open(
+        {PlikWynikowy, TablePath(in), in.gpkg, in.resumeData}, in.resume, Fingerprint(in), why);
     if (!start) {
         host.Message(MsgId::CannotResume, why);
         return RunOutcome::Stopped;

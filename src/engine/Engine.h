@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/ListaMoja.h"
+#include "data/Readers.h"
 #include "data/Typy.h"
 #include "engine/RunHost.h"
 #include "engine/RunOutputs.h"
@@ -33,6 +34,8 @@ class Engine {
 
     TListaMoja<Tmatrix3int> ListaTrojkatow;
     TListaMoja<TDanePunktu> ListaPunktow;
+    // What the station file gives besides the numbers: names, and from a table its g.
+    StationExtras Stacje;
     TListaMoja<TTripleDouble> ListaPunktowTeren;
     std::string PlikTriangulacja, PlikPunkty, PlikWynikowy, PlikPunktyTerenowe;
     int IlpPktTeren = 0;
@@ -105,6 +108,19 @@ class Engine {
     // Why a run would refuse the numbers of these inputs, converted by the host, or none:
     // for a front end that checks what it was given before anything is read.
     static std::optional<MsgId> NumbersProblem(const RunInputs& in, RunHost& host);
+    // Station n's name as the files show it.
+    std::string StationName(int n) const;
+    // The coordinate system of the prepared run as WKT: the terrain raster's, else the one
+    // given for the text inputs; empty when neither has one.
+    const std::string& RunSrsWkt() const { return TerrainSrsWkt.empty() ? crsWkt_ : TerrainSrsWkt; }
+    // The prepared run computes the Bouguer anomaly: observed gravity and latitudes.
+    bool HasAnomaly() const { return !latitudes_.empty(); }
+    // Station n's complete Bouguer anomaly with that terrain correction, as the tables
+    // write it; none without its observed gravity or the run's latitudes.
+    std::optional<double> CompleteBouguerAnomaly(int n, double correction) const;
+    // The CSV the prepared run writes: the one asked for, else with a station table that
+    // has observed gravity the anomaly's table; empty for none.
+    std::string TablePath(const RunInputs& in) const;
 
     // The outer zone and curvature of the prepared run.
     bool HasOuterZone() const { return outer_.has_value(); }
@@ -136,6 +152,8 @@ class Engine {
     bool MayOverwrite(RunHost& host) const;
     bool TakeNumbers(const RunInputs& in, RunHost& host, double& rot);
     bool ReadStations(RunHost& host);
+    bool TakeCoordinateSystem(const RunInputs& in, RunHost& host);
+    bool TakeLatitudes(RunHost& host);
     bool PrepareTerrain(const RunInputs& in, RunHost& host);
     bool ReadTerrainPoints(RunHost& host, bool merge);
     bool ReadMesh(RunHost& host);
@@ -174,6 +192,10 @@ class Engine {
     RegionalKey regionalKey_;
     std::optional<OuterZoneSettings> outer_;
     double earthRadius_ = 0;  // 0: no curvature
+    // The coordinate system given for the text inputs, as WKT; empty for none.
+    std::string crsWkt_;
+    // With observed gravity and a coordinate system: each station's geodetic latitude.
+    std::vector<double> latitudes_;
 };
 
 // The Polish form a count takes: "1 stacja", "3 stacje" (and 22, 104), "5 stacji" (and 0,

@@ -31,6 +31,13 @@ void FixedField(std::string& out, double value, int decimals, int width) {
 }  // namespace
 
 std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot) {
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, nr);
+    return ResultLine(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), xp, yp, zp,
+                      dgtot);
+}
+
+std::string ResultLine(std::string_view name, double xp, double yp, double zp, double dgtot) {
     // A station far beyond any terrain keeps a finite correction even when its z + st
     // overflowed; no inf or nan may reach the file.
     const char* bad = !std::isfinite(xp)      ? "x"
@@ -39,14 +46,12 @@ std::string ResultLine(int nr, double xp, double yp, double zp, double dgtot) {
                       : !std::isfinite(dgtot) ? "correction"
                                               : nullptr;
     if (bad != nullptr) {
-        throw std::range_error("The " + std::string(bad) + " of station " + std::to_string(nr) +
+        throw std::range_error("The " + std::string(bad) + " of station " + std::string(name) +
                                " is not a finite number");
     }
     std::string out;
     out.reserve(64);
-    char buf[16];
-    auto res = std::to_chars(buf, buf + sizeof buf, nr);
-    Field(out, buf, res.ptr, 8);
+    Field(out, name.data(), name.data() + name.size(), 8);
     out += '\t';
     FixedField(out, xp, 2, 10);
     out += '\t';

@@ -47,6 +47,12 @@ struct RunInputs {
     // mGal: how far the outer zone's hierarchical sum may be from the sum of every triangle;
     // 0 sums every triangle.
     double tolerance = kOuterTolerance;
+    // The coordinate system of the text inputs as OSR takes it ("EPSG:2180", a WKT file);
+    // empty for none. Rasters must be in it; it gives the stations their latitudes.
+    std::string crs;
+    // The CSV written when the stations come from a table with observed gravity and no csv
+    // is asked for (the window's table of the anomaly beside its result file); empty: none.
+    std::string anomalyCsv;
 
     // For callers without a window: paths as they are given (and shown), the terrain
     // points or the mesh, and no preview.
@@ -84,6 +90,7 @@ enum class MsgId {
     RegionalDemError,
     OuterRadiusTooSmall,
     ComputingWithOuterZone,
+    CrsError,
     RunFailed,  // args: the program, what went wrong
 };
 // One past the last id, for the checks that every id has its words.

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "gravity/Anomaly.h"
+
 namespace kestrum {
 
 namespace {
@@ -40,8 +42,8 @@ std::string ResumeDataPath(const std::string& result) {
     return result + ".kestrum";
 }
 
-std::vector<ColumnSpec> StationColumns(bool outerZone) {
-    std::vector<ColumnSpec> c = {{"station", true},
+std::vector<ColumnSpec> StationColumns(bool outerZone, bool textNames, bool anomaly) {
+    std::vector<ColumnSpec> c = {{"station", !textNames, textNames},
                                  {"x", false},
                                  {"y", false},
                                  {"z", false},
@@ -59,6 +61,13 @@ std::vector<ColumnSpec> StationColumns(bool outerZone) {
             c.push_back({name, false});
         }
     }
+    if (anomaly) {
+        for (const char* name :
+             {"latitude_deg", "normal_gravity_mgal", "atmospheric_correction_mgal",
+              "free_air_anomaly_mgal", "bouguer_cap_mgal", "complete_bouguer_anomaly_mgal"}) {
+            c.push_back({name, false});
+        }
+    }
     return c;
 }
 
@@ -68,7 +77,8 @@ RunOutputs::~RunOutputs() = default;
 
 std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::string& fingerprint,
                                     std::string& why) {
-    const std::vector<ColumnSpec> columns = StationColumns(context_.outerZone);
+    const std::vector<ColumnSpec> columns =
+        StationColumns(context_.outerZone, context_.textNames, context_.anomaly);
     std::error_code ec;
     const bool continuing = resume && fs::exists(files.result, ec);
     if (!continuing) {
@@ -142,7 +152,7 @@ std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r
     const std::optional<double> dz =
         k < context_.heightDifferences.size() ? context_.heightDifferences[k] : std::nullopt;
     std::vector<std::optional<double>> row = {
-        static_cast<double>(s.nr),
+        context_.textNames ? std::nullopt : std::optional<double>(static_cast<double>(s.nr)),
         s.x,
         s.y,
         s.z,
@@ -161,16 +171,41 @@ std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r
                           ? context_.regionalHeightDifferences[k]
                           : std::nullopt);
     }
+    if (context_.anomaly) {
+        // The gravity module gives every term; here they are only put together.
+        const double h = s.z + s.st, lat = context_.latitudes[k];
+        const std::optional<double> g = context_.gravity[k];
+        const double cap =
+            BouguerCap(h, context_.density, context_.capArc, context_.capEarthRadius);
+        std::optional<double> freeAir, complete;
+        if (g) {
+            freeAir = FreeAirAnomaly(*g, lat, h);
+            complete = *freeAir - cap + r.correction;
+        }
+        for (std::optional<double> v :
+             {std::optional<double>(lat), std::optional<double>(NormalGravity(lat)),
+              std::optional<double>(AtmosphericCorrection(h)), freeAir, std::optional<double>(cap),
+              complete}) {
+            row.push_back(v);
+        }
+    }
     return row;
 }
 
 void RunOutputs::Write(int n, const StationResult& r) {
-    const TDanePunktu& s = context_.stations[static_cast<std::size_t>(n)];
-    result_->WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, r.correction));
+    const auto k = static_cast<std::size_t>(n);
+    const TDanePunktu& s = context_.stations[k];
+    if (k < context_.names.size()) {
+        result_->WriteLine(ResultLine(context_.names[k], s.x, s.y, s.z + s.st, r.correction));
+    } else {
+        result_->WriteLine(ResultLine(s.nr, s.x, s.y, s.z + s.st, r.correction));
+    }
     if (csv_ || gpkg_) {
         const std::vector<std::optional<double>> row = Row(n, r);
-        if (csv_) csv_->Append(row);
-        if (gpkg_) gpkg_->Append(row);
+        std::vector<std::string> texts;
+        if (context_.textNames && k < context_.names.size()) texts.push_back(context_.names[k]);
+        if (csv_) csv_->Append(row, texts);
+        if (gpkg_) gpkg_->Append(row, texts);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ResultFile.h"
 #include "engine/StationResult.h"
 #include "engine/StationTable.h"
+#include "gravity/Constants.h"
 
 namespace kestrum {
 
@@ -26,6 +27,15 @@ struct OutputContext {
     std::string srsWkt;      // the terrain's coordinate system, for the GeoPackage
     // Per station, where known: the regional DEM's height less its z (dz_regional_m).
     std::span<const std::optional<double>> regionalHeightDifferences = {};
+    // Per station: its name; a table's names go into a text station column.
+    std::span<const std::string> names{};
+    bool textNames = false;
+    // The complete Bouguer anomaly's columns: per station its observed gravity (mGal,
+    // where observed) and geodetic latitude (degrees), and the reach of the Bouguer cap.
+    bool anomaly = false;
+    std::span<const std::optional<double>> gravity{};
+    std::span<const double> latitudes{};
+    double capArc = kOuterRadius, capEarthRadius = kEarthRadius;
 };
 
 // The resume data of a result file: the file beside it, whose text names the inputs (by
@@ -68,7 +78,9 @@ class RunOutputs {
     std::unique_ptr<TableStream> csv_, gpkg_;
 };
 
-// The columns of the station tables, in order; with an outer zone, its parts beside them.
-std::vector<ColumnSpec> StationColumns(bool outerZone = false);
+// The columns of the station tables, in order; with an outer zone, its parts beside them,
+// and with the anomaly its terms at the end. textNames: the station column holds text.
+std::vector<ColumnSpec> StationColumns(bool outerZone = false, bool textNames = false,
+                                       bool anomaly = false);
 
 }  // namespace kestrum

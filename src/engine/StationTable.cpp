@@ -88,6 +88,10 @@ void AppendNumber(std::string& out, const ColumnSpec& c, double v) {
                              std::strerror(err));
 }
 
+OGRFieldType FieldType(const ColumnSpec& c) {
+    return c.text ? OFTString : c.integer ? OFTInteger : OFTReal;
+}
+
 void RegisterDrivers() {
     static std::once_flag once;
     std::call_once(once, [] { GDALAllRegister(); });
@@ -101,14 +105,24 @@ void RemoveWithSidecars(const fs::path& p) {
     }
 }
 
-void CheckRow(const std::vector<ColumnSpec>& columns,
-              const std::vector<std::optional<double>>& row) {
+void CheckRow(const std::vector<ColumnSpec>& columns, const std::vector<std::optional<double>>& row,
+              const std::vector<std::string>& texts) {
+    std::size_t textColumns = 0;
+    for (const ColumnSpec& c : columns)
+        textColumns += c.text ? 1 : 0;
+    if (texts.size() > textColumns) {
+        throw std::invalid_argument("A row of " + std::to_string(texts.size()) + " texts for " +
+                                    std::to_string(textColumns) + " text columns");
+    }
     if (row.size() != columns.size()) {
         throw std::invalid_argument("A row of " + std::to_string(row.size()) + " values for " +
                                     std::to_string(columns.size()) + " columns");
     }
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (!row[i]) continue;
+        if (columns[i].text) {
+            throw std::invalid_argument("A number in the text column " + columns[i].name);
+        }
         const double v = *row[i];
         if (!std::isfinite(v) ||
             (columns[i].integer &&
@@ -126,6 +140,22 @@ std::string HeaderLine(const std::vector<ColumnSpec>& columns) {
         text += columns[i].name;
     }
     return text + "\r\n";
+}
+
+// A text cell: quoted where a reader would split or trim it.
+void AppendText(std::string& out, const std::string& text) {
+    const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
+                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quote) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 class CsvStream : public TableStream {
@@ -184,12 +214,20 @@ class CsvStream : public TableStream {
         rows_ = rows;
         ends_.resize(rows);
     }
-    void Append(const std::vector<std::optional<double>>& row) override {
-        CheckRow(columns_, row);
+    using TableStream::Append;
+    void Append(const std::vector<std::optional<double>>& row,
+                const std::vector<std::string>& texts) override {
+        CheckRow(columns_, row, texts);
         std::string text;
+        std::size_t t = 0;
         for (std::size_t i = 0; i < row.size(); ++i) {
             if (i > 0) text += ',';
-            if (row[i]) AppendNumber(text, columns_[i], *row[i]);
+            if (columns_[i].text) {
+                if (t < texts.size()) AppendText(text, texts[t]);
+                ++t;
+            } else if (row[i]) {
+                AppendNumber(text, columns_[i], *row[i]);
+            }
         }
         text += "\r\n";
         Put(text);
@@ -295,8 +333,7 @@ class GpkgStream : public TableStream {
             bool same = defn->GetFieldCount() == static_cast<int>(columns.size());
             for (std::size_t i = 0; same && i < columns.size(); ++i) {
                 const OGRFieldDefn* f = defn->GetFieldDefn(static_cast<int>(i));
-                same = columns[i].name == f->GetNameRef() &&
-                       (columns[i].integer ? OFTInteger : OFTReal) == f->GetType();
+                same = columns[i].name == f->GetNameRef() && FieldType(columns[i]) == f->GetType();
             }
             if (!same) Fail("it has other columns than this run writes");
             rows_ = static_cast<std::size_t>(layer_->GetFeatureCount(TRUE));
@@ -319,7 +356,7 @@ class GpkgStream : public TableStream {
             layer_ = ds_->CreateLayer(kGpkgLayer, &srs, wkbPoint, nullptr);
             if (layer_ == nullptr) FailOgr("cannot create the layer");
             for (const ColumnSpec& c : columns) {
-                OGRFieldDefn defn(c.name.c_str(), c.integer ? OFTInteger : OFTReal);
+                OGRFieldDefn defn(c.name.c_str(), FieldType(c));
                 if (layer_->CreateField(&defn) != OGRERR_NONE) {
                     FailOgr("cannot create the field " + c.name);
                 }
@@ -348,8 +385,10 @@ class GpkgStream : public TableStream {
             FailOgr("cannot drop the rows after " + std::to_string(rows));
         rows_ = rows;
     }
-    void Append(const std::vector<std::optional<double>>& row) override {
-        CheckRow(columns_, row);
+    using TableStream::Append;
+    void Append(const std::vector<std::optional<double>>& row,
+                const std::vector<std::string>& texts) override {
+        CheckRow(columns_, row, texts);
         if (!row[x_] || !row[y_]) throw std::invalid_argument("A station without coordinates");
         if (!inTransaction_) {
             if (ds_->StartTransaction() != OGRERR_NONE) FailOgr("cannot start a transaction");
@@ -358,8 +397,16 @@ class GpkgStream : public TableStream {
         }
         OGRFeature feature(layer_->GetLayerDefn());
         feature.SetFID(static_cast<GIntBig>(rows_ + 1));
+        std::size_t t = 0;
         for (std::size_t i = 0; i < row.size(); ++i) {
-            if (!row[i]) {
+            if (columns_[i].text) {
+                if (t < texts.size()) {
+                    feature.SetField(static_cast<int>(i), texts[t].c_str());
+                } else {
+                    feature.SetFieldNull(static_cast<int>(i));
+                }
+                ++t;
+            } else if (!row[i]) {
                 feature.SetFieldNull(static_cast<int>(i));
             } else if (columns_[i].integer) {
                 feature.SetField(static_cast<int>(i), static_cast<int>(*row[i]));

@@ -22,6 +22,7 @@ inline constexpr const char* kGpkgLayer = "stacje";
 struct ColumnSpec {
     std::string name;
     bool integer = false;
+    bool text = false;  // its cells come from the texts of a row, not from its numbers
 };
 
 class TableStream {
@@ -36,13 +37,19 @@ class TableStream {
     // a double). A row of another length, a value that is not finite or an integer column's
     // value that is not a whole number within the 32-bit range raises
     // std::invalid_argument, and nothing of the row is written.
-    virtual void Append(const std::vector<std::optional<double>>& row) = 0;
+    virtual void Append(const std::vector<std::optional<double>>& row) { Append(row, {}); }
+    // The same with the cells of the text columns, in their order; a text column's number
+    // must be empty. Texts short of the text columns leave their cells empty.
+    virtual void Append(const std::vector<std::optional<double>>& row,
+                        const std::vector<std::string>& texts) = 0;
     // Writes what is pending and closes; raises on failure.
     virtual void Close() = 0;
 };
 
 // Comma-separated text, row by row, each row on disk when Append returns: a header of the
-// column names, then one line per row, lines ended by CR LF. Integers as integers; reals as
+// column names, then one line per row, lines ended by CR LF. Texts as they are, in double
+// quotes (a quote doubled) when they hold a comma, a quote, a line end or blanks at an end.
+// Integers as integers; reals as
 // the shortest text that reads back to the same double ("." decimal point, exponent form
 // such as 1e-300 where shorter); an empty cell is an empty field. keep: an existing file
 // with the same header is continued (its complete rows kept, a partly written last row
@@ -52,7 +59,7 @@ std::unique_ptr<TableStream> OpenCsvStream(const std::string& path,
                                            const std::vector<ColumnSpec>& columns, bool keep);
 
 // A GeoPackage with one point layer, kGpkgLayer, row by row: a field per column (Integer or
-// Real, an empty cell a NULL field) and a point per row whose coordinates come from the
+// Real or String, an empty cell a NULL field) and a point per row whose coordinates come from the
 // columns x and y index (an index past the columns, or a row with either cell empty, raises
 // std::invalid_argument). The names
 // "fid" and "geom" are the GeoPackage's own and raise std::invalid_argument. srsWkt is the

@@ -10,10 +10,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
 
+#include "data/GdalBand.h"
 #include "gui/FormRysowanieTrojkatow.h"
 #include "gui/MapWindow.h"
 #include "words/Words.h"
@@ -288,6 +290,10 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     ResultTablesAction->setObjectName(QStringLiteral("AkcjaTabeleWynikowe"));
     addAction(ResultTablesAction);
     connect(ResultTablesAction, &QAction::triggered, this, &TForm1::ChooseResultTables);
+    CrsAction = new QAction(Word("gui-crs-action"), this);
+    CrsAction->setObjectName(QStringLiteral("AkcjaUkladWspolrzednych"));
+    addAction(CrsAction);
+    connect(CrsAction, &QAction::triggered, this, &TForm1::ChooseCoordinateSystem);
 
     // The memo is first in the focus order: it takes the focus when the window opens and
     // passes it straight on to the run button.
@@ -381,7 +387,38 @@ RunInputs TForm1::Settings() const {
     const std::string folder = DirLabelPlikWynikowy->text().toStdString();
     if (resultTables_.csv) in.csv = JoinPath(folder, resultTables_.csvName.toStdString());
     if (resultTables_.gpkg) in.gpkg = JoinPath(folder, resultTables_.gpkgName.toStdString());
+    in.crs = crs_.toStdString();
+    // A station table with observed gravity gets its anomaly as a table beside the result.
+    // "Wynik.txt" gets "Wynik.stacje.csv": a name no station table is likely to have.
+    std::filesystem::path table(in.result.path);
+    table.replace_extension(".stacje.csv");
+    in.anomalyCsv = table.string();
     return in;
+}
+
+void TForm1::ChooseCoordinateSystem() {
+    if (running_) return;
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FormUklad"));
+    dialog.setWindowTitle(Word("gui-crs-title"));
+    dialog.setLabelText(Word("gui-crs-label"));
+    dialog.setTextValue(crs_);
+    dialogs_->ShowModal(dialog);
+    if (dialog.result() != QDialog::Accepted) return;
+    SetCoordinateSystem(dialog.textValue().trimmed());
+}
+
+bool TForm1::SetCoordinateSystem(const QString& code) {
+    if (!code.isEmpty()) {
+        std::string wkt, reason;
+        if (!CoordinateSystemWkt(code.toStdString(), wkt, reason)) {
+            dialogs_->MessageBox(this, Words(MsgId::CrsError),
+                                 QString::fromStdString(reason));
+            return false;
+        }
+    }
+    crs_ = code;
+    return true;
 }
 
 void TForm1::ChooseOuterZone() {

@@ -88,6 +88,7 @@ class TForm1 : public QWidget {
     // "Tabele wynikowe…" in the same menu: a CSV and/or a GeoPackage beside the result file
     // for the rest of the session.
     QAction* ResultTablesAction;
+    QAction* CrsAction;
 
     static QString DataFilter();
     static QString TerrainFilter();
@@ -144,6 +145,12 @@ class TForm1 : public QWidget {
     // Asks for the tables; the answer holds for the runs that follow.
     void ChooseResultTables();
     const ResultTablesChoice& ResultTables() const { return resultTables_; }
+    // Asks for the coordinate system of the text inputs (as --crs takes it); an empty
+    // answer drops it. Refused codes are named and the one before stays.
+    void ChooseCoordinateSystem();
+    // Sets it as the dialog would; false (after the message) when OSR does not take it.
+    bool SetCoordinateSystem(const QString& code);
+    const QString& CoordinateSystem() const { return crs_; }
     // The open map window; null when there is none.
     MapWindow* OpenMap() const;
 
@@ -196,6 +203,7 @@ class TForm1 : public QWidget {
     OuterZoneChoice outerZone_;
     ResultTablesChoice resultTables_;
     bool statusNamesOuterZone_ = false;  // the status line shows the outer zone's radius
+    QString crs_;
 };
 
 }  // namespace kestrum

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -57,11 +59,12 @@ QString MapView::Description(int station) const {
     }
     const QLocale polish(QLocale::Polish, QLocale::Poland);
     const auto i = static_cast<std::size_t>(station);
-    QString t = Word("gui-map-station").arg(map_->Data().stations[i].nr);
+    QString t = Word("gui-map-station").arg(map_->StationName(station));
     if (!map_->HasCorrection(station)) {
-        t += Word("gui-map-no-correction");
+        t += map_->ShowsAnomaly() ? Word("gui-map-no-anomaly") : Word("gui-map-no-correction");
     } else {
-        t += polish.toString(map_->Data().corrections[i], 'f', 6) + QStringLiteral(" mGal");
+        if (map_->ShowsAnomaly()) t += Word("gui-map-anomaly-value");
+        t += polish.toString(map_->Values()[i], 'f', 6) + QStringLiteral(" mGal");
         if (map_->IsOutlier(station)) t += Word("gui-map-outlier");
         if (map_->WithoutTriangles(station)) {
             t +=
@@ -171,6 +174,28 @@ MapWindow::MapWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void MapWindow::Display(MapData data) {
     View->SetData(std::move(data));
+}
+
+void MapWindow::ShowAnomaly(bool on) {
+    const CorrectionMap* m = View->Map();
+    if (m == nullptr) return;
+    MapData data = m->Data();
+    data.showAnomaly = on;
+    View->SetData(std::move(data));
+    setWindowTitle(View->Map()->ShowsAnomaly() ? Word("gui-map-window-anomaly")
+                                               : Word("gui-map-title"));
+}
+
+void MapWindow::contextMenuEvent(QContextMenuEvent* e) {
+    const CorrectionMap* m = View->Map();
+    QMenu menu(this);
+    QAction* anomaly = menu.addAction(Word("gui-map-show-anomaly"));
+    anomaly->setObjectName(QStringLiteral("PokazAnomalie"));
+    anomaly->setCheckable(true);
+    anomaly->setChecked(m != nullptr && m->ShowsAnomaly());
+    // Only a run on a table with observed gravity and a coordinate system has it.
+    anomaly->setEnabled(m != nullptr && !m->Data().anomalies.empty());
+    if (menu.exec(e->globalPos()) == anomaly) ShowAnomaly(anomaly->isChecked());
 }
 
 void MapWindow::keyPressEvent(QKeyEvent* e) {

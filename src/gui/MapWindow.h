@@ -53,9 +53,13 @@ class MapWindow : public QWidget {
     QLabel* StatusLine;  // what the cursor points at, or a hint
 
     void Display(MapData data);
+    // Colours the stations by their complete Bouguer anomaly instead of the correction
+    // (where the run computed it); the context menu's switch.
+    void ShowAnomaly(bool on);
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
   private:
     void Describe(int station);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <QPainter>
@@ -86,6 +87,15 @@ MapData MapDataOf(const Engine& run, const QString& name) {
     d.stations = ToVector(run.ListaPunktow);
     d.corrections = run.Report.Corrections;
     if (d.corrections.size() > d.stations.size()) d.corrections.resize(d.stations.size());
+    d.names = run.Stacje.names;
+    if (d.names.size() != d.stations.size()) d.names.clear();
+    if (run.HasAnomaly()) {
+        for (std::size_t i = 0; i < d.corrections.size(); ++i) {
+            const std::optional<double> a =
+                run.CompleteBouguerAnomaly(static_cast<int>(i), d.corrections[i]);
+            d.anomalies.push_back(a ? *a : std::numeric_limits<double>::quiet_NaN());
+        }
+    }
     if (!run.Report.StationsWithoutTriangles.empty()) {
         d.withoutTriangles.assign(d.stations.size(), false);
         for (int i : run.Report.StationsWithoutTriangles) {
@@ -146,15 +156,21 @@ CorrectionMap::CorrectionMap(MapData data) : data_(std::move(data)) {
         offTerrainHeight_[i] = data_.offTerrainHeight[i];
 
     // Robust, and blind to stations without triangles: see ScaleOf.
-    const std::size_t n = std::min(data_.corrections.size(), data_.stations.size());
-    scale_ = ScaleOf({data_.corrections.data(), n}, withoutTriangles_);
+    const std::size_t n = std::min(Values().size(), data_.stations.size());
+    scale_ = ScaleOf({Values().data(), n}, withoutTriangles_);
     scale_.outliers.resize(data_.stations.size(), false);
 }
 
 bool CorrectionMap::HasCorrection(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < data_.corrections.size() &&
+    return i >= 0 && static_cast<std::size_t>(i) < Values().size() &&
            static_cast<std::size_t>(i) < data_.stations.size() &&
-           std::isfinite(data_.corrections[static_cast<std::size_t>(i)]);
+           std::isfinite(Values()[static_cast<std::size_t>(i)]);
+}
+
+QString CorrectionMap::StationName(int station) const {
+    const auto i = static_cast<std::size_t>(station);
+    if (i < data_.names.size()) return QString::fromStdString(data_.names[i]);
+    return QString::number(data_.stations[i].nr);
 }
 
 bool CorrectionMap::IsOutlier(int i) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QColor>
@@ -41,6 +42,13 @@ struct MapData {
     std::vector<bool> offTerrainHeight;
     double radius = 0;  // reading radius, m
     QString name;       // shown in the subtitle (e.g. the station file's name)
+    // Per station, may be empty: its name as the files write it; else its number.
+    std::vector<std::string> names;
+    // Per station from the first, may be shorter: the complete Bouguer anomaly, mGal (NaN
+    // where no gravity was observed); empty when the run did not compute it.
+    std::vector<double> anomalies;
+    // The colours show the anomalies instead of the corrections (when there are any).
+    bool showAnomaly = false;
 };
 
 // The lists of the last run. A triangle with a corner outside the terrain list is left out,
@@ -52,6 +60,13 @@ class CorrectionMap {
     explicit CorrectionMap(MapData data);
 
     const MapData& Data() const { return data_; }
+    // What the colours show: the corrections, or the anomalies where the map shows them.
+    bool ShowsAnomaly() const { return data_.showAnomaly && !data_.anomalies.empty(); }
+    const std::vector<double>& Values() const {
+        return ShowsAnomaly() ? data_.anomalies : data_.corrections;
+    }
+    // A station's label: its name, else its number.
+    QString StationName(int station) const;
 
     // Where things go on a picture of a given size.
     struct Layout {

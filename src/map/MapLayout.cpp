@@ -133,7 +133,8 @@ CorrectionMap::TitleBlock CorrectionMap::Title(double f, double width) const {
     const QFont titleFont = MapFont(f * 1.4, true);
     const QFontMetricsF fmTitle(titleFont);
     t.lines.push_back(
-        {fmTitle.elidedText(Word("map-title"), Qt::ElideRight, room),
+        {fmTitle.elidedText(ShowsAnomaly() ? Word("map-title-anomaly") : Word("map-title"),
+                            Qt::ElideRight, room),
          {0, fmTitle.ascent()},
          titleFont,
          QColor(30, 30, 30)});
@@ -146,9 +147,9 @@ CorrectionMap::TitleBlock CorrectionMap::Title(double f, double width) const {
         parts << Word("map-radius")
                      .arg(PolishLocale().toString(data_.radius, 'g', 6));
     }
-    if (!data_.corrections.empty() && std::isfinite(scale_.min)) {
+    if (!Values().empty() && std::isfinite(scale_.min)) {
         const int d = std::max(3, Decimals((scale_.max - scale_.min) / 100));
-        parts << Word("map-range")
+        parts << (ShowsAnomaly() ? Word("map-range-anomaly") : Word("map-range"))
                      .arg(FormatNumber(scale_.min, d), FormatNumber(scale_.max, d));
     }
     // Broken between its parts on a narrow picture rather than cut.

@@ -45,14 +45,16 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
         blocks.push_back(std::move(b));
     };
 
-    if (!data_.corrections.empty() && !data_.stations.empty()) {
+    if (!Values().empty() && !data_.stations.empty()) {
         // The colour bar: upright beside the map, lying under it.
         LegendBlock b;
-        b.lines.push_back(
-            {Word("map-correction"), {0, fmHeading.ascent()}, headingFont, QColor(30, 30, 30)});
+        b.lines.push_back({ShowsAnomaly() ? Word("map-anomaly") : Word("map-correction"),
+                           {0, fmHeading.ascent()},
+                           headingFont,
+                           QColor(30, 30, 30)});
         bool above = false, below = false;
         for (std::size_t i = 0; i < scale_.outliers.size(); ++i) {
-            if (scale_.outliers[i]) (data_.corrections[i] > scale_.high ? above : below) = true;
+            if (scale_.outliers[i]) (Values()[i] > scale_.high ? above : below) = true;
         }
         // Triangles past the ends when outliers lie beyond them, with their extreme value.
         const int endDecimals = std::max(3, Decimals((scale_.high - scale_.low) / 100));

@@ -144,7 +144,7 @@ void CorrectionMap::DrawStations(QPainter& p, const Layout& layout) const {
         if (IsOutlier(i)) return kInf;
         if (WithoutTriangles(i)) return std::numeric_limits<double>::max();
         if (!HasCorrection(i)) return -kInf;
-        const double v = data_.corrections[static_cast<std::size_t>(i)];
+        const double v = Values()[static_cast<std::size_t>(i)];
         return std::abs(scale_.diverging ? v : v - scale_.low);
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) < rank(b); });
@@ -159,7 +159,7 @@ void CorrectionMap::DrawStations(QPainter& p, const Layout& layout) const {
         }
         if (IsOutlier(i)) Ring(p, c, r);
         if (HasCorrection(i)) {
-            Dot(p, c, r, CorrectionColour(data_.corrections[static_cast<std::size_t>(i)]));
+            Dot(p, c, r, CorrectionColour(Values()[static_cast<std::size_t>(i)]));
         } else {
             p.setPen(QPen(QColor(110, 110, 110), std::max(1.0, r * 0.25)));
             p.setBrush(QColor(255, 255, 255, 200));
@@ -239,7 +239,7 @@ std::vector<CorrectionMap::Label> CorrectionMap::Labels(const Layout& layout) co
     // the squares show without numbers), then, on the same terms, stations off the
     // terrain's height, then the rest when there are few stations.
     auto pastScale = [this](int i) {
-        const double v = data_.corrections[static_cast<std::size_t>(i)];
+        const double v = Values()[static_cast<std::size_t>(i)];
         return std::max(v - scale_.high, scale_.low - v);
     };
     std::stable_sort(outliers.begin(), outliers.end(),
@@ -281,7 +281,7 @@ std::vector<CorrectionMap::Label> CorrectionMap::Labels(const Layout& layout) co
     for (int i : queue) {
         const bool outlier = IsOutlier(i), lacksTriangles = WithoutTriangles(i);
         const QFontMetricsF fm(NumberFont(f, outlier, lacksTriangles));
-        const QString text = QString::number(data_.stations[static_cast<std::size_t>(i)].nr);
+        const QString text = StationName(i);
         const double bw = fm.horizontalAdvance(text) + halo;
         const double bh = fm.ascent() + fm.descent() + halo;
         const Clearance& own = clearances[static_cast<std::size_t>(i)];

@@ -146,6 +146,8 @@ const char* WordId(MsgId id) {
             return QT_TRID_NOOP("run-outer-radius-too-small");
         case MsgId::ComputingWithOuterZone:
             return QT_TRID_NOOP("run-computing-with-outer-zone");
+        case MsgId::CrsError:
+            return QT_TRID_NOOP("run-crs-error");
         case MsgId::RunFailed:
             return QT_TRID_NOOP("run-failed");
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <locale>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ TEST(StationReaderTest, ReadingRules) {
          0},
         {"decimal comma", "1 2,5 3 4 5\n", false, {}, 1},
         {"fractional station number", "1 1 2 3 4\n12.0 1 2 3 4\n", false, {}, 2},
-        {"header line", "nr x y z st\n1 1 2 3 4\n", false, {}, 1},
+        // "nr x y z st" now opens a station table; a header it cannot read is still refused.
+        {"header line", "numer x y z st\n1 1 2 3 4\n", false, {}, 1},
         {"four numbers on a line", "1 1 2 3\n2 5 6 7 8\n", false, {}, 1},
         {"short last line", "1 1 2 3 4\n\n9 100 200", false, {}, 3},
         {"short last line with line end", "9 100 200\n", false, {}, 1},
@@ -124,6 +126,129 @@ TEST(StationReaderTest, ShortLineNamesTheLine) {
     EXPECT_EQ(err.line, 2u);
     EXPECT_EQ(err.text, "9 100 200");
     EXPECT_EQ(list.Count(), 1);
+}
+
+// Station tables: what each good table gives, and the line and reason of each bad one.
+TEST(StationTableTest, GoodTables) {
+    struct Named {
+        std::string name;
+        double x, y, z, st;
+        std::optional<double> g;
+        bool operator==(const Named&) const = default;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool hasGravity;
+        std::vector<Named> stations;
+    };
+    const std::vector<Case> cases = {
+        {"comma, our names",
+         "station,x,y,z,st,g\nK-12,100.5,200,300,1.2,981234.5\nA1,1,2,3,0,\n",
+         true,
+         {{"K-12", 100.5, 200, 300, 1.2, 981234.5}, {"A1", 1, 2, 3, 0, std::nullopt}}},
+        {"semicolon, other order and spellings, decimal comma, comments",
+         "# survey 2024\nNazwa;Height;Easting;Northing;Statyw\n\n# first\nP 1;12,5;10;20;1,25\r\n",
+         false,
+         {{"P 1", 10, 20, 12.5, 1.25, std::nullopt}}},
+        {"tab with an unknown column and quotes",
+         "ID\tnote\tX\tY\tZ\tST\tgravity\n\"7\"\tfine, dry\t1e3\t-2\t0\t1\t980000\n",
+         true,
+         {{"7", 1000, -2, 0, 1, 980000}}},
+        {"blanks",
+         "  station x y z st\n  007   1 2 3 4\n",
+         false,
+         {{"007", 1, 2, 3, 4, std::nullopt}}},
+        {"header alone", "station,x,y,z,st\n", false, {}},
+        {"the station file's columns named",
+         "nr x y z st\n1 1 2 3 4\n",
+         false,
+         {{"1", 1, 2, 3, 4, std::nullopt}}},
+        {"quoted comma in a name",
+         "station,x,y,z,st\n\"A, \"\"b\"\"\",1,2,3,4\n",
+         false,
+         {{"A, \"b\"", 1, 2, 3, 4, std::nullopt}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TListaMoja<TDanePunktu> list;
+        StationExtras extras;
+        ReadError err;
+        ASSERT_TRUE(ReadStationText(c.text, list, &err, &extras)) << err.Describe();
+        EXPECT_TRUE(extras.table);
+        EXPECT_EQ(extras.hasGravity, c.hasGravity);
+        ASSERT_EQ(list.Count(), static_cast<int>(c.stations.size()));
+        ASSERT_EQ(extras.names.size(), c.stations.size());
+        EXPECT_EQ(extras.gravity.size(), c.hasGravity ? c.stations.size() : 0u);
+        for (int i = 0; i < list.Count(); ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const Named got{extras.names[k], list[i].x,
+                            list[i].y,       list[i].z,
+                            list[i].st,      c.hasGravity ? extras.gravity[k] : std::nullopt};
+            EXPECT_EQ(got, c.stations[k]) << "station " << i;
+            EXPECT_EQ(list[i].nr, i + 1);  // numbered in file order
+        }
+    }
+}
+
+TEST(StationTableTest, BadTablesNameTheLine) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string detail;
+    };
+    const std::vector<Case> cases = {
+        {"no header, commas", "K1,1,2,3,4\n",
+         "wiersz 1: \"K1,1,2,3,4\": tabela stacji nie ma w pierwszym wierszu nagłówka z "
+         "nazwami kolumn (station, x, y, z, st, g)"},
+        {"no header after a comment", "# a\nK1;1;2;3;4\n",
+         "wiersz 2: \"K1;1;2;3;4\": tabela stacji nie ma w pierwszym wierszu nagłówka z "
+         "nazwami kolumn (station, x, y, z, st, g)"},
+        {"missing st", "station,x,y,z,g\nA,1,2,3,4\n",
+         "wiersz 1: \"station,x,y,z,g\": w nagłówku tabeli stacji brak kolumny st"},
+        {"column twice", "\nstation,x,y,z,st,easting\n",
+         "wiersz 2: \"station,x,y,z,st,easting\": kolumna x występuje w nagłówku dwa razy (x, "
+         "easting)"},
+        {"duplicate name", "station,x,y,z,st\nA,1,2,3,4\n# c\nB,1,2,3,4\nA,5,6,7,8\n",
+         "wiersz 5: \"A\": nazwa stacji powtórzona (pierwszy raz w wierszu 2)"},
+        {"short row", "station,x,y,z,st\nA,1,2,3\n",
+         "wiersz 2: \"A,1,2,3\": wiersz nie ma pola kolumny st"},
+        {"empty name", "station,x,y,z,st\n,1,2,3,4\n", "wiersz 2: \",1,2,3,4\": brak nazwy stacji"},
+        {"bad number", "station;x;y;z;st\nA;1;2;x3;4\n",
+         "wiersz 2: \"x3\": to nie jest poprawna liczba"},
+        {"gravity out of range", "station,x,y,z,st,g\nA,1,2,3,4,9.8e5\nB,1,2,3,4,1e999\n",
+         "wiersz 3: \"1e999\": to nie jest poprawna liczba"},
+        {"blank-separated names without header: the station file's refusal", "K1 1 2 3 4\n",
+         "wiersz 1: \"K1\": to nie jest poprawny numer punktu pomiarowego"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TListaMoja<TDanePunktu> list;
+        StationExtras extras;
+        ReadError err;
+        ASSERT_FALSE(ReadStationText(c.text, list, &err, &extras));
+        EXPECT_EQ(err.Describe(), c.detail);
+    }
+}
+
+// The station file keeps its reading, and its numbers become the names as they are printed.
+TEST(StationTableTest, StationFileNamesAreItsNumbers) {
+    TListaMoja<TDanePunktu> list;
+    StationExtras extras;
+    ASSERT_TRUE(ReadStationText("007 1 2 3 4 x y z\n-5 1 2 3 4\n", list, nullptr, &extras));
+    EXPECT_FALSE(extras.table);
+    EXPECT_FALSE(extras.hasGravity);
+    EXPECT_EQ(extras.names, (std::vector<std::string>{"7", "-5"}));
+    EXPECT_EQ(list[0].nr, 7);
+}
+
+TEST(StationTableTest, ColumnSpellings) {
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"Station", 0},  {"NAZWA", 0},  {" nr ", 0},   {"x", 1},  {"Easting", 1},
+        {"northing", 2}, {"Z", 3},      {"height", 3}, {"st", 4}, {"statyw", 4},
+        {"g", 5},        {"g_mgal", 5}, {"gx", -1},    {"", -1},  {"stations", -1}};
+    for (const auto& [name, role] : cases)
+        EXPECT_EQ(StationColumnRole(name), role) << name;
 }
 
 struct TerrainCase {

@@ -82,6 +82,18 @@ TEST(ResultLineTest, FieldsAreRightAlignedWithFixedDecimals) {
               "       1\t      0.00\t      0.00\t      0.00\t  0.000000\r\n");
 }
 
+// A station named by text: right-aligned in the same 8 characters, a longer name whole; a
+// number's text gives the number's line.
+TEST(ResultLineTest, NamesTakeTheNumbersField) {
+    EXPECT_EQ(ResultLine("K-12", 100.5, 20.25, 301.2, 1.5),
+              "    K-12\t    100.50\t     20.25\t    301.20\t  1.500000\r\n");
+    EXPECT_EQ(ResultLine("STACJA-DLUGA", 1, 2, 3, 4),
+              "STACJA-DLUGA\t      1.00\t      2.00\t      3.00\t  4.000000\r\n");
+    for (int nr : {0, 7, -12, 12345678, -123456789})
+        EXPECT_EQ(ResultLine(std::to_string(nr), 1, 2, 3, 4), ResultLine(nr, 1, 2, 3, 4));
+    EXPECT_THROW(ResultLine("K-1", 1, 2, std::nan(""), 4), std::range_error);
+}
+
 TEST(GaugeTest, EightStationsRoundHalvesToEven) {
     std::vector<int> got;
     for (int n = 0; n < 8; ++n)

@@ -761,3 +761,55 @@ TEST(StationTableChild, WriteSample) {
 
 }  // namespace
 }  // namespace kestrum
+
+namespace kestrum {
+namespace {
+
+// A text column: names as written, quoted in the CSV only where a reader would split or
+// trim them; a String field in the GeoPackage, kept when the file is continued.
+TEST(StationTableTextTest, NamesInBothTables) {
+    const std::vector<ColumnSpec> columns = {{"station", false, true}, {"x"}, {"y"}};
+    const std::vector<std::string> names = {"K-12", "A, b", "say \"hi\"", " pad", ""};
+    TempDir dir;
+    const std::string csv = dir.File("t.csv"), gpkg = dir.File("t.gpkg");
+    {
+        auto c = OpenCsvStream(csv, columns, false);
+        auto g = OpenGpkgStream(gpkg, columns, 1, 2, "", false);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const Cells row = {std::nullopt, 1.0 + static_cast<double>(k), 2.0};
+            c->Append(row, {names[k]});
+            g->Append(row, {names[k]});
+        }
+        // A number in a text column is refused, and so is a text too many.
+        EXPECT_THROW(c->Append({1.0, 1.0, 2.0}, {"x"}), std::invalid_argument);
+        EXPECT_THROW(c->Append({std::nullopt, 1.0, 2.0}, {"x", "y"}), std::invalid_argument);
+        c->Close();
+        g->Close();
+    }
+    EXPECT_EQ(
+        ReadBytes(csv),
+        "station,x,y\r\nK-12,1,2\r\n\"A, b\",2,2\r\n\"say \"\"hi\"\"\",3,2\r\n\" pad\",4,2\r\n"
+        ",5,2\r\n");
+    GDALAllRegister();
+    {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(gpkg.c_str(), GDAL_OF_VECTOR));
+        ASSERT_TRUE(ds);
+        OGRLayer* layer = ds->GetLayerByName(kGpkgLayer);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->GetLayerDefn()->GetFieldDefn(0)->GetType(), OFTString);
+        std::vector<std::string> read;
+        for (auto& f : *layer)
+            read.push_back(f->GetFieldAsString(0));
+        EXPECT_EQ(read, names);
+    }
+    // Continued: the same text column is the same table.
+    auto again = OpenGpkgStream(gpkg, columns, 1, 2, "", true);
+    EXPECT_EQ(again->Rows(), names.size());
+    again->Close();
+    // Against a numeric station column it is another table.
+    EXPECT_THROW(OpenGpkgStream(gpkg, {{"station", true}, {"x"}, {"y"}}, 1, 2, "", true),
+                 std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kestrum

@@ -460,6 +460,25 @@ class TestForm1 : public QObject {
         QCOMPARE(dialogs.modals, 1);
     }
 
+    // The coordinate system reaches the run's inputs; a code OSR does not take is named and
+    // the one before stays. The anomaly's table goes beside the result file.
+    void coordinateSystemAndTheTableBesideTheResult() {
+        FakeDialogs dialogs;
+        TForm1 form(&dialogs);
+        QVERIFY(form.SetCoordinateSystem(QStringLiteral("EPSG:2180")));
+        QCOMPARE(QString::fromStdString(form.Settings().crs), QStringLiteral("EPSG:2180"));
+        QVERIFY(!form.SetCoordinateSystem(QStringLiteral("EPSG:999999")));
+        QCOMPARE(dialogs.messages.size(), std::size_t{1});
+        QVERIFY(dialogs.messages[0].detail.contains(QStringLiteral("EPSG:999999")));
+        QCOMPARE(form.CoordinateSystem(), QStringLiteral("EPSG:2180"));
+        QVERIFY(form.SetCoordinateSystem(QString()));
+        QVERIFY(form.Settings().crs.empty());
+        const kestrum::RunInputs in = form.Settings();
+        QVERIFY2(QString::fromStdString(in.anomalyCsv).endsWith(QStringLiteral(".stacje.csv")),
+                 in.anomalyCsv.c_str());
+        QVERIFY(in.anomalyCsv != in.result.path && in.anomalyCsv != in.stations.path);
+    }
+
     void filterStringsBecomeQtNameFilters() {
         QCOMPARE(kestrum::NameFilters(TForm1::DataFilter()),
                  (QStringList{"Wszystkie pliki (*)", "Pliki tekstowe (*.txt *.dat)"}));

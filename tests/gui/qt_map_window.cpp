@@ -178,6 +178,30 @@ class TestMapWindow : public QObject {
         QCOMPARE(f.isVisible(), !closes);
     }
 
+    // The switch colours by the anomaly and says so in the title and the station's line;
+    // names stand for numbers. Switched back, the map is the corrections' again.
+    void theAnomalySwitch() {
+        MapWindow f;
+        MapData d = Survey();
+        d.names = {"K-1", "K-2", "K-3"};
+        d.anomalies = {-20.5, -12.25, -31.0};
+        f.Display(d);
+        f.resize(900, 700);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(!f.View->Map()->ShowsAnomaly());
+        f.ShowAnomaly(true);
+        QVERIFY(f.View->Map()->ShowsAnomaly());
+        QCOMPARE(f.windowTitle(), QStringLiteral("Mapa zupełnej anomalii Bouguera"));
+        QCOMPARE(f.View->Description(1),
+                 QStringLiteral("Stacja K-2: anomalia Bouguera -12,250000 mGal"));
+        f.ShowAnomaly(false);
+        QVERIFY(!f.View->Map()->ShowsAnomaly());
+        QCOMPARE(f.windowTitle(), QStringLiteral("Mapa poprawek"));
+        QVERIFY(f.View->Description(1).startsWith(QStringLiteral("Stacja K-2: ")));
+        QVERIFY(!f.View->Description(1).contains(QStringLiteral("anomalia")));
+    }
+
     void aStationWithoutTrianglesSaysSo() {
         MapWindow f;
         MapData d = Survey();

@@ -164,6 +164,49 @@ class TestMap : public QObject {
         QCOMPARE(map.CorrectionColour(-5.0).rgb(), bottom);
     }
 
+    // With the anomaly shown the colours, the scale, the titles follow the anomaly; without
+    // anomalies the switch changes nothing. Labels carry the stations' names.
+    void anomalySwitchColoursByTheAnomalyWithItsOwnTitles() {
+        const std::vector<double> v = {0.12, 0.31, 0.05, 0.44, 0.9, 0.27};
+        MapData d = Survey(v);
+        d.anomalies = {-20.0, -12.0, -31.0, std::nan(""), -25.0, -18.0};
+        d.names = {"K-1", "K-2", "A", "B", "C", "D"};
+        const CorrectionMap corrections(d);
+        QVERIFY(!corrections.ShowsAnomaly());
+        d.showAnomaly = true;
+        const CorrectionMap anomaly(d);
+        QVERIFY(anomaly.ShowsAnomaly());
+        QCOMPARE(anomaly.ScaleHigh(), -12.0);
+        QCOMPARE(anomaly.ScaleLow(), -31.0);
+        QVERIFY(!anomaly.HasCorrection(3));  // no gravity observed there
+        const QSize size(1000, 700);
+        const QImage im = anomaly.Image(size);
+        const auto layout = anomaly.LayoutAt(QSizeF(size));
+        for (int i : {1, 2}) {
+            const auto& s = anomaly.Data().stations[static_cast<std::size_t>(i)];
+            QCOMPARE(Pixel(im, layout.Pixel(s.x, s.y)),
+                     anomaly.CorrectionColour(d.anomalies[static_cast<std::size_t>(i)]).rgb());
+        }
+        const auto count = [](const CorrectionMap& m, const QString& prefix) {
+            const auto texts = m.Texts(m.LayoutAt(QSizeF(1000, 700)));
+            return std::count_if(texts.begin(), texts.end(),
+                                 [&](const auto& n) { return n.text.startsWith(prefix); });
+        };
+        QCOMPARE(count(anomaly, QStringLiteral("Zupełna anomalia Bouguera [mGal]")), 1);
+        QCOMPARE(count(anomaly, QStringLiteral("Poprawka [mGal]")), 0);
+        QCOMPARE(count(corrections, QStringLiteral("Poprawka [mGal]")), 1);
+        QCOMPARE(count(corrections, QStringLiteral("Zupełna anomalia")), 0);
+        QStringList labels;
+        for (const auto& l : anomaly.Labels(layout))
+            labels << l.text;
+        QVERIFY2(labels.contains(QStringLiteral("K-2")), qPrintable(labels.join(',')));
+        // No anomalies: the switch has nothing to show.
+        MapData none = Survey(v);
+        none.showAnomaly = true;
+        QVERIFY(!CorrectionMap(none).ShowsAnomaly());
+        QCOMPARE(CorrectionMap(none).ScaleHigh(), corrections.ScaleHigh());
+    }
+
     void colourBarRunsFromTheSmallestToTheLargestCorrection() {
         const std::vector<double> v = {0.12, 0.31, 0.05, 0.44, 0.9, 0.27};
         const CorrectionMap map(Survey(v));

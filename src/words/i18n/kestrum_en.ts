@@ -114,9 +114,15 @@ Overwrite it?</translation>
         <translation>Input and output:</translation>
     </message>
     <message id="cli-help-stations">
-        <source>  --stations PLIK     plik stacji, jedna stacja w wierszu: nr x y z st
+        <source>  --stations PLIK     plik stacji, jedna stacja w wierszu: nr x y z st; albo tabela z
+                      nagłówkiem nazywającym kolumny station, x, y, z, st i opcjonalnie g
+                      (zmierzone przyspieszenie, mGal), rozdzielanymi tabulatorami,
+                      średnikami, przecinkami lub odstępami; nazwy stacji mogą być tekstem
 </source>
-        <translation>  --stations FILE     station file, one station a line: nr x y z st
+        <translation>  --stations FILE     station file, one station a line: nr x y z st; or a table with a
+                      header naming its columns station, x, y, z, st and optional g
+                      (observed gravity, mGal), separated by tabs, semicolons, commas
+                      or blanks; station names may be text
 </translation>
     </message>
     <message id="cli-help-terrain">
@@ -780,6 +786,62 @@ Files and numbers are chosen in the window; runs without a window: kestrum-cli -
     <message id="gui-table-is-input">
         <source>Tabela wynikowa jest plikiem wejściowym lub wynikowym:</source>
         <translation>A result table is an input or the result file:</translation>
+    </message>
+    <message id="run-crs-error">
+        <source>Błąd w układzie współrzędnych</source>
+        <translation>Error in the coordinate system</translation>
+    </message>
+    <message id="cli-help-crs">
+        <source>  --crs KOD           układ współrzędnych danych tekstowych (EPSG:2180, plik WKT, ...):
+                      trafia do GeoPackage, musi zgadzać się z układem rastrów, a z
+                      kolumną g daje szerokości geograficzne do zupełnej anomalii Bouguera
+</source>
+        <translation>  --crs CODE          coordinate system of the text inputs (EPSG:2180, a WKT file, ...):
+                      goes into the GeoPackage, must match the rasters' own, and with a
+                      g column gives the latitudes for the complete Bouguer anomaly
+</translation>
+    </message>
+    <message id="gui-crs-action">
+        <source>Układ współrzędnych…</source>
+        <translation>Coordinate system…</translation>
+    </message>
+    <message id="gui-map-no-anomaly">
+        <source>bez anomalii</source>
+        <translation>no anomaly</translation>
+    </message>
+    <message id="gui-map-anomaly-value">
+        <source>anomalia Bouguera </source>
+        <translation>Bouguer anomaly </translation>
+    </message>
+    <message id="map-title-anomaly">
+        <source>Mapa zupełnej anomalii Bouguera</source>
+        <translation>Complete Bouguer anomaly map</translation>
+    </message>
+    <message id="map-range-anomaly">
+        <source>anomalia Bouguera %1 – %2 mGal</source>
+        <translation>Bouguer anomaly %1 – %2 mGal</translation>
+    </message>
+    <message id="map-anomaly">
+        <source>Zupełna anomalia Bouguera [mGal]</source>
+        <translation>Complete Bouguer anomaly [mGal]</translation>
+    </message>
+    <message id="gui-map-window-anomaly">
+        <source>Mapa zupełnej anomalii Bouguera</source>
+        <translation>Complete Bouguer anomaly map</translation>
+    </message>
+    <message id="gui-map-show-anomaly">
+        <source>Pokaż zupełną anomalię Bouguera</source>
+        <translation>Show the complete Bouguer anomaly</translation>
+    </message>
+    <message id="gui-crs-title">
+        <source>Układ współrzędnych</source>
+        <translation>Coordinate system</translation>
+    </message>
+    <message id="gui-crs-label">
+        <source>Układ współrzędnych danych tekstowych (np. EPSG:2180 albo plik WKT);
+pusty: bez układu</source>
+        <translation>Coordinate system of the text inputs (e.g. EPSG:2180 or a WKT file);
+empty: none</translation>
     </message>
 </context>
 </TS>

@@ -114,9 +114,15 @@
         <translation>Pliki wejściowe i wynikowe:</translation>
     </message>
     <message id="cli-help-stations">
-        <source>  --stations PLIK     plik stacji, jedna stacja w wierszu: nr x y z st
+        <source>  --stations PLIK     plik stacji, jedna stacja w wierszu: nr x y z st; albo tabela z
+                      nagłówkiem nazywającym kolumny station, x, y, z, st i opcjonalnie g
+                      (zmierzone przyspieszenie, mGal), rozdzielanymi tabulatorami,
+                      średnikami, przecinkami lub odstępami; nazwy stacji mogą być tekstem
 </source>
-        <translation>  --stations PLIK     plik stacji, jedna stacja w wierszu: nr x y z st
+        <translation>  --stations PLIK     plik stacji, jedna stacja w wierszu: nr x y z st; albo tabela z
+                      nagłówkiem nazywającym kolumny station, x, y, z, st i opcjonalnie g
+                      (zmierzone przyspieszenie, mGal), rozdzielanymi tabulatorami,
+                      średnikami, przecinkami lub odstępami; nazwy stacji mogą być tekstem
 </translation>
     </message>
     <message id="cli-help-terrain">
@@ -782,6 +788,62 @@ Pliki i liczby wybiera się w oknie; obliczenia bez okna: kestrum-cli --help.
     <message id="gui-table-is-input">
         <source>Tabela wynikowa jest plikiem wejściowym lub wynikowym:</source>
         <translation>Tabela wynikowa jest plikiem wejściowym lub wynikowym:</translation>
+    </message>
+    <message id="run-crs-error">
+        <source>Błąd w układzie współrzędnych</source>
+        <translation>Błąd w układzie współrzędnych</translation>
+    </message>
+    <message id="cli-help-crs">
+        <source>  --crs KOD           układ współrzędnych danych tekstowych (EPSG:2180, plik WKT, ...):
+                      trafia do GeoPackage, musi zgadzać się z układem rastrów, a z
+                      kolumną g daje szerokości geograficzne do zupełnej anomalii Bouguera
+</source>
+        <translation>  --crs KOD           układ współrzędnych danych tekstowych (EPSG:2180, plik WKT, ...):
+                      trafia do GeoPackage, musi zgadzać się z układem rastrów, a z
+                      kolumną g daje szerokości geograficzne do zupełnej anomalii Bouguera
+</translation>
+    </message>
+    <message id="gui-crs-action">
+        <source>Układ współrzędnych…</source>
+        <translation>Układ współrzędnych…</translation>
+    </message>
+    <message id="gui-map-no-anomaly">
+        <source>bez anomalii</source>
+        <translation>bez anomalii</translation>
+    </message>
+    <message id="gui-map-anomaly-value">
+        <source>anomalia Bouguera </source>
+        <translation>anomalia Bouguera </translation>
+    </message>
+    <message id="map-title-anomaly">
+        <source>Mapa zupełnej anomalii Bouguera</source>
+        <translation>Mapa zupełnej anomalii Bouguera</translation>
+    </message>
+    <message id="map-range-anomaly">
+        <source>anomalia Bouguera %1 – %2 mGal</source>
+        <translation>anomalia Bouguera %1 – %2 mGal</translation>
+    </message>
+    <message id="map-anomaly">
+        <source>Zupełna anomalia Bouguera [mGal]</source>
+        <translation>Zupełna anomalia Bouguera [mGal]</translation>
+    </message>
+    <message id="gui-map-window-anomaly">
+        <source>Mapa zupełnej anomalii Bouguera</source>
+        <translation>Mapa zupełnej anomalii Bouguera</translation>
+    </message>
+    <message id="gui-map-show-anomaly">
+        <source>Pokaż zupełną anomalię Bouguera</source>
+        <translation>Pokaż zupełną anomalię Bouguera</translation>
+    </message>
+    <message id="gui-crs-title">
+        <source>Układ współrzędnych</source>
+        <translation>Układ współrzędnych</translation>
+    </message>
+    <message id="gui-crs-label">
+        <source>Układ współrzędnych danych tekstowych (np. EPSG:2180 albo plik WKT);
+pusty: bez układu</source>
+        <translation>Układ współrzędnych danych tekstowych (np. EPSG:2180 albo plik WKT);
+pusty: bez układu</translation>
     </message>
 </context>
 </TS>
