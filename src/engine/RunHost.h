@@ -45,6 +45,13 @@ struct RunInputs {
     // mGal: how far the outer zone's hierarchical sum may be from the sum of every triangle;
     // 0 sums every triangle.
     double tolerance = kOuterTolerance;
+    // Water and rock of more than one density: a layer of water bodies (polygons with the
+    // height of their surface in the field waterLevelField, or a raster of surface heights),
+    // the sea wherever the terrain lies below seaLevel outside them, the water's density
+    // (g/cm3), and a raster of rock densities; empty paths and no sea level for none.
+    std::string water, waterLevelField = "level", densityRaster;
+    std::optional<double> seaLevel;
+    double waterDensity = 1.0;
 
     // For callers without a window: paths as they are given (and shown), the terrain
     // points or the mesh, and no preview.
@@ -118,6 +125,8 @@ inline constexpr const char* RegionalDemError = "Błąd w regionalnym modelu ter
 inline constexpr const char* OuterRadiusTooSmall =
     "Promień strefy zewnętrznej musi być większy od promienia sczytywania";
 inline constexpr const char* ComputingWithOuterZone = "Liczę poprawkę ze strefą zewnętrzną";
+inline constexpr const char* WaterLayerError = "Błąd w warstwie wód";
+inline constexpr const char* DensityMapError = "Błąd w mapie gęstości";
 }  // namespace texts
 
 }  // namespace kestrum

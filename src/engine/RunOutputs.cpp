@@ -40,7 +40,7 @@ std::string ResumeDataPath(const std::string& result) {
     return result + ".kestrum";
 }
 
-std::vector<ColumnSpec> StationColumns(bool outerZone) {
+std::vector<ColumnSpec> StationColumns(bool outerZone, bool media) {
     std::vector<ColumnSpec> c = {{"station", true},
                                  {"x", false},
                                  {"y", false},
@@ -59,6 +59,10 @@ std::vector<ColumnSpec> StationColumns(bool outerZone) {
             c.push_back({name, false});
         }
     }
+    if (media) {
+        c.push_back({"water_mgal", false});
+        c.push_back({"density", false});
+    }
     return c;
 }
 
@@ -68,7 +72,7 @@ RunOutputs::~RunOutputs() = default;
 
 std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::string& fingerprint,
                                     std::string& why) {
-    const std::vector<ColumnSpec> columns = StationColumns(context_.outerZone);
+    const std::vector<ColumnSpec> columns = StationColumns(context_.outerZone, context_.media);
     std::error_code ec;
     const bool continuing = resume && fs::exists(files.result, ec);
     if (!continuing) {
@@ -157,6 +161,10 @@ std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r
     if (context_.outerZone) {
         for (double v : {r.inner, r.outer, r.correction, r.bullardB, r.coverage})
             row.push_back(v);
+    }
+    if (context_.media) {
+        row.push_back(r.water);
+        row.push_back(r.density);
     }
     return row;
 }

@@ -24,6 +24,7 @@ struct OutputContext {
     double density = 0, radius = 0, flatRadius = 0;
     bool outerZone = false;  // the tables carry the outer zone's columns
     std::string srsWkt;      // the terrain's coordinate system, for the GeoPackage
+    bool media = false;      // water or a density map: the tables carry their columns
 };
 
 // The resume data of a result file: the file beside it, whose text names the inputs (by
@@ -66,7 +67,8 @@ class RunOutputs {
     std::unique_ptr<TableStream> csv_, gpkg_;
 };
 
-// The columns of the station tables, in order; with an outer zone, its parts beside them.
-std::vector<ColumnSpec> StationColumns(bool outerZone = false);
+// The columns of the station tables, in order; with an outer zone, its parts beside them;
+// with water or a density map, what the water made and the density at the station last.
+std::vector<ColumnSpec> StationColumns(bool outerZone = false, bool media = false);
 
 }  // namespace kestrum
