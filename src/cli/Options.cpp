@@ -73,7 +73,7 @@ Owner& PartOf(CommandLine& c) {
     }
 }
 
-enum class Bound { AboveZero, ZeroOrAbove };
+enum class Bound { AboveZero, ZeroOrAbove, Any };
 
 // "WxH", both whole numbers within the limits the drawing can afford.
 bool ParseMapSize(std::string_view text, int& width, int& height) {
@@ -122,14 +122,15 @@ class Table {
     }
 
     // A real number within its bound (ParseRealToken gives finite numbers only).
-    template <class Owner>
-    Option& Real(const char* name, double Owner::*into, Bound bound, const char* error,
+    template <class T, class Owner>
+    Option& Real(const char* name, T Owner::*into, Bound bound, const char* error,
                  const char* usage) {
         return Add(name, true, usage,
                    [into, bound, error](CommandLine& c, const std::string& v) -> std::string {
                        double x = 0;
                        if (!ParseRealToken(v, x)) return error;
-                       if (bound == Bound::AboveZero ? !(x > 0) : !(x >= 0)) return error;
+                       if (bound == Bound::AboveZero && !(x > 0)) return error;
+                       if (bound == Bound::ZeroOrAbove && !(x >= 0)) return error;
                        PartOf<Owner>(c).*into = x;
                        return {};
                    });
@@ -276,6 +277,30 @@ std::vector<Option> Declare() {
            "                      every regional triangle (default 0.001); 0 sums every one\n")
         .Marks(&C::outerZoneSetting);
 
+    t.Heading("Water and densities:");
+    t.File("--water", Role::Input, &C::water,
+           "  --water FILE        water bodies: polygons in a vector file OGR reads (GeoPackage,\n"
+           "                      Shapefile, GeoJSON, ...) with the height of their surface "
+           "in a\n"
+           "                      numeric field, or a raster of water-surface heights (nodata: "
+           "dry)\n");
+    t.Text("--water-level-field", &R::waterLevelField,
+           "  --water-level-field NAME  the polygons' field with the surface height (default "
+           "level)\n")
+        .Marks(&C::waterLevelField);
+    t.Real("--sea-level", &R::seaLevel, Bound::Any, "--sea-level needs a height in metres",
+           "  --sea-level H       the sea wherever the terrain lies below H outside the water "
+           "bodies\n");
+    t.Real("--water-density", &R::waterDensity, Bound::AboveZero,
+           "--water-density needs a density in g/cm3 > 0",
+           "  --water-density RHO the water's density in g/cm3 (default 1.0; 1.03 for sea "
+           "water)\n")
+        .Marks(&C::waterDensity);
+    t.File("--density-raster", Role::Input, &C::densityRaster,
+           "  --density-raster FILE  rock density in g/cm3 per cell of a raster GDAL reads; "
+           "each\n"
+           "                      triangle takes the cell at its centroid, nodata --density\n");
+
     t.Heading("Running:");
     t.Whole("--threads", &C::threads, "--threads needs a whole number >= 1",
             "  --threads N         threads for the station loop (default: every core)\n");
@@ -356,6 +381,8 @@ RunInputs CommandLine::Inputs() const {
         r.mesh = {mesh.value_or(""), mesh.value_or("")};
     }
     if (regionalDem) r.regionalDem = *regionalDem;
+    if (water) r.water = *water;
+    if (densityRaster) r.densityRaster = *densityRaster;
     if (csv) r.csv = *csv;
     if (gpkg) r.gpkg = *gpkg;
     r.resumeData = true;
@@ -429,6 +456,11 @@ std::optional<int> Parse(const Program& program, int argc, char** argv, CommandL
     if ((c.outerZoneSetting || c.in.regionalBand > 0) && !c.regionalDem) {
         return UsageError(program,
                           "--outer-radius, --regional-band and --tolerance need --regional-dem");
+    }
+    if (c.waterLevelField && !c.water)
+        return UsageError(program, "--water-level-field needs --water");
+    if (c.waterDensity && !c.water && !c.in.seaLevel) {
+        return UsageError(program, "--water-density needs --water or --sea-level");
     }
     if (c.saveMesh && MeshFormatOf(*c.saveMesh) == MeshFormat::Unknown) {
         return UsageError(program, "--save-mesh needs a name ending in .off, .ply or .vtk");
