@@ -652,6 +652,14 @@ bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
     }
     seaLevel_ = in.seaLevel;
     waterDensity_ = in.waterDensity;
+    // The regional pieces and the pyramid's blocks would count them as plain rock: refused
+    // rather than mixed into a total without a word.
+    if (HasMedia() && outer_) {
+        host.Message(texts::MediaWithOuterZone,
+                     "bez regionalnego modelu terenu albo bez wód i "
+                     "mapy gęstości");
+        return false;
+    }
     return true;
 }
 

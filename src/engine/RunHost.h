@@ -127,6 +127,8 @@ inline constexpr const char* OuterRadiusTooSmall =
 inline constexpr const char* ComputingWithOuterZone = "Liczę poprawkę ze strefą zewnętrzną";
 inline constexpr const char* WaterLayerError = "Błąd w warstwie wód";
 inline constexpr const char* DensityMapError = "Błąd w mapie gęstości";
+inline constexpr const char* MediaWithOuterZone =
+    "Woda i mapa gęstości nie są jeszcze uwzględniane w strefie zewnętrznej";
 }  // namespace texts
 
 }  // namespace kestrum

@@ -239,6 +239,27 @@ TEST(WaterRunTest, LayersInAnotherCoordinateSystemAreRefused) {
     }
 }
 
+// The outer zone does not take water nor the density map yet: such a run is refused.
+TEST(WaterRunTest, OuterZoneWithWaterIsRefused) {
+    BasinSurvey s;
+    RunInputs in = s.in;
+    in.regionalDem = testing::WriteRaster(s.dir, "regionalny.tif", BasinGrid());
+    in.outerRadius = 1000;
+    RunInputs withSea = in, withMap = in;
+    withSea.seaLevel = 95;
+    withMap.densityRaster = testing::WriteRaster(s.dir, "gestosc.tif", Constant(kRho));
+    for (const RunInputs* c : {&withSea, &withMap}) {
+        Engine run;
+        RecordingHost host;
+        EXPECT_EQ(run.Prepare(*c, host), RunOutcome::Stopped);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, texts::MediaWithOuterZone);
+    }
+    Engine run;
+    RecordingHost host;
+    EXPECT_EQ(run.Prepare(in, host), RunOutcome::Completed);
+}
+
 // The station loop's own arrays: water lying on the ground at its own level is no water,
 // whether or not the curvature lowers both; the plain loop and the index agree on the
 // water and the densities.
