@@ -256,6 +256,10 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     OuterZoneAction->setObjectName(QStringLiteral("AkcjaStrefaZewnetrzna"));
     addAction(OuterZoneAction);
     connect(OuterZoneAction, &QAction::triggered, this, &TForm1::ChooseOuterZone);
+    WaterAction = new QAction(QStringLiteral("Woda i gęstości…"), this);
+    WaterAction->setObjectName(QStringLiteral("AkcjaWodaIGestosci"));
+    addAction(WaterAction);
+    connect(WaterAction, &QAction::triggered, this, &TForm1::ChooseWater);
 
     // The memo is first in the focus order: it takes the focus when the window opens and
     // passes it straight on to the run button.
@@ -345,7 +349,30 @@ RunInputs TForm1::Settings() const {
         in.curvature = outerZone_.curvature;
         in.tolerance = outerZone_.tolerance;
     }
+    in.water = water_.water.toStdString();
+    in.waterLevelField = water_.levelField.toStdString();
+    if (water_.sea) in.seaLevel = water_.seaLevel;
+    in.waterDensity = water_.waterDensity;
+    in.densityRaster = water_.densityRaster.toStdString();
     return in;
+}
+
+void TForm1::ChooseWater() {
+    if (running_) return;
+    WaterDialog dialog(water_, *dialogs_, this);
+    dialogs_->ShowModal(dialog);
+    WaterChoice chosen;
+    QString why;
+    if (dialog.result() != QDialog::Accepted || !dialog.Choice(chosen, why)) return;
+    const QString before = water_.Summary();
+    water_ = chosen;
+    // The status line says what the runs now take.
+    if (water_.Any()) {
+        KoniecObliczen->setText(water_.Summary());
+        KoniecObliczen->show();
+    } else if (!before.isEmpty() && KoniecObliczen->text() == before) {
+        KoniecObliczen->setText(QString::fromUtf8(texts::Finished));
+    }
 }
 
 void TForm1::ChooseOuterZone() {

@@ -17,6 +17,7 @@
 #include "gui/Controls.h"
 #include "gui/Dialogs.h"
 #include "gui/OuterZoneDialog.h"
+#include "gui/WaterDialog.h"
 
 namespace kestrum {
 
@@ -84,6 +85,9 @@ class TForm1 : public QWidget {
     QAction* MapAction;
     // "Strefa zewnętrzna…" in the same menu: the outer zone for the rest of the session.
     QAction* OuterZoneAction;
+    // "Woda i gęstości…" in the same menu: water and rock densities for the rest of the
+    // session.
+    QAction* WaterAction;
 
     static const QString DataFilter;
     static const QString TerrainFilter;
@@ -137,6 +141,8 @@ class TForm1 : public QWidget {
     // Asks for the outer zone; the answer holds for the runs that follow.
     void ChooseOuterZone();
     const OuterZoneChoice& OuterZone() const { return outerZone_; }
+    // Asks for the water and the density map; the answer holds for the runs that follow.
+    void ChooseWater();
     // The open map window; null when there is none.
     MapWindow* OpenMap() const;
 
@@ -182,6 +188,7 @@ class TForm1 : public QWidget {
     QPointer<MapWindow> map_;
     QString warning_;
     OuterZoneChoice outerZone_;
+    WaterChoice water_;
 };
 
 }  // namespace kestrum
