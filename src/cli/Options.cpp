@@ -75,7 +75,7 @@ Owner& PartOf(CommandLine& c) {
     }
 }
 
-enum class Bound { AboveZero, ZeroOrAbove };
+enum class Bound { AboveZero, ZeroOrAbove, Any };
 
 // "WxH", both whole numbers within the limits the drawing can afford.
 bool ParseMapSize(std::string_view text, int& width, int& height) {
@@ -124,14 +124,15 @@ class Table {
     }
 
     // A real number within its bound (ParseRealToken gives finite numbers only).
-    template <class Owner>
-    Option& Real(const char* name, double Owner::*into, Bound bound, const char* error,
+    template <class T, class Owner>
+    Option& Real(const char* name, T Owner::*into, Bound bound, const char* error,
                  const char* usage) {
         return Add(name, true, usage,
                    [into, bound, error](CommandLine& c, const std::string& v) -> std::string {
                        double x = 0;
                        if (!ParseRealToken(v, x)) return error;
-                       if (bound == Bound::AboveZero ? !(x > 0) : !(x >= 0)) return error;
+                       if (bound == Bound::AboveZero && !(x > 0)) return error;
+                       if (bound == Bound::ZeroOrAbove && !(x >= 0)) return error;
                        PartOf<Owner>(c).*into = x;
                        return {};
                    });
@@ -221,6 +222,18 @@ std::vector<Option> Declare() {
            QT_TRID_NOOP("cli-help-tolerance"))
         .Marks(&C::outerZoneSetting);
 
+    t.Heading(QT_TRID_NOOP("cli-section-water"));
+    t.File("--water", Role::Input, &C::water, QT_TRID_NOOP("cli-help-water"));
+    t.Text("--water-level-field", &R::waterLevelField, QT_TRID_NOOP("cli-help-water-level-field"))
+        .Marks(&C::waterLevelField);
+    t.Real("--sea-level", &R::seaLevel, Bound::Any, QT_TRID_NOOP("cli-sea-level-error"),
+           QT_TRID_NOOP("cli-help-sea-level"));
+    t.Real("--water-density", &R::waterDensity, Bound::AboveZero,
+           QT_TRID_NOOP("cli-water-density-error"), QT_TRID_NOOP("cli-help-water-density"))
+        .Marks(&C::waterDensity);
+    t.File("--density-raster", Role::Input, &C::densityRaster,
+           QT_TRID_NOOP("cli-help-density-raster"));
+
     t.Heading(QT_TRID_NOOP("cli-section-running"));
     t.Whole("--threads", &C::threads, QT_TRID_NOOP("cli-threads-error"),
             QT_TRID_NOOP("cli-help-threads"));
@@ -297,6 +310,8 @@ RunInputs CommandLine::Inputs() const {
         r.mesh = {mesh.value_or(""), mesh.value_or("")};
     }
     if (regionalDem) r.regionalDem = *regionalDem;
+    if (water) r.water = *water;
+    if (densityRaster) r.densityRaster = *densityRaster;
     if (csv) r.csv = *csv;
     if (gpkg) r.gpkg = *gpkg;
     r.resumeData = true;
@@ -374,6 +389,11 @@ std::optional<int> Parse(const Program& program, int argc, char** argv, CommandL
         return UsageError(program, Said(QT_TRID_NOOP("cli-map-size-needs-map")));
     if ((c.outerZoneSetting || c.in.regionalBand > 0) && !c.regionalDem) {
         return UsageError(program, Said(QT_TRID_NOOP("cli-outer-needs-dem")));
+    }
+    if (c.waterLevelField && !c.water)
+        return UsageError(program, "--water-level-field needs --water");
+    if (c.waterDensity && !c.water && !c.in.seaLevel) {
+        return UsageError(program, "--water-density needs --water or --sea-level");
     }
     if (c.saveMesh && MeshFormatOf(*c.saveMesh) == MeshFormat::Unknown) {
         return UsageError(program, Said(QT_TRID_NOOP("cli-save-mesh-extension")));

@@ -26,9 +26,12 @@ struct Program {
 // converted by the run's default conversion, with "." as the decimal point.
 struct CommandLine {
     std::optional<std::string> stations, terrain, mesh, out, saveMesh, map, csv, gpkg, regionalDem;
+    std::optional<std::string> water, densityRaster;
     int mapWidth = 1600, mapHeight = 1200;
     bool mapSize = false;
     bool outerZoneSetting = false;  // --outer-radius or --tolerance given
+    bool waterLevelField = false;   // --water-level-field given
+    bool waterDensity = false;      // --water-density given
     bool overwrite = false;
     bool stats = false;
     bool help = false, version = false;

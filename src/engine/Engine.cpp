@@ -25,6 +25,7 @@
 #include "data/RasterTerrain.h"
 #include "data/Readers.h"
 #include "data/TextNumbers.h"
+#include "data/WaterLayers.h"
 #include "engine/GridMerge.h"
 #include "engine/InnerFootprint.h"
 #include "engine/ResultFile.h"
@@ -376,6 +377,9 @@ RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     latitudes_.clear();
     terrainArrays_.reset();
     index_.reset();
+    water_.reset();
+    densityMap_.reset();
+    seaLevel_.reset();
     TakePaths(in);
     if (!InputsExist(in, host) || !ResultIsNoInput(in, host)) return RunOutcome::Stopped;
     // A run continued keeps the result file; nothing to ask.
@@ -384,7 +388,7 @@ RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     if (!TakeNumbers(in, host, rot)) return RunOutcome::Stopped;
     Density = rot;
     if (!ReadStations(host) || !TakeCoordinateSystem(in, host) || !PrepareTerrain(in, host) ||
-        !TakeLatitudes(host) || !PrepareOuterZone(in, host)) {
+        !TakeLatitudes(host) || !PrepareOuterZone(in, host) || !PrepareMedia(in, host)) {
         return RunOutcome::Stopped;
     }
     // The triangles are shown before anything is computed.
@@ -793,14 +797,90 @@ bool Engine::CheckRegionalHeights(RunHost& host) {
     return true;
 }
 
+// The water layer and the density map, read anew on every run, each in the terrain's
+// coordinate system (or none).
+bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
+    const auto sameSystem = [&](MsgId error, const char* layer, const std::string& wkt) {
+        if (SameCoordinateSystem(RunSrsWkt(), wkt)) return true;
+        host.Message(error, std::string("układ współrzędnych ") + layer + " (" +
+                                CoordinateSystemName(wkt) + ") nie jest układem terenu (" +
+                                CoordinateSystemName(RunSrsWkt()) + ")");
+        return false;
+    };
+    if (!in.water.empty()) {
+        auto water = std::make_unique<WaterLayer>();
+        ReadError err;
+        if (!WithWindowAlive(host,
+                             [&] { return water->Open(in.water, in.waterLevelField, &err); })) {
+            host.Message(MsgId::WaterLayerError, err.Describe());
+            return false;
+        }
+        if (!sameSystem(MsgId::WaterLayerError, "warstwy wód", water->Wkt())) return false;
+        water_ = std::move(water);
+    }
+    if (!in.densityRaster.empty()) {
+        auto map = std::make_unique<PointRaster>();
+        ReadError err;
+        if (!WithWindowAlive(host, [&] { return map->Open(in.densityRaster, &err); })) {
+            host.Message(MsgId::DensityMapError, err.Describe());
+            return false;
+        }
+        if (!sameSystem(MsgId::DensityMapError, "mapy gęstości", map->Wkt())) return false;
+        densityMap_ = std::move(map);
+    }
+    seaLevel_ = in.seaLevel;
+    waterDensity_ = in.waterDensity;
+    // The regional pieces and the pyramid's blocks would count them as plain rock: refused
+    // rather than mixed into a total without a word.
+    if (HasMedia() && outer_) {
+        host.Message(MsgId::MediaWithOuterZone,
+                     "bez regionalnego modelu terenu albo bez wód i "
+                     "mapy gęstości");
+        return false;
+    }
+    return true;
+}
+
+double Engine::DensityAt(double x, double y) const {
+    if (!densityMap_) return Density;
+    return densityMap_->At(x, y).value_or(Density);
+}
+
+// Each triangle takes the water and the density at its centroid: a triangle on the shore is
+// wet or dry as a whole, by where its middle lies. The sea fills what lies below its level
+// outside the lakes; a surface below the ground at the centroid leaves the triangle dry.
+void Engine::LayOutMedia(TerrainArrays& terrain) const {
+    if (!HasMedia()) return;
+    const std::size_t n = terrain.triangles.size();
+    constexpr double dry = std::numeric_limits<double>::quiet_NaN();
+    if (water_ || seaLevel_) terrain.waterLevel.assign(n, dry);
+    if (densityMap_) terrain.density.assign(n, Density);
+    terrain.waterDensity = waterDensity_;
+    for (std::size_t j = 0; j < n; ++j) {
+        double x = 0, y = 0, z = 0;
+        for (int k : terrain.triangles[j]) {
+            const TTripleDouble& v = terrain.points[static_cast<std::size_t>(k)];
+            x += v.x / 3;
+            y += v.y / 3;
+            z += v.z / 3;
+        }
+        if (densityMap_) terrain.density[j] = DensityAt(x, y);
+        if (terrain.waterLevel.empty()) continue;
+        std::optional<double> level = water_ ? water_->LevelAt(x, y) : std::nullopt;
+        if (!level && seaLevel_) level = seaLevel_;
+        if (level && *level > z) terrain.waterLevel[j] = *level;
+    }
+}
+
 // The terrain as the station loop reads it: plain arrays, the index over its triangles,
 // and each station's height against it.
 void Engine::LayOutTerrain(RunHost& host) {
     host.Status(outer_ ? MsgId::ComputingWithOuterZone : MsgId::ComputingCorrection);
     Stopwatch clock;
     WithWindowAlive(host, [&] {
-        terrainArrays_ =
-            std::make_unique<const TerrainArrays>(CopyTerrain(ListaPunktowTeren, ListaTrojkatow));
+        TerrainArrays arrays = CopyTerrain(ListaPunktowTeren, ListaTrojkatow);
+        LayOutMedia(arrays);
+        terrainArrays_ = std::make_unique<const TerrainArrays>(std::move(arrays));
         index_ = std::make_unique<const TriangleIndex>(*terrainArrays_, Promien);
         neighbours_.clear();
         if (outer_) neighbours_ = TriangleNeighbours(*terrainArrays_);
@@ -816,13 +896,15 @@ StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
     const bool indexed = index_->Usable();
     if (PlainLoop || !indexed) {
         long long used = 0;
-        r.correction = StationCorrection(s, *terrainArrays_, Promien, Density, &used, earthRadius_);
+        r.correction =
+            StationCorrection(s, *terrainArrays_, Promien, Density, &used, earthRadius_, &r.water);
         r.triangles = static_cast<int>(used);
         if (indexed && outer_) index_->Used(s.x, s.y, scratch);
     } else {
-        r.correction = index_->Correction(s, Density, scratch, earthRadius_);
+        r.correction = index_->Correction(s, Density, scratch, earthRadius_, &r.water);
         r.triangles = static_cast<int>(scratch.size());
     }
+    r.density = DensityAt(s.x, s.y);
     constexpr double kPi = 3.14159265358979323846;
     if (indexed) {
         // A share within rounding of the whole disc is the whole disc.
@@ -870,6 +952,13 @@ std::string Engine::Fingerprint(const RunInputs& in) const {
         f += "outer_radius " + number(outer_->outerRadius) + "\n";
         f += "tolerance " + number(outer_->tolerance) + "\n";
     }
+    if (water_) {
+        f += "water " + FileFingerprint(in.water) + "\n";
+        f += "water_level_field " + in.waterLevelField + "\n";
+    }
+    if (seaLevel_) f += "sea_level " + number(*seaLevel_) + "\n";
+    if (water_ || seaLevel_) f += "water_density " + number(waterDensity_) + "\n";
+    if (densityMap_) f += "density_raster " + FileFingerprint(in.densityRaster) + "\n";
     if (!in.crs.empty()) f += "crs " + in.crs + "\n";
     f += std::string("csv ") + (TablePath(in).empty() ? "no" : "yes") + "\n";
     f += std::string("gpkg ") + (in.gpkg.empty() ? "no" : "yes") + "\n";
@@ -907,6 +996,7 @@ OutputContext Engine::ForOutputs() const {
             c.capEarthRadius = outer_->earthRadius;
         }
     }
+    c.media = HasMedia();
     return c;
 }
 

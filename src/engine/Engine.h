@@ -24,6 +24,8 @@ namespace kestrum {
 struct TerrainArrays;
 class TriangleIndex;
 class RegionalDem;
+class WaterLayer;
+class PointRaster;
 
 class Engine {
   public:
@@ -159,6 +161,9 @@ class Engine {
     bool ReadMesh(RunHost& host);
     bool ReadRaster(RunHost& host, const RunInputs& in);
     bool PrepareOuterZone(const RunInputs& in, RunHost& host);
+    bool PrepareMedia(const RunInputs& in, RunHost& host);
+    void LayOutMedia(TerrainArrays& terrain) const;
+    double DensityAt(double x, double y) const;
     void LayOutTerrain(RunHost& host);
     RunOutcome ComputeStations(const RunInputs& in, RunHost& host);
 
@@ -196,6 +201,12 @@ class Engine {
     std::string crsWkt_;
     // With observed gravity and a coordinate system: each station's geodetic latitude.
     std::vector<double> latitudes_;
+    // Water and the density map of the prepared run; none without them.
+    std::unique_ptr<WaterLayer> water_;
+    std::unique_ptr<PointRaster> densityMap_;
+    std::optional<double> seaLevel_;
+    double waterDensity_ = 0;
+    bool HasMedia() const { return water_ || densityMap_ || seaLevel_; }
 };
 
 // The Polish form a count takes: "1 stacja", "3 stacje" (and 22, 104), "5 stacji" (and 0,

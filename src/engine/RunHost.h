@@ -53,6 +53,13 @@ struct RunInputs {
     // The CSV written when the stations come from a table with observed gravity and no csv
     // is asked for (the window's table of the anomaly beside its result file); empty: none.
     std::string anomalyCsv;
+    // Water and rock of more than one density: a layer of water bodies (polygons with the
+    // height of their surface in the field waterLevelField, or a raster of surface heights),
+    // the sea wherever the terrain lies below seaLevel outside them, the water's density
+    // (g/cm3), and a raster of rock densities; empty paths and no sea level for none.
+    std::string water, waterLevelField = "level", densityRaster;
+    std::optional<double> seaLevel;
+    double waterDensity = 1.0;
 
     // For callers without a window: paths as they are given (and shown), the terrain
     // points or the mesh, and no preview.
@@ -91,6 +98,9 @@ enum class MsgId {
     OuterRadiusTooSmall,
     ComputingWithOuterZone,
     CrsError,
+    WaterLayerError,
+    DensityMapError,
+    MediaWithOuterZone,
     RunFailed,  // args: the program, what went wrong
 };
 // One past the last id, for the checks that every id has its words.

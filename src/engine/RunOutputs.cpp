@@ -42,7 +42,7 @@ std::string ResumeDataPath(const std::string& result) {
     return result + ".kestrum";
 }
 
-std::vector<ColumnSpec> StationColumns(bool outerZone, bool textNames, bool anomaly) {
+std::vector<ColumnSpec> StationColumns(bool outerZone, bool textNames, bool anomaly, bool media) {
     std::vector<ColumnSpec> c = {{"station", !textNames, textNames},
                                  {"x", false},
                                  {"y", false},
@@ -68,6 +68,10 @@ std::vector<ColumnSpec> StationColumns(bool outerZone, bool textNames, bool anom
             c.push_back({name, false});
         }
     }
+    if (media) {
+        c.push_back({"water_mgal", false});
+        c.push_back({"density", false});
+    }
     return c;
 }
 
@@ -77,8 +81,8 @@ RunOutputs::~RunOutputs() = default;
 
 std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::string& fingerprint,
                                     std::string& why) {
-    const std::vector<ColumnSpec> columns =
-        StationColumns(context_.outerZone, context_.textNames, context_.anomaly);
+    const std::vector<ColumnSpec> columns = StationColumns(
+        context_.outerZone, context_.textNames, context_.anomaly, context_.media);
     std::error_code ec;
     const bool continuing = resume && fs::exists(files.result, ec);
     if (!continuing) {
@@ -188,6 +192,10 @@ std::vector<std::optional<double>> RunOutputs::Row(int n, const StationResult& r
               complete}) {
             row.push_back(v);
         }
+    }
+    if (context_.media) {
+        row.push_back(r.water);
+        row.push_back(r.density);
     }
     return row;
 }

@@ -36,6 +36,7 @@ struct OutputContext {
     std::span<const std::optional<double>> gravity{};
     std::span<const double> latitudes{};
     double capArc = kOuterRadius, capEarthRadius = kEarthRadius;
+    bool media = false;      // water or a density map: the tables carry their columns
 };
 
 // The resume data of a result file: the file beside it, whose text names the inputs (by
@@ -78,9 +79,10 @@ class RunOutputs {
     std::unique_ptr<TableStream> csv_, gpkg_;
 };
 
-// The columns of the station tables, in order; with an outer zone, its parts beside them,
-// and with the anomaly its terms at the end. textNames: the station column holds text.
+// The columns of the station tables, in order; with an outer zone, its parts beside them;
+// then with the anomaly its terms; last, with water or a density map, what the water made
+// and the density at the station. textNames: the station column holds text.
 std::vector<ColumnSpec> StationColumns(bool outerZone = false, bool textNames = false,
-                                       bool anomaly = false);
+                                       bool anomaly = false, bool media = false);
 
 }  // namespace kestrum

@@ -15,7 +15,10 @@ namespace kestrum {
 
 TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& points,
                           const TListaMoja<Tmatrix3int>& triangles) {
-    return TerrainArrays{ToVector(points), ToVector(triangles)};
+    TerrainArrays t;
+    t.points = ToVector(points);
+    t.triangles = ToVector(triangles);
+    return t;
 }
 
 namespace {
@@ -35,13 +38,13 @@ constexpr int kFpErrors = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
 // NaN) reach the result. The distance test is not watched (an overflow there only means a
 // vertex far outside the radius), so flags already up are told apart by running the triangle
 // once more with them cleared; that is rare, and it keeps the common path to one test.
-void AddStationPrisms(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp,
-                      double yp, double zp, double zzp, double rot, double& dgtot, int nr) {
-    AddPrismPair(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot);
+template <class Add>
+void Watched(const Add& add, double& dgtot, int nr) {
+    add(dgtot);
     if (std::fetestexcept(kFpErrors) == 0) return;
     std::feclearexcept(kFpErrors);
     double again = 0;
-    AddPrismPair(xx, yy, zz, xp, yp, zp, zzp, rot, again);
+    add(again);
     const int errors = std::fetestexcept(kFpErrors);
     if (errors == 0) return;
     std::feclearexcept(kFpErrors);
@@ -54,6 +57,31 @@ void AddStationPrisms(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz
                            (overflow ? ": coordinates too large for the prism formulas" : ""));
 }
 
+void AddStationPrisms(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, double xp,
+                      double yp, double zp, double zzp, double rot, double& dgtot, int nr) {
+    Watched([&](double& sum) { AddPrismPair(xx, yy, zz, xp, yp, zp, zzp, rot, sum); }, dgtot, nr);
+}
+
+// Triangle j of the terrain (its corners already lowered): its prism pair with its own
+// density, and the water over it into dgwater.
+void AddTriangle(const TerrainArrays& terrain, std::size_t j, const Tmatrix3& xx,
+                 const Tmatrix3& yy, const Tmatrix3& zz, double xp, double yp, double zp,
+                 double zzp, double rot, double earthRadius, double& dgtot, double& dgwater,
+                 int nr) {
+    const double ro = terrain.density.empty() ? rot : terrain.density[j];
+    AddStationPrisms(xx, yy, zz, xp, yp, zp, zzp, ro, dgtot, nr);
+    if (terrain.waterLevel.empty() || std::isnan(terrain.waterLevel[j])) return;
+    // The water's surface is level: it drops with the sphere as the terrain does.
+    Tmatrix3 ww;
+    for (int i = 0; i < 3; ++i) {
+        ww[i] = terrain.waterLevel[j];
+        if (earthRadius > 0) ww[i] -= CurvatureDrop(xx[i] - xp, yy[i] - yp, earthRadius);
+    }
+    Watched(
+        [&](double& sum) { AddWaterPrisms(xx, yy, zz, ww, xp, yp, zp, terrain.waterDensity, sum); },
+        dgwater, nr);
+}
+
 // The sum times G; a value that is not finite is an error, never a result line.
 double InMgal(double dgtot, int nr) {
     dgtot = dgtot * G;
@@ -62,6 +90,16 @@ double InMgal(double dgtot, int nr) {
                                  " is not a finite number");
     }
     return dgtot;
+}
+
+// The station's sum in mGal: without water exactly as it always was.
+double Total(const TerrainArrays& terrain, double dgtot, double dgwater, double* water, int nr) {
+    if (terrain.waterLevel.empty()) {
+        if (water != nullptr) *water = 0;
+        return InMgal(dgtot, nr);
+    }
+    if (water != nullptr) *water = InMgal(dgwater, nr);
+    return InMgal(dgtot + dgwater, nr);
 }
 }  // namespace
 
@@ -107,16 +145,17 @@ double TriangleInCircle(const Tmatrix3& x, const Tmatrix3& y, double r) {
 }
 
 double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrain, double Promien,
-                         double rot, long long* used, double earthRadius) {
+                         double rot, long long* used, double earthRadius, double* water) {
     const double xp = station.x;
     const double yp = station.y;
     const double zzp = station.z;
     const double zp = station.z + station.st;
     const TTripleDouble* points = terrain.points.data();
     const long long n = static_cast<long long>(terrain.points.size());
-    double dgtot = 0;
+    double dgtot = 0, dgwater = 0;
     Tmatrix3 xx, yy, zz;
-    for (const Tmatrix3int& t : terrain.triangles) {
+    for (std::size_t j = 0; j < terrain.triangles.size(); ++j) {
+        const Tmatrix3int& t = terrain.triangles[j];
         bool wskaz = true;
         for (int i = 0; i < 3; ++i) {
             const int k = t[i];
@@ -135,11 +174,12 @@ double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrai
             }
         }
         if (wskaz) {
-            AddStationPrisms(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, station.nr);
+            AddTriangle(terrain, j, xx, yy, zz, xp, yp, zp, zzp, rot, earthRadius, dgtot, dgwater,
+                        station.nr);
             if (used != nullptr) ++*used;
         }
     }
-    return InMgal(dgtot, station.nr);
+    return Total(terrain, dgtot, dgwater, water, station.nr);
 }
 
 }  // namespace kestrum
@@ -312,13 +352,14 @@ void TriangleIndex::SelectUsed(std::span<const int> cell, double xp, double yp,
 }
 
 double TriangleIndex::Correction(const TDanePunktu& station, double rot,
-                                 std::vector<int>& candidates, double earthRadius) const {
+                                 std::vector<int>& candidates, double earthRadius,
+                                 double* water) const {
     const double xp = station.x;
     const double yp = station.y;
     const double zzp = station.z;
     const double zp = station.z + station.st;
     Used(xp, yp, candidates);
-    double dgtot = 0;
+    double dgtot = 0, dgwater = 0;
     Tmatrix3 xx, yy, zz;
     const std::size_t n = candidates.size();
     for (std::size_t k = 0; k < n; ++k) {
@@ -343,9 +384,10 @@ double TriangleIndex::Correction(const TDanePunktu& station, double rot,
                 zz[i] = v.z - CurvatureDrop(dx, dy, earthRadius);
             }
         }
-        AddStationPrisms(xx, yy, zz, xp, yp, zp, zzp, rot, dgtot, station.nr);
+        AddTriangle(terrain_, static_cast<std::size_t>(candidates[k]), xx, yy, zz, xp, yp, zp, zzp,
+                    rot, earthRadius, dgtot, dgwater, station.nr);
     }
-    return InMgal(dgtot, station.nr);
+    return Total(terrain_, dgtot, dgwater, water, station.nr);
 }
 
 }  // namespace kestrum

@@ -14,6 +14,11 @@ namespace kestrum {
 struct TerrainArrays {
     std::vector<TTripleDouble> points;
     std::vector<Tmatrix3int> triangles;
+    // By triangle, taken at its centroid, when the run has water or a density map (empty
+    // otherwise): the water surface's height (NaN where dry) and the rock's density.
+    std::vector<double> waterLevel;
+    std::vector<double> density;
+    double waterDensity = 0;  // g/cm3
 };
 TerrainArrays CopyTerrain(const TListaMoja<TTripleDouble>& points,
                           const TListaMoja<Tmatrix3int>& triangles);
@@ -26,9 +31,12 @@ double TriangleInCircle(const Tmatrix3& x, const Tmatrix3& y, double r);
 // at every triangle; TriangleIndex gives the same sums without doing so.
 // used, when given, is increased by the number of triangles used. With earthRadius > 0 every
 // vertex d metres from the station is first lowered by d^2 / (2 earthRadius), the drop of
-// the sphere below the station's plane.
+// the sphere below the station's plane, and so is the water's surface. A triangle with a
+// density of its own takes it instead of rot; water, when given, receives the part of the
+// correction (in mGal, within the result) that the water over the triangles makes.
 double StationCorrection(const TDanePunktu& station, const TerrainArrays& terrain, double Promien,
-                         double rot, long long* used = nullptr, double earthRadius = 0);
+                         double rot, long long* used = nullptr, double earthRadius = 0,
+                         double* water = nullptr);
 
 // A grid over the triangles, binned by their first vertex, so that a station looks only at
 // triangles near it, and tests them one by one only in the cells its circle crosses. The
@@ -42,10 +50,10 @@ class TriangleIndex {
     TriangleIndex(const TerrainArrays& terrain, double Promien);
     bool Usable() const { return usable_; }
 
-    // Same value as StationCorrection(station, terrain, Promien, rot, nullptr, earthRadius).
-    // candidates is scratch space.
+    // Same values as StationCorrection(station, terrain, Promien, rot, nullptr, earthRadius,
+    // water). candidates is scratch space.
     double Correction(const TDanePunktu& station, double rot, std::vector<int>& candidates,
-                      double earthRadius = 0) const;
+                      double earthRadius = 0, double* water = nullptr) const;
 
     // The triangles used for the station, ascending: what Correction sums.
     void Used(double xp, double yp, std::vector<int>& out) const;

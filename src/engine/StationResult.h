@@ -13,6 +13,9 @@ struct StationResult {
     // The share of the reading disc that the terrain's triangles cover (0..1); NaN where the
     // terrain could not be indexed.
     double innerCoverage = 0;
+    // With water or a density map: what the water changed in the correction (mGal) and the
+    // rock density at the station (g/cm3).
+    double water = 0, density = 0;
 };
 
 }  // namespace kestrum

@@ -1,5 +1,6 @@
 #include "gravity/Prism.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gravity/Kernel.h"
@@ -33,6 +34,19 @@ void AddPrismPair(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, do
     // the station's ground level with the density added.
     AddPrism(xx, yy, zz, xp, yp, zp, -rot, dgtot);
     AddPrism(xx, yy, Tmatrix3{zzp, zzp, zzp}, xp, yp, zp, rot, dgtot);
+}
+
+void AddWaterPrisms(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz, const Tmatrix3& ww,
+                    double xp, double yp, double zp, double rotWater, double& dgtot) {
+    Tmatrix3 bottom;
+    bool wet = false;
+    for (int i = 0; i < 3; ++i) {
+        bottom[i] = std::min(zz[i], ww[i]);
+        wet = wet || bottom[i] < ww[i];
+    }
+    if (!wet || rotWater == 0) return;
+    AddPrism(xx, yy, bottom, xp, yp, zp, rotWater, dgtot);
+    AddPrism(xx, yy, ww, xp, yp, zp, -rotWater, dgtot);
 }
 
 }  // namespace kestrum

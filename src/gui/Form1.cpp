@@ -294,6 +294,10 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     CrsAction->setObjectName(QStringLiteral("AkcjaUkladWspolrzednych"));
     addAction(CrsAction);
     connect(CrsAction, &QAction::triggered, this, &TForm1::ChooseCoordinateSystem);
+    WaterAction = new QAction(Word("gui-water-action"), this);
+    WaterAction->setObjectName(QStringLiteral("AkcjaWodaIGestosci"));
+    addAction(WaterAction);
+    connect(WaterAction, &QAction::triggered, this, &TForm1::ChooseWater);
 
     // The memo is first in the focus order: it takes the focus when the window opens and
     // passes it straight on to the run button.
@@ -393,6 +397,11 @@ RunInputs TForm1::Settings() const {
     std::filesystem::path table(in.result.path);
     table.replace_extension(".stacje.csv");
     in.anomalyCsv = table.string();
+    in.water = water_.water.toStdString();
+    in.waterLevelField = water_.levelField.toStdString();
+    if (water_.sea) in.seaLevel = water_.seaLevel;
+    in.waterDensity = water_.waterDensity;
+    in.densityRaster = water_.densityRaster.toStdString();
     return in;
 }
 
@@ -419,6 +428,17 @@ bool TForm1::SetCoordinateSystem(const QString& code) {
     }
     crs_ = code;
     return true;
+}
+
+void TForm1::ChooseWater() {
+    if (running_) return;
+    WaterDialog dialog(water_, *dialogs_, this);
+    dialogs_->ShowModal(dialog);
+    WaterChoice chosen;
+    QString why;
+    if (dialog.result() != QDialog::Accepted || !dialog.Choice(chosen, why)) return;
+    water_ = chosen;
+    ShowChoices();
 }
 
 void TForm1::ChooseOuterZone() {
@@ -464,6 +484,7 @@ void TForm1::ShowChoices() {
         const QString list = tables.join(QStringLiteral(" + "));
         shown << (shown.isEmpty() ? Word("gui-tables-first") : Word("gui-tables-after")) + list;
     }
+    if (water_.Any()) shown << water_.Summary();
     KoniecObliczen->setToolTip(tips.join(QLatin1Char('\n')));
     if (!shown.isEmpty()) {
         KoniecObliczen->setText(shown.join(QStringLiteral(", ")));
@@ -471,7 +492,7 @@ void TForm1::ShowChoices() {
     } else if (statusNamesOuterZone_) {
         KoniecObliczen->setText(Words(MsgId::Finished));
     }
-    statusNamesOuterZone_ = outerZone_.on || resultTables_.csv || resultTables_.gpkg;
+    statusNamesOuterZone_ = !shown.isEmpty();
 }
 
 void TForm1::SplitTypedPath(QLineEdit* edit, TStaticText* dirLabel) {

@@ -18,6 +18,7 @@
 #include "gui/Dialogs.h"
 #include "gui/OuterZoneDialog.h"
 #include "gui/ResultTablesDialog.h"
+#include "gui/WaterDialog.h"
 
 namespace kestrum {
 
@@ -89,6 +90,9 @@ class TForm1 : public QWidget {
     // for the rest of the session.
     QAction* ResultTablesAction;
     QAction* CrsAction;
+    // "Woda i gęstości…" in the same menu: water and rock densities for the rest of the
+    // session.
+    QAction* WaterAction;
 
     static QString DataFilter();
     static QString TerrainFilter();
@@ -151,6 +155,8 @@ class TForm1 : public QWidget {
     // Sets it as the dialog would; false (after the message) when OSR does not take it.
     bool SetCoordinateSystem(const QString& code);
     const QString& CoordinateSystem() const { return crs_; }
+    // Asks for the water and the density map; the answer holds for the runs that follow.
+    void ChooseWater();
     // The open map window; null when there is none.
     MapWindow* OpenMap() const;
 
@@ -204,6 +210,7 @@ class TForm1 : public QWidget {
     ResultTablesChoice resultTables_;
     bool statusNamesOuterZone_ = false;  // the status line shows the outer zone's radius
     QString crs_;
+    WaterChoice water_;
 };
 
 }  // namespace kestrum

@@ -8,7 +8,7 @@
 namespace kestrum::mpi {
 
 // A field added to StationResult must be carried here too; this stops the build until it is.
-static_assert(sizeof(StationResult) == 6 * sizeof(double) + 8,
+static_assert(sizeof(StationResult) == 8 * sizeof(double) + 8,
               "StationResult changed: carry every field in Pack and Unpack");
 
 namespace {
@@ -37,6 +37,8 @@ std::vector<unsigned char> Pack(int first, const std::vector<StationResult>& res
         at = Put(at, r.bullardB);
         at = Put(at, r.coverage);
         at = Put(at, r.innerCoverage);
+        at = Put(at, r.water);
+        at = Put(at, r.density);
         at = Put(at, static_cast<std::int32_t>(r.triangles));
         at = Put(at, static_cast<std::uint8_t>(r.outerZone ? 1 : 0));
     }
@@ -62,6 +64,8 @@ ChunkResults Unpack(const unsigned char* bytes, std::size_t size) {
         at = Get(at, r.bullardB);
         at = Get(at, r.coverage);
         at = Get(at, r.innerCoverage);
+        at = Get(at, r.water);
+        at = Get(at, r.density);
         at = Get(at, triangles);
         at = Get(at, outerZone);
         if (outerZone > 1) throw std::runtime_error("a station result with a broken flag");

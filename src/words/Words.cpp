@@ -148,6 +148,12 @@ const char* WordId(MsgId id) {
             return QT_TRID_NOOP("run-computing-with-outer-zone");
         case MsgId::CrsError:
             return QT_TRID_NOOP("run-crs-error");
+        case MsgId::WaterLayerError:
+            return QT_TRID_NOOP("run-water-layer-error");
+        case MsgId::DensityMapError:
+            return QT_TRID_NOOP("run-density-map-error");
+        case MsgId::MediaWithOuterZone:
+            return QT_TRID_NOOP("run-media-with-outer-zone");
         case MsgId::RunFailed:
             return QT_TRID_NOOP("run-failed");
     }

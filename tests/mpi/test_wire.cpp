@@ -41,6 +41,8 @@ TEST(Wire, ResultsComeBackBitForBit) {
         r.outer = v / 7;
         r.bullardB = std::nextafter(v, 0.0);
         r.coverage = k / 8.0;
+        r.water = -v / 3;
+        r.density = 2.67 + k;
         sent.push_back(r);
         ++k;
     }
@@ -57,6 +59,8 @@ TEST(Wire, ResultsComeBackBitForBit) {
         EXPECT_EQ(Bits(b.outer), Bits(a.outer));
         EXPECT_EQ(Bits(b.bullardB), Bits(a.bullardB));
         EXPECT_EQ(Bits(b.coverage), Bits(a.coverage));
+        EXPECT_EQ(Bits(b.water), Bits(a.water));
+        EXPECT_EQ(Bits(b.density), Bits(a.density));
         EXPECT_EQ(b.triangles, a.triangles);
         EXPECT_EQ(b.outerZone, a.outerZone);
     }

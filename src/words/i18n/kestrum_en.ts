@@ -843,5 +843,69 @@ pusty: bez układu</source>
         <translation>Coordinate system of the text inputs (e.g. EPSG:2180 or a WKT file);
 empty: none</translation>
     </message>
+    <message id="cli-section-water">
+        <source>Woda i gęstości:</source>
+        <translation>Water and densities:</translation>
+    </message>
+    <message id="cli-help-water">
+        <source>  --water PLIK        zbiorniki wodne: wielokąty w pliku wektorowym czytanym przez OGR
+                      (GeoPackage, Shapefile, GeoJSON, ...) z wysokością lustra wody
+                      w polu liczbowym albo raster wysokości lustra wody (nodata: sucho)
+</source>
+        <translation>  --water FILE        water bodies: polygons in a vector file OGR reads (GeoPackage,
+                      Shapefile, GeoJSON, ...) with the height of their surface in a
+                      numeric field, or a raster of water-surface heights (nodata: dry)
+</translation>
+    </message>
+    <message id="cli-help-water-level-field">
+        <source>  --water-level-field NAZWA  pole wielokątów z wysokością lustra wody (domyślnie level)
+</source>
+        <translation>  --water-level-field NAME  the polygons' field with the surface height (default level)
+</translation>
+    </message>
+    <message id="cli-sea-level-error">
+        <source>--sea-level wymaga wysokości w metrach</source>
+        <translation>--sea-level needs a height in metres</translation>
+    </message>
+    <message id="cli-help-sea-level">
+        <source>  --sea-level H       morze wszędzie tam, gdzie teren leży poniżej H poza zbiornikami
+</source>
+        <translation>  --sea-level H       the sea wherever the terrain lies below H outside the water bodies
+</translation>
+    </message>
+    <message id="cli-water-density-error">
+        <source>--water-density wymaga gęstości w g/cm3 &gt; 0</source>
+        <translation>--water-density needs a density in g/cm3 &gt; 0</translation>
+    </message>
+    <message id="cli-help-water-density">
+        <source>  --water-density RHO gęstość wody w g/cm3 (domyślnie 1.0; 1.03 dla wody morskiej)
+</source>
+        <translation>  --water-density RHO the water's density in g/cm3 (default 1.0; 1.03 for sea water)
+</translation>
+    </message>
+    <message id="cli-help-density-raster">
+        <source>  --density-raster PLIK  gęstość skał w g/cm3 w komórkach rastra czytanego przez GDAL;
+                      każdy trójkąt bierze komórkę pod swoim środkiem, nodata: --density
+</source>
+        <translation>  --density-raster FILE  rock density in g/cm3 per cell of a raster GDAL reads; each
+                      triangle takes the cell at its centroid, nodata --density
+</translation>
+    </message>
+    <message id="run-water-layer-error">
+        <source>Błąd w warstwie wód</source>
+        <translation>Error in the water layer</translation>
+    </message>
+    <message id="run-density-map-error">
+        <source>Błąd w mapie gęstości</source>
+        <translation>Error in the density map</translation>
+    </message>
+    <message id="run-media-with-outer-zone">
+        <source>Woda i mapa gęstości nie są jeszcze uwzględniane w strefie zewnętrznej</source>
+        <translation>Water and the density map are not yet taken into the outer zone</translation>
+    </message>
+    <message id="gui-water-action">
+        <source>Woda i gęstości…</source>
+        <translation>Water and densities…</translation>
+    </message>
 </context>
 </TS>

@@ -845,5 +845,69 @@ pusty: bez układu</source>
         <translation>Układ współrzędnych danych tekstowych (np. EPSG:2180 albo plik WKT);
 pusty: bez układu</translation>
     </message>
+    <message id="cli-section-water">
+        <source>Woda i gęstości:</source>
+        <translation>Woda i gęstości:</translation>
+    </message>
+    <message id="cli-help-water">
+        <source>  --water PLIK        zbiorniki wodne: wielokąty w pliku wektorowym czytanym przez OGR
+                      (GeoPackage, Shapefile, GeoJSON, ...) z wysokością lustra wody
+                      w polu liczbowym albo raster wysokości lustra wody (nodata: sucho)
+</source>
+        <translation>  --water PLIK        zbiorniki wodne: wielokąty w pliku wektorowym czytanym przez OGR
+                      (GeoPackage, Shapefile, GeoJSON, ...) z wysokością lustra wody
+                      w polu liczbowym albo raster wysokości lustra wody (nodata: sucho)
+</translation>
+    </message>
+    <message id="cli-help-water-level-field">
+        <source>  --water-level-field NAZWA  pole wielokątów z wysokością lustra wody (domyślnie level)
+</source>
+        <translation>  --water-level-field NAZWA  pole wielokątów z wysokością lustra wody (domyślnie level)
+</translation>
+    </message>
+    <message id="cli-sea-level-error">
+        <source>--sea-level wymaga wysokości w metrach</source>
+        <translation>--sea-level wymaga wysokości w metrach</translation>
+    </message>
+    <message id="cli-help-sea-level">
+        <source>  --sea-level H       morze wszędzie tam, gdzie teren leży poniżej H poza zbiornikami
+</source>
+        <translation>  --sea-level H       morze wszędzie tam, gdzie teren leży poniżej H poza zbiornikami
+</translation>
+    </message>
+    <message id="cli-water-density-error">
+        <source>--water-density wymaga gęstości w g/cm3 &gt; 0</source>
+        <translation>--water-density wymaga gęstości w g/cm3 &gt; 0</translation>
+    </message>
+    <message id="cli-help-water-density">
+        <source>  --water-density RHO gęstość wody w g/cm3 (domyślnie 1.0; 1.03 dla wody morskiej)
+</source>
+        <translation>  --water-density RHO gęstość wody w g/cm3 (domyślnie 1.0; 1.03 dla wody morskiej)
+</translation>
+    </message>
+    <message id="cli-help-density-raster">
+        <source>  --density-raster PLIK  gęstość skał w g/cm3 w komórkach rastra czytanego przez GDAL;
+                      każdy trójkąt bierze komórkę pod swoim środkiem, nodata: --density
+</source>
+        <translation>  --density-raster PLIK  gęstość skał w g/cm3 w komórkach rastra czytanego przez GDAL;
+                      każdy trójkąt bierze komórkę pod swoim środkiem, nodata: --density
+</translation>
+    </message>
+    <message id="run-water-layer-error">
+        <source>Błąd w warstwie wód</source>
+        <translation>Błąd w warstwie wód</translation>
+    </message>
+    <message id="run-density-map-error">
+        <source>Błąd w mapie gęstości</source>
+        <translation>Błąd w mapie gęstości</translation>
+    </message>
+    <message id="run-media-with-outer-zone">
+        <source>Woda i mapa gęstości nie są jeszcze uwzględniane w strefie zewnętrznej</source>
+        <translation>Woda i mapa gęstości nie są jeszcze uwzględniane w strefie zewnętrznej</translation>
+    </message>
+    <message id="gui-water-action">
+        <source>Woda i gęstości…</source>
+        <translation>Woda i gęstości…</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,132 @@
+// Water bodies and density maps read through GDAL and looked up at points.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "common/TempDir.h"
+#include "common/TestRasters.h"
+#include "data/WaterLayers.h"
+
+namespace kestrum {
+namespace {
+
+using testing::TempDir;
+
+// A GeoJSON feature collection in a projected system, with these features.
+std::string Collection(const std::string& features) {
+    return R"({"type":"FeatureCollection",)"
+           R"("crs":{"type":"name","properties":{"name":"urn:ogc:def:crs:EPSG::2180"}},)"
+           R"("features":[)" +
+           features + "]}";
+}
+
+std::string Feature(const std::string& properties, const std::string& geometry) {
+    return R"({"type":"Feature","properties":{)" + properties + R"(},"geometry":)" + geometry + "}";
+}
+
+// A square with a square hole, a multipolygon of two parts, and a polygon overlapping the
+// first one's edge (the first in the file wins where they overlap).
+const char* kLakes[] = {
+    R"({"type":"Polygon","coordinates":[[[0,0],[100,0],[100,100],[0,100],[0,0]],)"
+    R"([[40,40],[60,40],[60,60],[40,60],[40,40]]]})",
+    R"({"type":"MultiPolygon","coordinates":[[[[200,0],[300,0],[300,100],[200,100],[200,0]]],)"
+    R"([[[200,200],[250,200],[250,250],[200,250],[200,200]]]]})",
+    R"({"type":"Polygon","coordinates":[[[80,50],[150,50],[150,60],[80,60],[80,50]]]})",
+};
+
+TEST(WaterPolygonsTest, LevelOfThePolygonHoldingThePoint) {
+    TempDir dir;
+    const std::string path =
+        dir.Write("lakes.geojson", Collection(Feature(R"("level":10)", kLakes[0]) + "," +
+                                              Feature(R"("level":5.5)", kLakes[1]) + "," +
+                                              Feature(R"("level":20)", kLakes[2])));
+    WaterLayer water;
+    ReadError err;
+    ASSERT_TRUE(water.Open(path, "level", &err)) << err.Describe();
+    EXPECT_FALSE(water.Wkt().empty());
+    struct Case {
+        double x, y;
+        std::optional<double> level;
+    };
+    const Case cases[] = {
+        {10, 10, 10},
+        {50, 50, std::nullopt},  // the hole
+        {90, 55, 10},
+        {120, 55, 20},  // overlap: the first; beyond it
+        {250, 50, 5.5},
+        {225, 225, 5.5},  // both parts of the multipolygon
+        {150, 150, std::nullopt},
+        {-5, 50, std::nullopt},
+        {50, 101, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        EXPECT_EQ(water.LevelAt(c.x, c.y), c.level);
+    }
+}
+
+TEST(WaterPolygonsTest, RefusesLayersWithoutAUsableLevel) {
+    struct Case {
+        const char* name;
+        std::string features;
+        const char* reason;  // part of the refusal
+    };
+    const std::string line = R"({"type":"LineString","coordinates":[[0,0],[10,10]]})";
+    const Case cases[] = {
+        {"no such field", Feature(R"("height":3)", kLakes[0]), "nie ma pola „level”"},
+        {"text field", Feature(R"("level":"high")", kLakes[0]), "nie jest liczbowe"},
+        {"a line", Feature(R"("level":3)", line), "nie jest wielokątem"},
+        {"no level",
+         Feature(R"("level":3)", kLakes[0]) + "," + Feature(R"("level":null)", kLakes[2]),
+         "nie ma wysokości lustra wody"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WaterLayer water;
+        ReadError err;
+        EXPECT_FALSE(water.Open(dir.Write("w.geojson", Collection(c.features)), "level", &err));
+        EXPECT_NE(err.reason.find(c.reason), std::string::npos) << err.reason;
+    }
+    // In degrees: a layer without a projected system is refused.
+    TempDir dir;
+    const std::string plain =
+        R"({"type":"FeatureCollection","features":[)" + Feature(R"("level":3)", kLakes[0]) + "]}";
+    WaterLayer water;
+    ReadError err;
+    EXPECT_FALSE(water.Open(dir.Write("w.geojson", plain), "level", &err));
+    EXPECT_NE(err.reason.find("w stopniach"), std::string::npos) << err.reason;
+}
+
+// A raster is taken as water-surface heights, nodata as dry land; the same cells serve the
+// density map.
+TEST(PointRasterTest, CellsByPointWithNodataAsNothing) {
+    TempDir dir;
+    testing::Grid g;
+    g.columns = 3;
+    g.rows = 2;
+    g.gt = {1000, 10, 0, 2000, 0, -10};
+    g.z = {1.5, 2.5, -9999, 4.5, 5.5, 6.5};
+    g.nodata = -9999;
+    const std::string path = testing::WriteRaster(dir, "w.tif", g);
+    WaterLayer water;
+    ReadError err;
+    ASSERT_TRUE(water.Open(path, "level", &err)) << err.Describe();
+    struct Case {
+        double x, y;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {1005, 1995, 1.5}, {1019.9, 1990.1, 2.5},        {1025, 1995, std::nullopt},
+        {1025, 1985, 6.5}, {1030.1, 1995, std::nullopt}, {1005, 2000.1, std::nullopt}};
+    PointRaster density;
+    ASSERT_TRUE(density.Open(path, &err)) << err.Describe();
+    for (const Case& c : cases) {
+        EXPECT_EQ(water.LevelAt(c.x, c.y), c.value) << c.x << ", " << c.y;
+        EXPECT_EQ(density.At(c.x, c.y), c.value) << c.x << ", " << c.y;
+    }
+}
+
+}  // namespace
+}  // namespace kestrum

@@ -1,0 +1,311 @@
+// Runs with water and a density map on flat land at the stations' height with a basin in
+// it: relations that hold exactly whatever the prisms give, and the layers' coordinate
+// systems checked against the terrain's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/RecordingHost.h"
+#include "common/SurveyFolder.h"
+#include "common/TestRasters.h"
+#include "engine/Engine.h"
+#include "engine/StationLoop.h"
+#include "gravity/Constants.h"
+
+namespace kestrum {
+namespace {
+
+using testing::Grid;
+using testing::RecordingHost;
+
+constexpr double kX0 = 500000, kY0 = 300000;  // the grid's corner; 10 m cells
+constexpr double kRho = 2.67, kRhoWater = 1.03;
+
+// Land at 100 with a basin 10 m deep (15 m in its middle) in columns 25..40, rows 20..35.
+Grid BasinGrid(const std::string& srs = "EPSG:2180") {
+    Grid g;
+    g.columns = g.rows = 60;
+    g.gt = {kX0, 10, 0, kY0, 0, -10};
+    g.srs = srs;
+    for (int j = 0; j < g.rows; ++j) {
+        for (int i = 0; i < g.columns; ++i) {
+            const bool basin = i >= 25 && i <= 40 && j >= 20 && j <= 35;
+            const bool deep = i >= 30 && i <= 35 && j >= 25 && j <= 30;
+            g.z.push_back(deep ? 85 : basin ? 90 : 100);
+        }
+    }
+    return g;
+}
+
+// The grid with the same value everywhere, but with holes in a few nodata cells.
+Grid Constant(double value, const std::string& srs = "EPSG:2180", bool holes = true) {
+    Grid g = BasinGrid(srs);
+    g.nodata = -9999;
+    for (std::size_t k = 0; k < g.z.size(); ++k)
+        g.z[k] = holes && k % 7 == 3 ? -9999 : value;
+    return g;
+}
+
+// The basin's outline with a margin of land, at the level given.
+std::string Lake(double level, const char* crs = "EPSG::2180") {
+    const auto x = [](double i) { return std::to_string(kX0 + 10 * i); };
+    const auto y = [](double j) { return std::to_string(kY0 - 10 * j); };
+    const std::string ring = "[[" + x(23) + "," + y(18) + "],[" + x(43) + "," + y(18) + "],[" +
+                             x(43) + "," + y(38) + "],[" + x(23) + "," + y(38) + "],[" + x(23) +
+                             "," + y(18) + "]]";
+    return std::string(R"({"type":"FeatureCollection","crs":{"type":"name","properties":)") +
+           R"({"name":"urn:ogc:def:crs:)" + crs + R"("}},"features":[{"type":"Feature",)" +
+           R"("properties":{"level":)" + std::to_string(level) +
+           R"(},"geometry":{"type":"Polygon","coordinates":[)" + ring + "]}}]}";
+}
+
+// A station on the shore west of the basin and one on the water in its middle, both at
+// the land's height (cell centres).
+struct BasinSurvey : testing::SurveyFolder {
+    BasinSurvey() {
+        testing::WriteRaster(dir, "teren.tif", BasinGrid());
+        in.terrain = File("teren.tif");
+        dir.Write("Pomiary", "1 " + std::to_string(kX0 + 225) + " " + std::to_string(kY0 - 285) +
+                                 " 100 1.2\n2 " + std::to_string(kX0 + 325) + " " +
+                                 std::to_string(kY0 - 285) + " 100 0.5\n");
+        in.density = "2.67";
+        in.radius = "200";
+        in.mergeStations = false;
+    }
+    std::vector<StationResult> Run(const RunInputs& inputs) {
+        Engine run;
+        RecordingHost host;
+        std::vector<StationResult> r;
+        EXPECT_EQ(run.Prepare(inputs, host), RunOutcome::Completed)
+            << (host.messages.empty() ? ""
+                                      : host.messages[0].text + " / " + host.messages[0].detail);
+        if (!host.messages.empty()) return r;
+        std::vector<int> scratch;
+        for (int n = 0; n < 2; ++n)
+            r.push_back(run.ComputeStation(n, scratch));
+        return r;
+    }
+};
+
+TEST(WaterRunTest, WaterAndSeaAgainstTheDryBasin) {
+    BasinSurvey s;
+    const std::vector<StationResult> dry = s.Run(s.in);
+    ASSERT_EQ(dry.size(), 2u);
+    for (const StationResult& r : dry) {
+        EXPECT_GT(r.correction, 0.01);
+        EXPECT_EQ(r.water, 0);
+        EXPECT_EQ(r.density, kRho);
+    }
+    const auto with = [&](auto set) {
+        RunInputs in = s.in;
+        in.waterDensity = kRhoWater;
+        set(in);
+        return s.Run(in);
+    };
+    testing::Grid levels = BasinGrid();
+    levels.nodata = -9999;
+    for (int j = 0; j < levels.rows; ++j)
+        for (int i = 0; i < levels.columns; ++i)
+            levels.At(i, j) = i >= 23 && i <= 42 && j >= 18 && j <= 37 ? 100 : -9999;
+    testing::WriteRaster(s.dir, "lustro.tif", levels);
+
+    // Full to the brim, whichever way the water is given: the rock the correction adds
+    // in the basin is short of the water's mass only.
+    const std::vector<StationResult> brim[] = {
+        with([&](RunInputs& in) { in.water = s.dir.Write("jezioro.geojson", Lake(100)); }),
+        with([&](RunInputs& in) { in.seaLevel = 100; }),
+        with([&](RunInputs& in) { in.water = s.dir.File("lustro.tif"); }),
+    };
+    for (const auto& wet : brim) {
+        ASSERT_EQ(wet.size(), 2u);
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE(n);
+            const double expected = dry[n].correction * (kRho - kRhoWater) / kRho;
+            EXPECT_NEAR(wet[n].correction, expected, 1e-12 * expected);
+            EXPECT_NEAR(wet[n].water, wet[n].correction - dry[n].correction, 1e-12 * expected);
+            EXPECT_EQ(wet[n].correction, brim[0][n].correction);
+        }
+    }
+    // A lower lake, as polygon or sea: between the dry basin and the full one.
+    const std::vector<StationResult> low[] = {
+        with([&](RunInputs& in) { in.water = s.dir.Write("niskie.geojson", Lake(95)); }),
+        with([&](RunInputs& in) { in.seaLevel = 95; }),
+    };
+    for (const auto& wet : low) {
+        ASSERT_EQ(wet.size(), 2u);
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_LT(wet[n].correction, dry[n].correction - 1e-6);
+            EXPECT_GT(wet[n].correction, brim[0][n].correction + 1e-6);
+            EXPECT_EQ(wet[n].correction, low[0][n].correction);
+        }
+    }
+    // A lake polygon keeps the sea out of it.
+    const std::vector<StationResult> both = with([&](RunInputs& in) {
+        in.water = s.dir.File("niskie.geojson");
+        in.seaLevel = 100;
+    });
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1].correction, low[0][1].correction);
+}
+
+TEST(WaterRunTest, DensityMapTakesThePlaceOfTheDensity) {
+    BasinSurvey s;
+    const std::vector<StationResult> plain = s.Run(s.in);
+    const auto mapped = [&](double value, bool holes) {
+        RunInputs in = s.in;
+        in.densityRaster =
+            testing::WriteRaster(s.dir, "gestosc.tif", Constant(value, "EPSG:2180", holes));
+        return s.Run(in);
+    };
+    // Nodata cells fall back to --density: the constant map is --density everywhere.
+    const std::vector<StationResult> same = mapped(kRho, true);
+    const std::vector<StationResult> twice = mapped(2 * kRho, false);
+    // Most cells twice as dense, the nodata ones at --density.
+    const std::vector<StationResult> mixed = mapped(2 * kRho, true);
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(same.size(), 2u);
+    ASSERT_EQ(twice.size(), 2u);
+    ASSERT_EQ(mixed.size(), 2u);
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(same[n].correction, plain[n].correction);
+        EXPECT_EQ(twice[n].correction, 2 * plain[n].correction);
+        EXPECT_EQ(twice[n].density, 2 * kRho);
+        EXPECT_LT(mixed[n].correction, twice[n].correction - 1e-6);
+        EXPECT_GT(mixed[n].correction, plain[n].correction + 1e-6);
+    }
+}
+
+// The tables gain the water's part and the station's density as their last columns, only
+// when the run has water or a density map.
+TEST(WaterRunTest, TablesEndWithTheWaterAndTheDensity) {
+    BasinSurvey s;
+    const auto header = [&](const RunInputs& in) {
+        Engine run;
+        RecordingHost host;
+        EXPECT_EQ(run.Licz(in, host), RunOutcome::Completed);
+        const std::string csv = testing::ReadBytes(in.csv);
+        return std::pair{csv.substr(0, csv.find('\r')), run.Report.Corrections};
+    };
+    RunInputs in = s.in;
+    in.csv = s.dir.File("stacje.csv");
+    const auto [dryHeader, dry] = header(in);
+    EXPECT_EQ(dryHeader.find("water"), std::string::npos) << dryHeader;
+    in.water = s.dir.Write("jezioro.geojson", Lake(100));
+    RecordingHost host;
+    Engine run;
+    ASSERT_EQ(run.Licz(in, host), RunOutcome::Completed);
+    const std::string csv = testing::ReadBytes(in.csv);
+    const std::string head = csv.substr(0, csv.find('\r'));
+    ASSERT_EQ(head, dryHeader + ",water_mgal,density");
+    // The first station's row: its water is what the lake took from the dry correction.
+    const std::string row =
+        csv.substr(head.size() + 2, csv.find('\r', head.size() + 2) - head.size() - 2);
+    const std::size_t last = row.rfind(','), before = row.rfind(',', last - 1);
+    EXPECT_EQ(std::stod(row.substr(last + 1)), kRho);
+    EXPECT_NEAR(std::stod(row.substr(before + 1, last - before - 1)),
+                run.Report.Corrections[0] - dry[0], 1e-12);
+    EXPECT_LT(run.Report.Corrections[0], dry[0]);
+}
+
+// A layer in another coordinate system than the terrain is refused, naming both.
+TEST(WaterRunTest, LayersInAnotherCoordinateSystemAreRefused) {
+    BasinSurvey s;
+    struct Case {
+        const char* name;
+        RunInputs in;
+        const char* message;
+    };
+    Case cases[] = {{"water polygons", s.in, texts::WaterLayerError},
+                    {"water raster", s.in, texts::WaterLayerError},
+                    {"density map", s.in, texts::DensityMapError}};
+    cases[0].in.water = s.dir.Write("inne.geojson", Lake(100, "EPSG::2177"));
+    cases[1].in.water = testing::WriteRaster(s.dir, "inne.tif", Constant(100, "EPSG:2177"));
+    cases[2].in.densityRaster = cases[1].in.water;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine run;
+        RecordingHost host;
+        EXPECT_EQ(run.Prepare(c.in, host), RunOutcome::Stopped);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, c.message);
+        EXPECT_NE(host.messages[0].detail.find("2177"), std::string::npos)
+            << host.messages[0].detail;
+        EXPECT_NE(host.messages[0].detail.find("2180"), std::string::npos)
+            << host.messages[0].detail;
+    }
+}
+
+// The outer zone does not take water nor the density map yet: such a run is refused.
+TEST(WaterRunTest, OuterZoneWithWaterIsRefused) {
+    BasinSurvey s;
+    RunInputs in = s.in;
+    in.regionalDem = testing::WriteRaster(s.dir, "regionalny.tif", BasinGrid());
+    in.outerRadius = 1000;
+    RunInputs withSea = in, withMap = in;
+    withSea.seaLevel = 95;
+    withMap.densityRaster = testing::WriteRaster(s.dir, "gestosc.tif", Constant(kRho));
+    for (const RunInputs* c : {&withSea, &withMap}) {
+        Engine run;
+        RecordingHost host;
+        EXPECT_EQ(run.Prepare(*c, host), RunOutcome::Stopped);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, texts::MediaWithOuterZone);
+    }
+    Engine run;
+    RecordingHost host;
+    EXPECT_EQ(run.Prepare(in, host), RunOutcome::Completed);
+}
+
+// The station loop's own arrays: water lying on the ground at its own level is no water,
+// whether or not the curvature lowers both; the plain loop and the index agree on the
+// water and the densities.
+TEST(WaterRunTest, StationLoopLowersTheWaterWithTheTerrain) {
+    TerrainArrays t;
+    // A corrugated strip eastwards from the station out to 2 km, its columns of corners
+    // alternately at 100 and 90, each triangle with a density of its own.
+    for (int k = 0; k <= 40; ++k) {
+        const double x = 50.0 * k, z = k % 2 == 0 ? 100 : 90;
+        t.points.push_back({x, -30, z});
+        t.points.push_back({x, 30, z});
+    }
+    for (int k = 0; k < 40; ++k) {
+        t.triangles.push_back({2 * k, 2 * k + 2, 2 * k + 1});
+        t.triangles.push_back({2 * k + 1, 2 * k + 2, 2 * k + 3});
+        t.density.push_back(2.0 + 0.01 * k);
+        t.density.push_back(2.5 - 0.01 * k);
+    }
+    const TDanePunktu station{1, 0, 0, 100, 1};
+    for (const double earthRadius : {0.0, kEarthRadius}) {
+        SCOPED_TRACE(earthRadius);
+        t.waterDensity = 1.0;
+        t.waterLevel.assign(t.triangles.size(), 100);
+        double water = 0;
+        const double wet = StationCorrection(station, t, 3000, 2.67, nullptr, earthRadius, &water);
+        // The furrows hold water below the station's plane: it lessens the correction.
+        EXPECT_LT(water, 0);
+        TriangleIndex index(t, 3000);
+        ASSERT_TRUE(index.Usable());
+        std::vector<int> scratch;
+        double indexedWater = 0;
+        EXPECT_EQ(index.Correction(station, 2.67, scratch, earthRadius, &indexedWater), wet);
+        EXPECT_EQ(indexedWater, water);
+        // Level ground under its own level holds none, lowered or not.
+        t.points.assign(t.points.size(), {0, 0, 0});
+        for (int k = 0; k <= 40; ++k) {
+            t.points[2 * k] = {50.0 * k, -30, 100};
+            t.points[2 * k + 1] = {50.0 * k, 30, 100};
+        }
+        StationCorrection(station, t, 3000, 2.67, nullptr, earthRadius, &water);
+        EXPECT_EQ(water, 0);
+        for (int k = 0; k <= 40; ++k) {
+            t.points[2 * k].z = t.points[2 * k + 1].z = k % 2 == 0 ? 100 : 90;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrum
