@@ -142,9 +142,11 @@ class TestCliRun : public QObject {
         w = RunProgram({"--stations", p("stations.txt"), "--terrain", p("terrain.txt"), "--out",
                         p("nowy.txt"), "--density", "2,67"},
                        p.dir.path(), QString(), cli, language);
-        QCOMPARE(w.code, 1);
-        QCOMPARE(w.err, said("Błąd konwersji gęstości podanej w --density na liczbę\n",
-                             "The density given in --density is not a number\n"));
+        // A mistake on the command line: found before anything is read, with the usage hint.
+        QCOMPARE(w.code, 2);
+        QVERIFY2(w.err.contains(said("Błąd konwersji gęstości podanej w --density na liczbę\n",
+                                     "The density given in --density is not a number\n")),
+                 w.err.constData());
     }
 
     void anInputIsNeverTheResult_data() {

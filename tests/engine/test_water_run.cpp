@@ -217,11 +217,11 @@ TEST(WaterRunTest, LayersInAnotherCoordinateSystemAreRefused) {
     struct Case {
         const char* name;
         RunInputs in;
-        const char* message;
+        MsgId message;
     };
-    Case cases[] = {{"water polygons", s.in, texts::WaterLayerError},
-                    {"water raster", s.in, texts::WaterLayerError},
-                    {"density map", s.in, texts::DensityMapError}};
+    Case cases[] = {{"water polygons", s.in, MsgId::WaterLayerError},
+                    {"water raster", s.in, MsgId::WaterLayerError},
+                    {"density map", s.in, MsgId::DensityMapError}};
     cases[0].in.water = s.dir.Write("inne.geojson", Lake(100, "EPSG::2177"));
     cases[1].in.water = testing::WriteRaster(s.dir, "inne.tif", Constant(100, "EPSG:2177"));
     cases[2].in.densityRaster = cases[1].in.water;
@@ -231,7 +231,7 @@ TEST(WaterRunTest, LayersInAnotherCoordinateSystemAreRefused) {
         RecordingHost host;
         EXPECT_EQ(run.Prepare(c.in, host), RunOutcome::Stopped);
         ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].text, c.message);
+        EXPECT_EQ(host.messages[0].id, c.message);
         EXPECT_NE(host.messages[0].detail.find("2177"), std::string::npos)
             << host.messages[0].detail;
         EXPECT_NE(host.messages[0].detail.find("2180"), std::string::npos)
@@ -253,7 +253,7 @@ TEST(WaterRunTest, OuterZoneWithWaterIsRefused) {
         RecordingHost host;
         EXPECT_EQ(run.Prepare(*c, host), RunOutcome::Stopped);
         ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].text, texts::MediaWithOuterZone);
+        EXPECT_EQ(host.messages[0].id, MsgId::MediaWithOuterZone);
     }
     Engine run;
     RecordingHost host;
