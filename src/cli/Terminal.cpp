@@ -162,6 +162,20 @@ void PrintStats(const Engine& run) {
                   run.ListaTrojkatow.Count(), s.correction, run.ListaPunktow.Count(), s.prisms,
                   s.threads, static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::cerr << buf;
+    if (s.pyramid == RunStats::Pyramid::None) return;
+    const char* how = s.pyramid == RunStats::Pyramid::Loaded  ? "read from its cache file"
+                      : s.pyramid == RunStats::Pyramid::Built ? "built from the raster"
+                                                              : "kept from the run before";
+    const double mean =
+        s.outerStations > 0 ? static_cast<double>(s.outerElements) / s.outerStations : 0.0;
+    std::snprintf(buf, sizeof buf,
+                  "regional DEM %10.3f s  (pyramid %s)\n"
+                  "outer zone   %10.3f s  (summed over threads; elements per station: mean %.0f, "
+                  "largest %lld)\n"
+                  "tiles        %10lld    read from the raster, %lld found in the cache\n",
+                  s.pyramidSeconds, how, s.outerSeconds, mean, s.outerElementsMost, s.tilesRead,
+                  s.tileHits);
+    std::cerr << buf;
 }
 
 }  // namespace kestrum::cli

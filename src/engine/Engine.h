@@ -104,6 +104,10 @@ class Engine {
 
     // The outer zone and curvature of the prepared run.
     bool HasOuterZone() const { return outer_.has_value(); }
+    // Puts the tiles of the regional DEM read and found in its cache since Prepare into
+    // Report.Stats; the station loop does it, a front end computing the stations itself
+    // calls it after them.
+    void CountTiles();
     bool Curvature() const { return earthRadius_ > 0; }
 
   private:
@@ -168,7 +172,8 @@ class Engine {
     std::unique_ptr<RegionalDem> regional_;
     RegionalKey regionalKey_;
     std::optional<OuterZoneSettings> outer_;
-    double earthRadius_ = 0;  // 0: no curvature
+    long long tilesReadBefore_ = 0, tileHitsBefore_ = 0;  // the DEM's counts at Prepare
+    double earthRadius_ = 0;                              // 0: no curvature
 };
 
 // The Polish form a count takes: "1 stacja", "3 stacje" (and 22, 104), "5 stacji" (and 0,

@@ -1,5 +1,6 @@
 #include "engine/RunReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -22,6 +23,10 @@ void RunReport::Record(int n, const StationResult& r) {
         OuterCoverage.resize(static_cast<std::size_t>(n), std::nan(""));
         OuterCoverage.push_back(r.coverage);
         if (r.coverage < 1 - 1e-9) StationsPartlyCovered.push_back(n);
+        ++Stats.outerStations;
+        Stats.outerSeconds += r.outerSeconds;
+        Stats.outerElements += r.outerElements;
+        Stats.outerElementsMost = std::max(Stats.outerElementsMost, r.outerElements);
     }
 }
 

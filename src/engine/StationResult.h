@@ -13,6 +13,9 @@ struct StationResult {
     // The share of the reading disc that the terrain's triangles cover (0..1); NaN where the
     // terrain could not be indexed.
     double innerCoverage = 0;
+    // With an outer zone: its kernel elements and the time it took, s.
+    long long outerElements = 0;
+    double outerSeconds = 0;
 };
 
 }  // namespace kestrum

@@ -467,6 +467,7 @@ int Main(int argc, char** argv, int rank, int ranks) {
     }
     run.Report.Stats.correction +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    run.CountTiles();
     terminal->EndBar();
     try {
         after->Do(run);

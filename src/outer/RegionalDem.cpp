@@ -164,10 +164,12 @@ std::shared_ptr<const Tile> RegionalDem::State::GetTile(int ti, int tj) const {
         std::lock_guard<std::mutex> lock(cacheMutex);
         auto it = cache.find(key);
         if (it != cache.end()) {
+            ++tileHits;
             it->second.used = ++tick;
             f = it->second.tile;
         } else {
             f = promise.get_future().share();
+            ++tilesRead;
             cache.emplace(key, Slot{f, ++tick});
             load = true;
             Evict(key);
@@ -360,6 +362,11 @@ std::size_t RegionalDem::PyramidBytes() const {
 }
 double RegionalDem::BuildSeconds() const {
     return s_ ? s_->buildSeconds : 0;
+}
+RegionalDem::TileCounts RegionalDem::Tiles() const {
+    if (!s_) return {};
+    std::lock_guard<std::mutex> lock(s_->cacheMutex);
+    return {s_->tilesRead, s_->tileHits};
 }
 bool RegionalDem::PyramidLoaded() const {
     return s_ && s_->loaded;

@@ -54,6 +54,11 @@ class RegionalDem {
     // them instead of each reading them anew.
     void SetCacheTiles(int tiles);
     std::size_t CacheBytes() const;
+    // Tiles read from the raster and tiles found in the cache since Open.
+    struct TileCounts {
+        long long read = 0, hits = 0;
+    };
+    TileCounts Tiles() const;
 
     struct State;
 

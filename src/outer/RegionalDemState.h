@@ -78,6 +78,7 @@ struct RegionalDem::State {
     mutable std::mutex cacheMutex;
     mutable std::unordered_map<long long, Slot> cache;
     mutable std::uint64_t tick = 0;
+    mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
     int capacity = 128;
 
     ~State();

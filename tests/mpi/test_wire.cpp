@@ -41,6 +41,8 @@ TEST(Wire, ResultsComeBackBitForBit) {
         r.outer = v / 7;
         r.bullardB = std::nextafter(v, 0.0);
         r.coverage = k / 8.0;
+        r.outerElements = (1LL << 40) + k;
+        r.outerSeconds = v * 3;
         sent.push_back(r);
         ++k;
     }
@@ -59,6 +61,8 @@ TEST(Wire, ResultsComeBackBitForBit) {
         EXPECT_EQ(Bits(b.coverage), Bits(a.coverage));
         EXPECT_EQ(b.triangles, a.triangles);
         EXPECT_EQ(b.outerZone, a.outerZone);
+        EXPECT_EQ(b.outerElements, a.outerElements);
+        EXPECT_EQ(Bits(b.outerSeconds), Bits(a.outerSeconds));
     }
 }
 
