@@ -470,7 +470,7 @@ int Main(int argc, char** argv, int rank, int ranks) {
     run.CountTiles();
     terminal->EndBar();
     try {
-        after->Do(run);
+        terminal->Summary(after->Do(run));
     } catch (const std::exception& e) {
         std::cerr << kProgram.name << ": " << e.what() << '\n';
         return 1;
