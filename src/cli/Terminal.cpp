@@ -3,6 +3,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -64,7 +67,68 @@ std::string CommandLineWords(const Msg& msg) {
     return words;
 }
 
-TerminalHost::TerminalHost(bool overwrite) : overwrite_(overwrite), tty_(::isatty(2) != 0) {}
+ProgressLines::ProgressLines(std::ostream* out, Clock clock, double every)
+    : out_(out), clock_(std::move(clock)), every_(every) {}
+
+void ProgressLines::StationsDone(int done, int total) {
+    const double now = clock_();
+    if (total_ < 0) {
+        start_ = last_ = now;
+        first_ = done;
+    }
+    done_ = done;
+    total_ = total;
+    Tick();
+}
+
+void ProgressLines::Tick() {
+    if (out_ == nullptr || total_ < 0 || clock_() - last_ < every_) return;
+    Line();
+}
+
+std::optional<double> ProgressLines::Left() const {
+    if (total_ < 0 || done_ <= first_) return std::nullopt;
+    return (clock_() - start_) / (done_ - first_) * (total_ - done_);
+}
+
+void ProgressLines::Line() {
+    last_ = clock_();
+    const int percent = total_ > 0 ? static_cast<int>(100LL * done_ / total_) : 100;
+    *out_ << Fill(QT_TRID_NOOP("cli-progress-line"),
+                  {std::to_string(done_), std::to_string(total_), std::to_string(percent),
+                   Duration(last_ - start_)})
+                 .toStdString();
+    if (const auto left = Left())
+        *out_ << Fill(QT_TRID_NOOP("cli-progress-left"), {Duration(*left)}).toStdString();
+    *out_ << '\n' << std::flush;
+}
+
+void ProgressLines::Summary(int warnings) {
+    if (out_ == nullptr || total_ < 0) return;
+    *out_ << Fill(QT_TRID_NOOP("cli-progress-summary"),
+                  {std::to_string(done_), std::to_string(total_), Duration(clock_() - start_),
+                   std::to_string(warnings)})
+                 .toStdString()
+          << '\n'
+          << std::flush;
+}
+
+std::string Duration(double seconds) {
+    const long long s = std::llround(std::max(seconds, 0.0));
+    char buf[32];
+    if (s >= 3600) {
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    } else {
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
+    }
+    return buf;
+}
+
+TerminalHost::TerminalHost(bool overwrite)
+    : overwrite_(overwrite), tty_(::isatty(2) != 0), lines_(tty_ ? nullptr : &std::cerr, [] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }) {}
 
 void TerminalHost::Message(const Msg& msg, const std::string& detail) {
     EndBar();
@@ -89,6 +153,18 @@ void TerminalHost::Progress(int percent) {
     if (tty_) Draw();
 }
 
+void TerminalHost::StationsDone(int done, int total) {
+    lines_.StationsDone(done, total);
+}
+
+void TerminalHost::Idle() {
+    lines_.Tick();
+}
+
+void TerminalHost::Summary(int warnings) {
+    lines_.Summary(warnings);
+}
+
 void TerminalHost::EndBar() {
     if (drawn_) std::cerr << '\n';
     drawn_ = false;
@@ -101,7 +177,10 @@ void TerminalHost::Draw() {
               << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] ";
     char pct[8];
     std::snprintf(pct, sizeof pct, "%3d%%", percent_);
-    std::cerr << pct << "  " << status_ << "\033[K" << std::flush;
+    std::cerr << pct;
+    if (const auto left = lines_.Left())
+        std::cerr << Fill(QT_TRID_NOOP("cli-bar-left"), {Duration(*left)}).toStdString();
+    std::cerr << "  " << status_ << "\033[K" << std::flush;
     drawn_ = true;
 }
 
@@ -141,11 +220,15 @@ std::optional<int> AfterRun::Unavailable() const {
     return std::nullopt;
 }
 
-void AfterRun::Do(const Engine& run) const {
-    for (const std::string& warning :
-         {NoTrianglesWarning(run), TerrainCoverageWarning(run), HeightWarning(run),
-          CoverageWarning(run), RegionalHeightWarning(run)}) {
-        if (!warning.empty()) std::cerr << warning << '\n';
+int AfterRun::Do(const Engine& run) const {
+    int warnings = 0;
+    for (const std::string& warning : {NoTrianglesWarning(run), TerrainCoverageWarning(run),
+                                       HeightWarning(run), CoverageWarning(run),
+                                       RegionalHeightWarning(run)}) {
+        if (!warning.empty()) {
+            std::cerr << warning << '\n';
+            ++warnings;
+        }
     }
     if (options_.saveMesh) WriteMesh(*options_.saveMesh, run.ListaPunktowTeren, run.ListaTrojkatow);
 #ifdef KESTRUM_MAP
@@ -154,6 +237,7 @@ void AfterRun::Do(const Engine& run) const {
     }
 #endif
     if (options_.stats) PrintStats(run);
+    return warnings;
 }
 
 void PrintStats(const Engine& run) {
@@ -170,6 +254,20 @@ void PrintStats(const Engine& run) {
                   s.reading, s.densifying, s.triangulating, run.ListaPunktowTeren.Count(),
                   run.ListaTrojkatow.Count(), s.correction, run.ListaPunktow.Count(), s.prisms,
                   s.threads, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::cerr << buf;
+    if (s.pyramid == RunStats::Pyramid::None) return;
+    const char* how = s.pyramid == RunStats::Pyramid::Loaded  ? "read from its cache file"
+                      : s.pyramid == RunStats::Pyramid::Built ? "built from the raster"
+                                                              : "kept from the run before";
+    const double mean =
+        s.outerStations > 0 ? static_cast<double>(s.outerElements) / s.outerStations : 0.0;
+    std::snprintf(buf, sizeof buf,
+                  "regional DEM %10.3f s  (pyramid %s)\n"
+                  "outer zone   %10.3f s  (summed over threads; elements per station: mean %.0f, "
+                  "largest %lld)\n"
+                  "tiles        %10lld    read from the raster, %lld found in the cache\n",
+                  s.pyramidSeconds, how, s.outerSeconds, mean, s.outerElementsMost, s.tilesRead,
+                  s.tileHits);
     std::cerr << buf;
 }
 

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         const RunOutcome outcome = run.Licz(options.Inputs(), host);
         host.EndBar();
         if (outcome != RunOutcome::Completed) return 1;
-        after.Do(run);
+        host.Summary(after.Do(run));
     } catch (const std::exception& e) {
         host.EndBar();
         std::cerr << program.name << ": " << e.what() << '\n';

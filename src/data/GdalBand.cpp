@@ -1,5 +1,6 @@
 #include "data/GdalBand.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_vsi.h>
 #include <ogr_spatialref.h>
@@ -28,6 +29,11 @@ const char* const* RasterDrivers() {
     static std::once_flag once;
     std::call_once(once, [] {
         GDALAllRegister();
+        // GDAL's own block cache defaults to a share of the machine's memory (1.2 GB of 24):
+        // every raster here is read by windows that the run keeps itself, so GDAL needs
+        // only enough for the blocks of one window row. A user's GDAL_CACHEMAX stands.
+        if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr)
+            GDALSetCacheMax64(kGdalCacheBytes);
         for (int k = 0; k < GDALGetDriverCount(); ++k) {
             GDALDriverH d = GDALGetDriver(k);
             const char* raster = GDALGetMetadataItem(d, GDAL_DCAP_RASTER, nullptr);

@@ -35,6 +35,9 @@ class QuietGdal {
     std::string messages_;
 };
 
+// GDAL's block cache while this program reads rasters, unless GDAL_CACHEMAX says otherwise.
+inline constexpr long long kGdalCacheBytes = 64LL << 20;
+
 // Fills err, when given, with the file and the Polish reason; false, for "return Refuse".
 bool RefuseFile(ReadError* err, const std::string& path, std::string reason);
 

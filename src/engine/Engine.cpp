@@ -730,9 +730,17 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
             host.Message(MsgId::RegionalDemError, err.Describe());
             return false;
         }
+        Report.Stats.pyramid =
+            dem->PyramidLoaded() ? RunStats::Pyramid::Loaded : RunStats::Pyramid::Built;
+        Report.Stats.pyramidSeconds = dem->BuildSeconds();
         regional_ = std::move(dem);
         regionalKey_ = key;
+    } else {
+        Report.Stats.pyramid = RunStats::Pyramid::Kept;
     }
+    const RegionalDem::TileCounts tiles = regional_->Tiles();
+    tilesReadBefore_ = tiles.read;
+    tileHitsBefore_ = tiles.hits;
     // Terrain and regional DEM in two coordinate systems would be mixed without a word.
     if (!SameCoordinateSystem(RunSrsWkt(), regional_->Wkt())) {
         host.Message(MsgId::RegionalDemError, "układ współrzędnych regionalnego modelu terenu (" +
@@ -919,8 +927,12 @@ StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
         // triangles are not known, and the zone stops at the reading circle.
         std::optional<InnerFootprint> footprint;
         if (indexed) footprint = FootprintOf(*terrainArrays_, neighbours_, scratch);
+        const auto t0 = std::chrono::steady_clock::now();
         const OuterZoneResult zone =
             ComputeOuterZone(*regional_, s, Density, *outer_, footprint ? &*footprint : nullptr);
+        r.outerSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.outerElements = zone.elements;
         r.outerZone = true;
         r.inner = r.correction;
         r.outer = zone.mgal;
@@ -1000,6 +1012,13 @@ OutputContext Engine::ForOutputs() const {
     return c;
 }
 
+void Engine::CountTiles() {
+    if (!regional_ || !outer_) return;
+    const RegionalDem::TileCounts now = regional_->Tiles();
+    Report.Stats.tilesRead = now.read - tilesReadBefore_;
+    Report.Stats.tileHits = now.hits - tileHitsBefore_;
+}
+
 // The station loop, one flushed line per station (and table row) in station order. With
 // every core at work, stations are taken in file order and this thread writes each line as
 // soon as it and all before it are done, keeping the window alive meanwhile. The plain loop
@@ -1027,6 +1046,7 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
         }
         writer.Close();
         Report.Stats.correction += clock.Lap();
+        CountTiles();
         return RunOutcome::Completed;
     }
 
@@ -1046,6 +1066,7 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
     pool.Stop();
     writer.Close();
     Report.Stats.correction += clock.Lap();
+    CountTiles();
     return RunOutcome::Completed;
 }
 

@@ -126,6 +126,10 @@ class Engine {
 
     // The outer zone and curvature of the prepared run.
     bool HasOuterZone() const { return outer_.has_value(); }
+    // Puts the tiles of the regional DEM read and found in its cache since Prepare into
+    // Report.Stats; the station loop does it, a front end computing the stations itself
+    // calls it after them.
+    void CountTiles();
     bool Curvature() const { return earthRadius_ > 0; }
 
   private:
@@ -196,6 +200,7 @@ class Engine {
     std::unique_ptr<RegionalDem> regional_;
     RegionalKey regionalKey_;
     std::optional<OuterZoneSettings> outer_;
+    long long tilesReadBefore_ = 0, tileHitsBefore_ = 0;  // the DEM's counts at Prepare
     double earthRadius_ = 0;  // 0: no curvature
     // The coordinate system given for the text inputs, as WKT; empty for none.
     std::string crsWkt_;

@@ -130,6 +130,9 @@ class RunHost {
     virtual void Status(const Msg&) {}
     // Sets the gauge (0..100).
     virtual void Progress(int) {}
+    // Stations written of all, done of total: first with those an earlier run kept, then
+    // after each station.
+    virtual void StationsDone(int /*done*/, int /*total*/) {}
     // Converts a number the user gave. By default: "." as the decimal point, blanks around
     // it allowed, nothing else; a window converts in its locale instead.
     virtual bool ToDouble(const std::string& text, double& value);

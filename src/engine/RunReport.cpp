@@ -1,5 +1,6 @@
 #include "engine/RunReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -25,6 +26,10 @@ void RunReport::Record(int n, const StationResult& r) {
         if (r.coverage < 1 - 1e-9) StationsPartlyCovered.push_back(n);
         OuterZone.resize(static_cast<std::size_t>(n), std::nan(""));
         OuterZone.push_back(r.outer);
+        ++Stats.outerStations;
+        Stats.outerSeconds += r.outerSeconds;
+        Stats.outerElements += r.outerElements;
+        Stats.outerElementsMost = std::max(Stats.outerElementsMost, r.outerElements);
     }
 }
 

@@ -20,6 +20,16 @@ struct RunStats {
     long long prisms = 0;      // prisms evaluated (two per triangle used)
     int threads = 1;           // threads of the station loop
     bool reused = false;       // the terrain of the run before was used again
+    // The outer zone: how its regional DEM's pyramid came to be and in how many seconds,
+    // the stations' time summed over threads, their kernel elements (all and the most at one
+    // station), the tiles of cells read from the raster and those found in the cache.
+    enum class Pyramid { None, Built, Loaded, Kept };
+    Pyramid pyramid = Pyramid::None;
+    double pyramidSeconds = 0;
+    int outerStations = 0;
+    double outerSeconds = 0;
+    long long outerElements = 0, outerElementsMost = 0;
+    long long tilesRead = 0, tileHits = 0;
 };
 
 struct RunReport {

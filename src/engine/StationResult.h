@@ -16,6 +16,9 @@ struct StationResult {
     // With water or a density map: what the water changed in the correction (mGal) and the
     // rock density at the station (g/cm3).
     double water = 0, density = 0;
+    // With an outer zone: its kernel elements and the time it took, s.
+    long long outerElements = 0;
+    double outerSeconds = 0;
 };
 
 }  // namespace kestrum

@@ -19,7 +19,10 @@ StationWriter::StationWriter(const OutputContext& context, RunReport& report, Ru
 std::optional<int> StationWriter::Open(const RunOutputs::Files& files, bool resume,
                                        const std::string& fingerprint, std::string& why) {
     const std::optional<int> first = outputs_.Open(files, resume, fingerprint, why);
-    if (first) report_.Begin(*first);
+    if (first) {
+        report_.Begin(*first);
+        host_.StationsDone(*first, count_);
+    }
     return first;
 }
 
@@ -28,6 +31,7 @@ bool StationWriter::Write(int n, const StationResult& r) {
     if (host_.StopRequested()) return false;
     outputs_.Write(n, r);
     report_.Record(n, r);
+    host_.StationsDone(n + 1, count_);
     return true;
 }
 

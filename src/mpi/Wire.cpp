@@ -8,7 +8,7 @@
 namespace kestrum::mpi {
 
 // A field added to StationResult must be carried here too; this stops the build until it is.
-static_assert(sizeof(StationResult) == 8 * sizeof(double) + 8,
+static_assert(sizeof(StationResult) == 9 * sizeof(double) + 8 + sizeof(long long),
               "StationResult changed: carry every field in Pack and Unpack");
 
 namespace {
@@ -40,6 +40,8 @@ std::vector<unsigned char> Pack(int first, const std::vector<StationResult>& res
         at = Put(at, r.water);
         at = Put(at, r.density);
         at = Put(at, static_cast<std::int32_t>(r.triangles));
+        at = Put(at, static_cast<std::int64_t>(r.outerElements));
+        at = Put(at, r.outerSeconds);
         at = Put(at, static_cast<std::uint8_t>(r.outerZone ? 1 : 0));
     }
     return bytes;
@@ -67,7 +69,11 @@ ChunkResults Unpack(const unsigned char* bytes, std::size_t size) {
         at = Get(at, r.water);
         at = Get(at, r.density);
         at = Get(at, triangles);
+        std::int64_t elements = 0;
+        at = Get(at, elements);
+        at = Get(at, r.outerSeconds);
         at = Get(at, outerZone);
+        r.outerElements = elements;
         if (outerZone > 1) throw std::runtime_error("a station result with a broken flag");
         r.triangles = triangles;
         r.outerZone = outerZone == 1;

@@ -18,7 +18,7 @@ struct ChunkResults {
 };
 
 // The bytes of one station's result, and of the chunk's header (its first station).
-inline constexpr std::size_t kResultBytes = 8 * sizeof(double) + 4 + 1;
+inline constexpr std::size_t kResultBytes = 9 * sizeof(double) + 4 + 1 + 8;
 inline constexpr std::size_t kHeaderBytes = 4;
 
 std::vector<unsigned char> Pack(int first, const std::vector<StationResult>& results);

@@ -39,6 +39,7 @@
 #include "engine/StationWriter.h"
 #include "mpi/Chunks.h"
 #include "mpi/Wire.h"
+#include "outer/RegionalDem.h"
 #include "words/Words.h"
 
 namespace kestrum::mpi {
@@ -385,6 +386,21 @@ int Main(int argc, char** argv, int rank, int ranks) {
     RunHost& host = rank == 0 ? static_cast<RunHost&>(terminal.emplace(options.overwrite))
                               : static_cast<RunHost&>(quiet);
 
+    // The regional DEM's pyramid is built once, by rank 0 into its cache file, which every
+    // rank then reads (rank 0 too, in Prepare) instead of streaming the raster itself. When
+    // the file cannot be written, each rank builds its own as before; when the raster is
+    // refused, Prepare says why.
+    if (!in.regionalDem.empty()) {
+        if (rank == 0) {
+            try {
+                RegionalDem dem;
+                dem.Open(in.regionalDem, in.regionalBand);
+            } catch (const std::exception&) {
+            }
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+    }
+
     // Every rank builds the terrain; all go on only when all have it.
     int prepared = 0;
     try {
@@ -455,9 +471,10 @@ int Main(int argc, char** argv, int rank, int ranks) {
     }
     run.Report.Stats.correction +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    run.CountTiles();
     terminal->EndBar();
     try {
-        after->Do(run);
+        terminal->Summary(after->Do(run));
     } catch (const std::exception& e) {
         std::cerr << TheProgram().name << ": " << e.what() << '\n';
         return 1;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -25,6 +26,7 @@
 
 #include "data/GdalBand.h"
 #include "outer/BlockMoments.h"
+#include "outer/PyramidCache.h"
 #include "outer/RegionalDemState.h"
 
 namespace kestrum {
@@ -162,10 +164,12 @@ std::shared_ptr<const Tile> RegionalDem::State::GetTile(int ti, int tj) const {
         std::lock_guard<std::mutex> lock(cacheMutex);
         auto it = cache.find(key);
         if (it != cache.end()) {
+            ++tileHits;
             it->second.used = ++tick;
             f = it->second.tile;
         } else {
             f = promise.get_future().share();
+            ++tilesRead;
             cache.emplace(key, Slot{f, ++tick});
             load = true;
             Evict(key);
@@ -199,11 +203,7 @@ void RegionalDem::State::Evict(long long keep) const {
     }
 }
 
-// One pass over the raster in strips of whole block rows, each strip's blocks of the base
-// level computed in parallel (each block on its own, so the result does not depend on the
-// threads), then the levels above by merging.
-bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
-    const auto t0 = std::chrono::steady_clock::now();
+void RegionalDem::State::Shape() {
     nsx = std::max(columns - 1, 0);
     nsy = std::max(rows - 1, 0);
     lnx.clear();
@@ -218,7 +218,32 @@ bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
         ++top;
     tilesX = (nsx + kTile - 1) / kTile + 1;
     levels.assign(static_cast<std::size_t>(top - kBase + 1), {});
+}
 
+std::vector<std::size_t> RegionalDem::State::LevelSizes() const {
+    std::vector<std::size_t> sizes;
+    for (int l = kBase; l <= top; ++l)
+        sizes.push_back(static_cast<std::size_t>(lnx[static_cast<std::size_t>(l)]) *
+                        static_cast<std::size_t>(lny[static_cast<std::size_t>(l)]));
+    return sizes;
+}
+
+// What else shapes the pyramid beside the files' content.
+std::string RegionalDem::State::GridText() const {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%d %d %.17g %.17g %.17g %.17g %.17g %.17g %s%.17g %d %d %d %d",
+                  columns, rows, gt[0], gt[1], gt[2], gt[3], gt[4], gt[5],
+                  vertices.nodata ? "nodata " : "none ", vertices.nodata.value_or(0),
+                  vertices.float32 ? 1 : 0, kBase, kTile, kTopSide);
+    return buf;
+}
+
+// One pass over the raster in strips of whole block rows, each strip's blocks of the base
+// level computed in parallel (each block on its own, so the result does not depend on the
+// threads), then the levels above by merging.
+bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Shape();
     constexpr int B = 1 << kBase;
     const int nbx = lnx[kBase], nby = lny[kBase];
     std::vector<Moments>& base = levels[0];
@@ -338,6 +363,21 @@ std::size_t RegionalDem::PyramidBytes() const {
 double RegionalDem::BuildSeconds() const {
     return s_ ? s_->buildSeconds : 0;
 }
+RegionalDem::TileCounts RegionalDem::Tiles() const {
+    if (!s_) return {};
+    std::lock_guard<std::mutex> lock(s_->cacheMutex);
+    return {s_->tilesRead, s_->tileHits};
+}
+bool RegionalDem::PyramidLoaded() const {
+    return s_ && s_->loaded;
+}
+bool RegionalDem::PyramidSaved() const {
+    return s_ && s_->saved;
+}
+const std::string& RegionalDem::PyramidFile() const {
+    static const std::string none;
+    return s_ ? s_->cacheFile : none;
+}
 void RegionalDem::SetCacheTiles(int tiles) {
     if (!s_) return;
     std::lock_guard<std::mutex> lock(s_->cacheMutex);
@@ -354,6 +394,11 @@ std::size_t RegionalDem::CacheBytes() const {
 }
 
 bool RegionalDem::Open(const std::string& path, int band, ReadError* err) {
+    return Open(path, band, err, outer::DefaultPyramidCacheFolder());
+}
+
+bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
+                       const std::string& cacheFolder) {
     Close();
     // The same checks and refusals as the run's own rasters, and north up.
     GdalBand raster;
@@ -379,9 +424,34 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err) {
     s->y0 = gt[3] + 0.5 * gt[5];
     QuietGdal quiet;
     s->driver = GDALGetDriverShortName(GDALGetDatasetDriver(raster.Dataset()));
-    const bool ok = s->Build(raster.Dataset(), err);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string key, file;
+    if (!cacheFolder.empty()) {
+        key = outer::PyramidKey(raster.Dataset(), s->band, s->GridText());
+        if (!key.empty()) file = outer::PyramidCacheFile(cacheFolder, key);
+    }
+    s->Shape();
+    outer::PyramidData data;
+    if (!file.empty() && outer::LoadPyramid(file, key, s->LevelSizes(), data) &&
+        data.columns == s->columns && data.rows == s->rows) {
+        s->zref = data.zref;
+        s->levels = std::move(data.levels);
+        s->loaded = true;
+        s->buildSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    } else {
+        if (!s->Build(raster.Dataset(), err)) return false;
+        if (!file.empty()) {
+            data.columns = s->columns;
+            data.rows = s->rows;
+            data.zref = s->zref;
+            data.levels = std::move(s->levels);
+            s->saved = outer::SavePyramid(file, key, data);
+            s->levels = std::move(data.levels);
+        }
+    }
+    s->cacheFile = file;
     raster.Close();
-    if (!ok) return false;
     s_ = std::move(s);
     return true;
 }

@@ -28,7 +28,11 @@ class RegionalDem {
     // Opens the raster, checks it and builds the pyramid (one pass over the raster). Refused,
     // with a Polish reason as RasterTerrain gives: what RasterTerrain::Open refuses, and a
     // rotated geotransform. band as in RasterTerrain::Open.
+    // The pyramid is kept in a cache file in cacheFolder (default: DefaultPyramidCacheFolder
+    // of PyramidCache.h; empty: none) and read from there when its file and key match (see
+    // PyramidCache.h); the run goes on without it when the folder cannot be written.
     bool Open(const std::string& path, int band = 0, ReadError* err = nullptr);
+    bool Open(const std::string& path, int band, ReadError* err, const std::string& cacheFolder);
     void Close();
     bool IsOpen() const;
 
@@ -45,14 +49,25 @@ class RegionalDem {
     };
     bool HeightAt(double x, double y, std::optional<CellHeight>& h, ReadError* err = nullptr) const;
 
-    // Memory held by the pyramid of block moments, bytes, and the time its pass took, s.
+    // Memory held by the pyramid of block moments, bytes, and the time its pass took, or
+    // reading it from its cache file took, s.
     std::size_t PyramidBytes() const;
     double BuildSeconds() const;
+    // The pyramid was read from its cache file; the one built was written to it; that file
+    // (empty when none is used).
+    bool PyramidLoaded() const;
+    bool PyramidSaved() const;
+    const std::string& PyramidFile() const;
     // Tiles of full-resolution cells kept for the stations (each about 2.6 MB); default 128,
     // more than a station out to 166.7 km needs, so that stations one after another share
     // them instead of each reading them anew.
     void SetCacheTiles(int tiles);
     std::size_t CacheBytes() const;
+    // Tiles read from the raster and tiles found in the cache since Open.
+    struct TileCounts {
+        long long read = 0, hits = 0;
+    };
+    TileCounts Tiles() const;
 
     struct State;
 

@@ -63,7 +63,10 @@ struct RegionalDem::State {
     int top = kBase;
     std::vector<int> lnx, lny;                 // blocks across and down, by level
     std::vector<std::vector<Moments>> levels;  // levels kBase..top
-    double buildSeconds = 0;
+    double buildSeconds = 0;  // the pass over the raster, or reading the cache file
+    bool loaded = false;      // the pyramid came from its cache file
+    bool saved = false;       // the pyramid built was written to its cache file
+    std::string cacheFile;    // empty when none is used
     int tilesX = 0;
 
     mutable std::mutex handleMutex;
@@ -76,6 +79,7 @@ struct RegionalDem::State {
     mutable std::mutex cacheMutex;
     mutable std::unordered_map<long long, Slot> cache;
     mutable std::uint64_t tick = 0;
+    mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
     int capacity = 128;
 
     ~State();
@@ -102,6 +106,10 @@ struct RegionalDem::State {
                       static_cast<std::size_t>(I)];
     }
 
+    // The pyramid's levels and tiles for columns x rows; empty levels.
+    void Shape();
+    std::vector<std::size_t> LevelSizes() const;
+    std::string GridText() const;
     bool Build(GDALDatasetH ds, ReadError* err);
 };
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,19 @@ const QString kExample = QStringLiteral(KESTRUM_EXAMPLES_DIR);
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<brak pliku>");
+}
+
+// Standard error here is a pipe, so it ends with the summary line of the stations: what
+// comes before it when that line is there as expected, else all of it (and a comparison
+// fails).
+QByteArray BeforeSummary(const QByteArray& err, int stations, int warnings) {
+    const QRegularExpression line(
+        QStringLiteral("koniec: %1 z %1 stacji w \\d+:\\d\\d, ostrzeżeń: %2\n$")
+            .arg(stations)
+            .arg(warnings));
+    const QString text = QString::fromUtf8(err);
+    const QRegularExpressionMatch m = line.match(text);
+    return m.hasMatch() ? text.left(m.capturedStart()).toUtf8() : err;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -349,18 +363,18 @@ class TestCliRun : public QObject {
                        p.dir.path());
         QVERIFY2(w.code == 0, w.err.constData());
         // Off the terrain, it is also the station whose reading disc the terrain misses.
-        QCOMPARE(QString::fromUtf8(w.err).trimmed(),
+        QCOMPARE(QString::fromUtf8(BeforeSummary(w.err, 21, 2)).trimmed(),
                  QStringLiteral("Uwaga: 1 stacja z 21 bez trójkąta w promieniu sczytywania "
                                 "(poprawka 0): 999\nUwaga: teren pokrywa mniej niż 99% koła "
                                 "sczytywania 1 z 21 stacji (pokryta część): 999 (0.0%); reszty "
                                 "koła nie policzono"));
 
-        // None: nothing is said.
+        // None: nothing is said but the summary.
         w = RunProgram({"--stations", p("stations.txt"), "--mesh", p("terrain_grid.off"), "--out",
                         p("wynik.txt"), "--overwrite"},
                        p.dir.path());
         QCOMPARE(w.code, 0);
-        QCOMPARE(w.err, QByteArray());
+        QCOMPARE(BeforeSummary(w.err, 20, 0), QByteArray());
     }
 
     // The stations as a table for spreadsheets and GIS, with the height check: the same
@@ -434,8 +448,9 @@ class TestCliRun : public QObject {
                        p.dir.path());
         QVERIFY2(w.code == 0, w.err.constData());
         // The sloping grid lies tens of metres from the survey's heights: that alone is said.
-        QVERIFY2(w.err.startsWith("Uwaga: regionalny model terenu odbiega od wysokości stacji") &&
-                     w.err.count('\n') == 1,
+        const QByteArray said = BeforeSummary(w.err, 20, 1);
+        QVERIFY2(said.startsWith("Uwaga: regionalny model terenu odbiega od wysokości stacji") &&
+                     said.count('\n') == 1,
                  w.err.constData());
         const QList<QByteArray> rows = ReadFile(p("stacje.csv")).split('\n');
         QVERIFY(rows[0].startsWith("station,x,y,z,st,correction_mgal,"));

@@ -43,6 +43,8 @@ TEST(Wire, ResultsComeBackBitForBit) {
         r.coverage = k / 8.0;
         r.water = -v / 3;
         r.density = 2.67 + k;
+        r.outerElements = (1LL << 40) + k;
+        r.outerSeconds = v * 3;
         sent.push_back(r);
         ++k;
     }
@@ -63,6 +65,8 @@ TEST(Wire, ResultsComeBackBitForBit) {
         EXPECT_EQ(Bits(b.density), Bits(a.density));
         EXPECT_EQ(b.triangles, a.triangles);
         EXPECT_EQ(b.outerZone, a.outerZone);
+        EXPECT_EQ(b.outerElements, a.outerElements);
+        EXPECT_EQ(Bits(b.outerSeconds), Bits(a.outerSeconds));
     }
 }
 

@@ -907,5 +907,21 @@ empty: none</translation>
         <source>Woda i gęstości…</source>
         <translation>Water and densities…</translation>
     </message>
+    <message id="cli-progress-line">
+        <source>postęp: %1 z %2 stacji (%3%), upłynęło %4</source>
+        <translation>progress: %1 of %2 stations (%3%), elapsed %4</translation>
+    </message>
+    <message id="cli-progress-left">
+        <source>, pozostało ok. %1</source>
+        <translation>, about %1 left</translation>
+    </message>
+    <message id="cli-progress-summary">
+        <source>koniec: %1 z %2 stacji w %3, ostrzeżeń: %4</source>
+        <translation>done: %1 of %2 stations in %3, warnings: %4</translation>
+    </message>
+    <message id="cli-bar-left">
+        <source>  (pozostało ok. %1)</source>
+        <translation>  (about %1 left)</translation>
+    </message>
 </context>
 </TS>

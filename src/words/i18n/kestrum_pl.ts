@@ -909,5 +909,21 @@ pusty: bez układu</translation>
         <source>Woda i gęstości…</source>
         <translation>Woda i gęstości…</translation>
     </message>
+    <message id="cli-progress-line">
+        <source>postęp: %1 z %2 stacji (%3%), upłynęło %4</source>
+        <translation>postęp: %1 z %2 stacji (%3%), upłynęło %4</translation>
+    </message>
+    <message id="cli-progress-left">
+        <source>, pozostało ok. %1</source>
+        <translation>, pozostało ok. %1</translation>
+    </message>
+    <message id="cli-progress-summary">
+        <source>koniec: %1 z %2 stacji w %3, ostrzeżeń: %4</source>
+        <translation>koniec: %1 z %2 stacji w %3, ostrzeżeń: %4</translation>
+    </message>
+    <message id="cli-bar-left">
+        <source>  (pozostało ok. %1)</source>
+        <translation>  (pozostało ok. %1)</translation>
+    </message>
 </context>
 </TS>
