@@ -264,17 +264,19 @@ Overwrite it?</translation>
 </translation>
     </message>
     <message id="cli-section-outer">
-        <source>Strefa zewnętrzna (poza promieniem sczytywania):</source>
-        <translation>Outer zone (beyond the reading radius):</translation>
+        <source>Strefa zewnętrzna (regionalny model terenu):</source>
+        <translation>Outer zone (the regional terrain):</translation>
     </message>
     <message id="cli-help-regional-dem">
         <source>  --regional-dem PLIK raster wysokości czytany przez GDAL (układ prostokątny, metry),
-                      zwykle rzadszy od terenu: jego teren poza promieniem sczytywania
-                      aż do --outer-radius dochodzi do każdej poprawki
+                      zwykle rzadszy od terenu: jego teren do --outer-radius wszędzie
+                      tam, gdzie nie sięgają liczone trójkąty terenu, dochodzi do każdej
+                      poprawki
 </source>
         <translation>  --regional-dem FILE an elevation raster GDAL reads (projected, metres), usually
-                      coarser than the terrain: its terrain beyond the reading radius
-                      out to --outer-radius is added to every correction
+                      coarser than the terrain: its terrain out to --outer-radius,
+                      wherever the counted terrain triangles do not reach, is added to
+                      every correction
 </translation>
     </message>
     <message id="cli-help-regional-band">

@@ -266,17 +266,19 @@
 </translation>
     </message>
     <message id="cli-section-outer">
-        <source>Strefa zewnętrzna (poza promieniem sczytywania):</source>
-        <translation>Strefa zewnętrzna (poza promieniem sczytywania):</translation>
+        <source>Strefa zewnętrzna (regionalny model terenu):</source>
+        <translation>Strefa zewnętrzna (regionalny model terenu):</translation>
     </message>
     <message id="cli-help-regional-dem">
         <source>  --regional-dem PLIK raster wysokości czytany przez GDAL (układ prostokątny, metry),
-                      zwykle rzadszy od terenu: jego teren poza promieniem sczytywania
-                      aż do --outer-radius dochodzi do każdej poprawki
+                      zwykle rzadszy od terenu: jego teren do --outer-radius wszędzie
+                      tam, gdzie nie sięgają liczone trójkąty terenu, dochodzi do każdej
+                      poprawki
 </source>
         <translation>  --regional-dem PLIK raster wysokości czytany przez GDAL (układ prostokątny, metry),
-                      zwykle rzadszy od terenu: jego teren poza promieniem sczytywania
-                      aż do --outer-radius dochodzi do każdej poprawki
+                      zwykle rzadszy od terenu: jego teren do --outer-radius wszędzie
+                      tam, gdzie nie sięgają liczone trójkąty terenu, dochodzi do każdej
+                      poprawki
 </translation>
     </message>
     <message id="cli-help-regional-band">
