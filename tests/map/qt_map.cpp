@@ -870,6 +870,38 @@ class TestMap : public QObject {
         QVERIFY(clear >= 8);
     }
 
+    void partialRingsStayClearOfTheNumbers_data() { ClusterRows(); }
+    void partialRingsStayClearOfTheNumbers() {
+        QFETCH(int, ordinary);
+        QFETCH(QSize, size);
+        // Every other station ringed, outliers among them.
+        MapData d = Cluster(ordinary);
+        d.partlyOnTerrain.resize(d.stations.size());
+        for (std::size_t i = 0; i < d.stations.size(); i += 2)
+            d.partlyOnTerrain[i] = true;
+        const CorrectionMap map(d);
+        QCOMPARE(map.OutlierCount(), 8);
+        QVERIFY(map.PartlyOnTerrainCount() > 0);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const double r = layout.dotRadius;
+        auto distance = [](const QRectF& q, QPointF c) {
+            const double dx = c.x() - std::clamp(c.x(), q.left(), q.right());
+            const double dy = c.y() - std::clamp(c.y(), q.top(), q.bottom());
+            return std::hypot(dx, dy);
+        };
+        const auto labels = map.Labels(layout);
+        QVERIFY(!labels.empty());
+        // No number covers a dashed ring, its own or another's.
+        for (const auto& e : labels) {
+            for (int j = 0; j < static_cast<int>(map.Data().stations.size()); ++j) {
+                if (!map.PartlyOnTerrain(j)) continue;
+                const auto& s = map.Data().stations[static_cast<std::size_t>(j)];
+                QVERIFY2(distance(e.box, layout.Pixel(s.x, s.y)) >= 1.5 * r,
+                         qPrintable(e.text + " over the ring of " + QString::number(s.nr)));
+            }
+        }
+    }
+
     void stationUnderThePixel() {
         const CorrectionMap map(Survey({0.1, 0.2, 0.3, 0.4}));
         const auto layout = map.LayoutAt(QSizeF(800, 600));
