@@ -435,8 +435,8 @@ class TestMap : public QObject {
         QFETCH(double, sx);
         QFETCH(double, sy);
         // Tiny negative corrections give long tick numbers; outliers at both ends, a station
-        // without triangles, one off the terrain's height and one without a correction fill
-        // every row of the legend.
+        // without triangles, one off the terrain's height, one partly on the terrain and one
+        // without a correction fill every row of the legend.
         MapData d = Rectangle(sx, sy);
         for (std::size_t k = 0; k < d.corrections.size(); ++k)
             d.corrections[k] = -0.000123456789 + 1.37e-6 * static_cast<double>(k);
@@ -446,8 +446,10 @@ class TestMap : public QObject {
         d.withoutTriangles = {false, false, false, false, false, true};
         d.offTerrainHeight = {false, true};
         d.heightDifferences = {std::nullopt, -1.25};
+        d.partlyOnTerrain = {false, false, true};
         const CorrectionMap map(d);
         QCOMPARE(map.OutlierCount(), 2);
+        QCOMPARE(map.PartlyOnTerrainCount(), 1);
 
         const auto layout = map.LayoutAt(QSizeF(size));
         const QRectF picture(QPointF(0, 0), QSizeF(size));
