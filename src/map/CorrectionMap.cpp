@@ -116,6 +116,14 @@ MapData MapDataOf(const Engine& run, const QString& name) {
             }
         }
     }
+    if (!run.Report.StationsPartlyOnTerrain.empty()) {
+        d.partlyOnTerrain.assign(d.stations.size(), false);
+        for (int i : run.Report.StationsPartlyOnTerrain) {
+            if (i >= 0 && static_cast<std::size_t>(i) < d.stations.size()) {
+                d.partlyOnTerrain[static_cast<std::size_t>(i)] = true;
+            }
+        }
+    }
     return d;
 }
 
@@ -154,6 +162,9 @@ CorrectionMap::CorrectionMap(MapData data) : data_(std::move(data)) {
     offTerrainHeight_.assign(data_.stations.size(), false);
     for (std::size_t i = 0; i < offTerrainHeight_.size() && i < data_.offTerrainHeight.size(); ++i)
         offTerrainHeight_[i] = data_.offTerrainHeight[i];
+    partlyOnTerrain_.assign(data_.stations.size(), false);
+    for (std::size_t i = 0; i < partlyOnTerrain_.size() && i < data_.partlyOnTerrain.size(); ++i)
+        partlyOnTerrain_[i] = data_.partlyOnTerrain[i] && !withoutTriangles_[i];
 
     // Robust, and blind to stations without triangles: see ScaleOf.
     const std::size_t n = std::min(Values().size(), data_.stations.size());
@@ -209,6 +220,11 @@ QColor CorrectionMap::HeightMarkColour() {
     return QColor(220, 0, 200);
 }
 
+// Dark teal: in neither colour scale nor the height tints, and apart from the outliers' blue.
+QColor CorrectionMap::PartlyOnTerrainColour() {
+    return QColor(0, 128, 120);
+}
+
 bool CorrectionMap::WithoutTriangles(int i) const {
     return i >= 0 && static_cast<std::size_t>(i) < withoutTriangles_.size() &&
            withoutTriangles_[static_cast<std::size_t>(i)];
@@ -225,6 +241,15 @@ bool CorrectionMap::OffTerrainHeight(int i) const {
 
 int CorrectionMap::OffTerrainHeightCount() const {
     return static_cast<int>(std::count(offTerrainHeight_.begin(), offTerrainHeight_.end(), true));
+}
+
+bool CorrectionMap::PartlyOnTerrain(int i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < partlyOnTerrain_.size() &&
+           partlyOnTerrain_[static_cast<std::size_t>(i)];
+}
+
+int CorrectionMap::PartlyOnTerrainCount() const {
+    return static_cast<int>(std::count(partlyOnTerrain_.begin(), partlyOnTerrain_.end(), true));
 }
 
 std::optional<double> CorrectionMap::HeightDifference(int i) const {

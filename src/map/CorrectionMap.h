@@ -40,6 +40,9 @@ struct MapData {
     // Per station from the first, may be shorter: its height differs from the terrain's by
     // more than the tolerance. Its correction is real; the mark only warns.
     std::vector<bool> offTerrainHeight;
+    // Per station from the first, may be shorter: the terrain's triangles cover less than
+    // 99 % of its reading disc, so its correction misses part of the terrain.
+    std::vector<bool> partlyOnTerrain;
     double radius = 0;  // reading radius, m
     QString name;       // shown in the subtitle (e.g. the station file's name)
     // Per station, may be empty: its name as the files write it; else its number.
@@ -103,6 +106,10 @@ class CorrectionMap {
     bool OffTerrainHeight(int station) const;
     int OffTerrainHeightCount() const;
     std::optional<double> HeightDifference(int station) const;  // m
+    // Stations whose reading disc the terrain covers only in part: a dashed ring close
+    // around their dot. Not on stations without triangles, whose square says more.
+    bool PartlyOnTerrain(int station) const;
+    int PartlyOnTerrainCount() const;
     // Where that triangle goes, px: its centre beside the station's symbol, and the radius
     // of the circle through its corners.
     QPointF HeightMarkCentre(const Layout& layout, int station) const;
@@ -124,6 +131,7 @@ class CorrectionMap {
     static QColor MapBackground();  // inside the frame where there is no terrain
     static QColor RingColour();
     static QColor HeightMarkColour();
+    static QColor PartlyOnTerrainColour();
 
     void Draw(QPainter& p, QSizeF size) const;
     QImage Image(QSize size) const;
@@ -179,6 +187,7 @@ class CorrectionMap {
     CorrectionScale scale_;               // its outliers as many as the stations
     std::vector<bool> withoutTriangles_;  // as long as the station list
     std::vector<bool> offTerrainHeight_;  // as long as the station list
+    std::vector<bool> partlyOnTerrain_;   // as long as the station list
     double zmin_ = 0, zmax_ = 0;
     double contourInterval_ = 0;
     double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0;

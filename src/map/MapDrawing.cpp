@@ -69,6 +69,18 @@ void HeightMark(QPainter& p, QPointF c, double t, bool up) {
                          Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
+void PartialRing(QPainter& p, QPointF c, double r) {
+    const double radius = r * kPartialRing, width = std::max(1.5, r * 0.28);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 230), width + std::max(1.5, r * 0.2)));
+    p.drawEllipse(c, radius, radius);
+    // Dashes, so that it reads as a broken circle: a disc only partly covered.
+    QPen dashes(CorrectionMap::PartlyOnTerrainColour(), width, Qt::CustomDashLine, Qt::FlatCap);
+    dashes.setDashPattern({2.2, 1.4});
+    p.setPen(dashes);
+    p.drawEllipse(c, radius, radius);
+}
+
 QColor NumberColour(bool outlier, bool withoutTriangles) {
     return outlier            ? CorrectionMap::RingColour().darker(140)
            : withoutTriangles ? QColor(20, 20, 20)

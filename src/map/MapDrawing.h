@@ -57,6 +57,10 @@ void CrossedSquare(QPainter& p, QPointF c, double r);
 // A station whose height differs from the terrain's: a small triangle centred on `c`, `t`
 // from its centre to its corners, pointing up or down, with a light halo.
 void HeightMark(QPainter& p, QPointF c, double t, bool up);
+// A station whose reading disc the terrain covers only in part: a dashed ring just outside
+// its dot (inside an outlier's ring), on a light halo.
+void PartialRing(QPainter& p, QPointF c, double r);
+inline constexpr double kPartialRing = 1.32;  // its radius, in dot radii
 QColor NumberColour(bool outlier, bool withoutTriangles);
 
 }  // namespace mapdrawing

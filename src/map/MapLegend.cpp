@@ -218,6 +218,10 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
                             .arg(OffTerrainHeightCount()),
                         Word("map-height-note")});
     }
+    if (PartlyOnTerrainCount() > 0) {
+        rows.push_back({5, Word("map-partly-on-terrain").arg(PartlyOnTerrainCount()),
+                        Word("map-partly-on-terrain-note")});
+    }
     bool missing = false;
     for (int i = 0; i < static_cast<int>(data_.stations.size()); ++i)
         missing = missing || !HasCorrection(i);
@@ -268,6 +272,10 @@ std::vector<CorrectionMap::LegendBlock> CorrectionMap::LegendBlocks(double f, bo
                         HeightMark(p, c + shift - QPointF(d, d), t, true);
                         break;
                     }
+                    case 5:
+                        PartialRing(p, c, r);
+                        Dot(p, c, r, CorrectionColour((scale_.low + scale_.high) / 2));
+                        break;
                     case 2:
                         p.setPen(QPen(QColor(110, 110, 110), std::max(1.0, r * 0.25)));
                         p.setBrush(QColor(255, 255, 255));

@@ -114,6 +114,9 @@ double CorrectionMap::SymbolReach(int i, double r) const {
     // Out to the outer edge of the white halo each symbol is drawn with.
     if (WithoutTriangles(i)) return (0.9 * r + std::max(3.0, 0.54 * r) / 2) * std::numbers::sqrt2;
     if (IsOutlier(i)) return r * (1.9 + 0.375);
+    if (PartlyOnTerrain(i)) {
+        return r * kPartialRing + (std::max(1.5, r * 0.28) + std::max(1.5, r * 0.2)) / 2;
+    }
     return r + std::max(1.0, r * 0.18) / 2;
 }
 
@@ -158,6 +161,7 @@ void CorrectionMap::DrawStations(QPainter& p, const Layout& layout) const {
             continue;
         }
         if (IsOutlier(i)) Ring(p, c, r);
+        if (PartlyOnTerrain(i)) PartialRing(p, c, r);
         if (HasCorrection(i)) {
             Dot(p, c, r, CorrectionColour(Values()[static_cast<std::size_t>(i)]));
         } else {
@@ -220,8 +224,11 @@ std::vector<CorrectionMap::Label> CorrectionMap::Labels(const Layout& layout) co
         if (!area.contains(c)) continue;  // clipped away
         Clearance& k = clearances[static_cast<std::size_t>(i)];
         k.c = c;
-        k.r = IsOutlier(i) ? r * 2.35 : WithoutTriangles(i) ? r * 1.75 : r * 1.15;
-        k.hard = IsOutlier(i) || WithoutTriangles(i);
+        k.r = IsOutlier(i)          ? r * 2.35
+              : WithoutTriangles(i) ? r * 1.75
+              : PartlyOnTerrain(i)  ? SymbolReach(i, r)
+                                    : r * 1.15;
+        k.hard = IsOutlier(i) || WithoutTriangles(i) || PartlyOnTerrain(i);
         symbolGrid.Add(QRectF(c.x() - k.r, c.y() - k.r, 2 * k.r, 2 * k.r), i);
         (IsOutlier(i)          ? outliers
          : WithoutTriangles(i) ? without

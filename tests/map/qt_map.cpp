@@ -435,8 +435,8 @@ class TestMap : public QObject {
         QFETCH(double, sx);
         QFETCH(double, sy);
         // Tiny negative corrections give long tick numbers; outliers at both ends, a station
-        // without triangles, one off the terrain's height and one without a correction fill
-        // every row of the legend.
+        // without triangles, one off the terrain's height, one partly on the terrain and one
+        // without a correction fill every row of the legend.
         MapData d = Rectangle(sx, sy);
         for (std::size_t k = 0; k < d.corrections.size(); ++k)
             d.corrections[k] = -0.000123456789 + 1.37e-6 * static_cast<double>(k);
@@ -446,8 +446,10 @@ class TestMap : public QObject {
         d.withoutTriangles = {false, false, false, false, false, true};
         d.offTerrainHeight = {false, true};
         d.heightDifferences = {std::nullopt, -1.25};
+        d.partlyOnTerrain = {false, false, true};
         const CorrectionMap map(d);
         QCOMPARE(map.OutlierCount(), 2);
+        QCOMPARE(map.PartlyOnTerrainCount(), 1);
 
         const auto layout = map.LayoutAt(QSizeF(size));
         const QRectF picture(QPointF(0, 0), QSizeF(size));
@@ -716,6 +718,108 @@ class TestMap : public QObject {
         QCOMPARE(markPixelsInLegend(imPlain, layoutPlain), 0);
     }
 
+    void stationsPartlyOnTerrainAreRinged_data() {
+        QTest::addColumn<QList<double>>("corrections");
+        QTest::addColumn<int>("station");
+        QTest::addColumn<bool>("withoutTriangles");
+        const QList<double> spread{0.12, 0.31, 0.05, 0.44, 0.9, 0.27, 0.5, 0.6};
+        QTest::newRow("ordinary") << spread << 1 << false;
+        QTest::newRow("outlier") << QList<double>{1.0, 1.1, 0.9, 1.05, 0.95, 1.02, 6.0, 0.98} << 6
+                                 << false;
+        QTest::newRow("no triangles") << spread << 3 << true;
+    }
+    void stationsPartlyOnTerrainAreRinged() {
+        QFETCH(QList<double>, corrections);
+        QFETCH(int, station);
+        QFETCH(bool, withoutTriangles);
+        MapData d = Survey(std::vector<double>(corrections.begin(), corrections.end()));
+        if (withoutTriangles) {
+            d.corrections[static_cast<std::size_t>(station)] = 0;
+            d.withoutTriangles.assign(static_cast<std::size_t>(station) + 1, false);
+            d.withoutTriangles.back() = true;
+        }
+        const CorrectionMap plain(d);
+        d.partlyOnTerrain.assign(static_cast<std::size_t>(station) + 1, false);  // shorter
+        d.partlyOnTerrain.back() = true;
+        const CorrectionMap map(d);
+
+        // A station without triangles keeps its square alone: it says more.
+        QCOMPARE(plain.PartlyOnTerrainCount(), 0);
+        QCOMPARE(map.PartlyOnTerrainCount(), withoutTriangles ? 0 : 1);
+        QCOMPARE(map.PartlyOnTerrain(station), !withoutTriangles);
+        QVERIFY(!map.PartlyOnTerrain(station - 1) && !map.PartlyOnTerrain(station + 1) &&
+                !map.PartlyOnTerrain(-1) && !map.PartlyOnTerrain(99));
+        // Its correction counts in the scale as any other.
+        QCOMPARE(map.ScaleLow(), plain.ScaleLow());
+        QCOMPARE(map.ScaleHigh(), plain.ScaleHigh());
+        QCOMPARE(map.IsOutlier(station), plain.IsOutlier(station));
+
+        const QSize size(1600, 1200);
+        const QImage im = map.Image(size), imPlain = plain.Image(size);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        // The legend's row may shift the frame: each map's own station centre.
+        const auto layoutPlain = plain.LayoutAt(QSizeF(size));
+        const double r = layout.dotRadius;
+        QVERIFY(r >= 6);
+        const auto& s = map.Data().stations[static_cast<std::size_t>(station)];
+        const QPointF c = layout.Pixel(s.x, s.y), cPlain = layoutPlain.Pixel(s.x, s.y);
+        auto isRing = [](QRgb k) {
+            return Near(k, CorrectionMap::PartlyOnTerrainColour().rgb(), 40);
+        };
+        // Round the circle between the dot and an outlier's ring: dashes of the ring's colour
+        // with light gaps between them, a broken circle.
+        auto around = [&](const QImage& k, QPointF centre) {
+            int ring = 0, light = 0;
+            for (int a = 0; a < 180; ++a) {
+                const double angle = a * std::numbers::pi / 90;
+                const QRgb q =
+                    Pixel(k, centre + QPointF(std::cos(angle), std::sin(angle)) * 1.32 * r);
+                ring += isRing(q);
+                light += QColor(q).lightness() > 200;
+            }
+            return std::pair{ring, light};
+        };
+        const auto [ring, light] = around(im, c);
+        const auto [ringPlain, lightPlain] = around(imPlain, cPlain);
+        QCOMPARE(ringPlain, 0);
+        if (withoutTriangles) {
+            QCOMPARE(ring, 0);
+        } else {
+            QVERIFY2(ring > 60 && light > 20,
+                     qPrintable(QStringLiteral("%1 dashed, %2 light").arg(ring).arg(light)));
+        }
+        // The dot keeps its colour, and an outlier its ring.
+        if (!withoutTriangles) {
+            const QRgb colour =
+                map.CorrectionColour(map.Data().corrections[std::size_t(station)]).rgb();
+            for (const double k : {0.0, 0.7})
+                QCOMPARE(Pixel(im, c + QPointF(k * r, 0)), colour);
+        }
+        if (map.IsOutlier(station)) {
+            const QRgb outer = Pixel(im, c + QPointF(1.9 * r, 0));
+            QVERIFY2(Near(outer, CorrectionMap::RingColour().rgb(), 40), qPrintable(Hex(outer)));
+        }
+
+        // The legend names them with a ring of its own, only when there are any.
+        auto listed = [](const CorrectionMap& k, const QString& text) {
+            const auto n = k.Texts(k.LayoutAt(QSizeF(1600, 1200)));
+            return std::count_if(n.begin(), n.end(), [&](const auto& x) { return x.text == text; });
+        };
+        const QString row = QStringLiteral("teren pokrywa mniej niż 99 % dysku: 1");
+        QCOMPARE(listed(map, row), withoutTriangles ? 0 : 1);
+        QCOMPARE(listed(plain, row), 0);
+        auto ringPixelsInLegend = [&](const QImage& k, const CorrectionMap::Layout& l) {
+            int count = 0;
+            for (int y = static_cast<int>(l.legend.top()); y < l.legend.bottom(); ++y) {
+                for (int x = static_cast<int>(l.legend.left()); x < l.legend.right(); ++x)
+                    count += isRing(k.pixel(x, y) | 0xff000000u);
+            }
+            return count;
+        };
+        QCOMPARE(ringPixelsInLegend(imPlain, layoutPlain), 0);
+        if (!withoutTriangles) QVERIFY(ringPixelsInLegend(im, layout) > 10);
+    }
+
     void heightMarksStayClearOfTheNumbers_data() { ClusterRows(); }
     void heightMarksStayClearOfTheNumbers() {
         QFETCH(int, ordinary);
@@ -766,6 +870,38 @@ class TestMap : public QObject {
                      qPrintable(QString::number(map.Data().stations[std::size_t(j)].nr)));
         }
         QVERIFY(clear >= 8);
+    }
+
+    void partialRingsStayClearOfTheNumbers_data() { ClusterRows(); }
+    void partialRingsStayClearOfTheNumbers() {
+        QFETCH(int, ordinary);
+        QFETCH(QSize, size);
+        // Every other station ringed, outliers among them.
+        MapData d = Cluster(ordinary);
+        d.partlyOnTerrain.resize(d.stations.size());
+        for (std::size_t i = 0; i < d.stations.size(); i += 2)
+            d.partlyOnTerrain[i] = true;
+        const CorrectionMap map(d);
+        QCOMPARE(map.OutlierCount(), 8);
+        QVERIFY(map.PartlyOnTerrainCount() > 0);
+        const auto layout = map.LayoutAt(QSizeF(size));
+        const double r = layout.dotRadius;
+        auto distance = [](const QRectF& q, QPointF c) {
+            const double dx = c.x() - std::clamp(c.x(), q.left(), q.right());
+            const double dy = c.y() - std::clamp(c.y(), q.top(), q.bottom());
+            return std::hypot(dx, dy);
+        };
+        const auto labels = map.Labels(layout);
+        QVERIFY(!labels.empty());
+        // No number covers a dashed ring, its own or another's.
+        for (const auto& e : labels) {
+            for (int j = 0; j < static_cast<int>(map.Data().stations.size()); ++j) {
+                if (!map.PartlyOnTerrain(j)) continue;
+                const auto& s = map.Data().stations[static_cast<std::size_t>(j)];
+                QVERIFY2(distance(e.box, layout.Pixel(s.x, s.y)) >= 1.5 * r,
+                         qPrintable(e.text + " over the ring of " + QString::number(s.nr)));
+            }
+        }
     }
 
     void stationUnderThePixel() {
@@ -878,6 +1014,7 @@ class TestMap : public QObject {
         run.Report.HeightDifferences = {std::nullopt, -1.75, 3.0};  // the last for no station
         run.HeightTolerance = 0.5;
         run.Report.StationsOffTheTerrain = {1, 2, -1};
+        run.Report.StationsPartlyOnTerrain = {0, 2, -1};
         const MapData d = kestrum::MapDataOf(run, QStringLiteral("Pomiary"));
         QCOMPARE(d.terrain.size(), std::size_t(3));
         QCOMPARE(d.triangles.size(), std::size_t(1));
@@ -890,10 +1027,13 @@ class TestMap : public QObject {
         QCOMPARE(d.heightDifferences, (std::vector<std::optional<double>>{std::nullopt, -1.75}));
         QCOMPARE(d.heightTolerance, 0.5);
         QCOMPARE(d.offTerrainHeight, (std::vector<bool>{false, true}));
+        QCOMPARE(d.partlyOnTerrain, (std::vector<bool>{true, false}));
         run.Report.StationsWithoutTriangles.clear();
         run.Report.StationsOffTheTerrain.clear();
         QVERIFY(kestrum::MapDataOf(run).withoutTriangles.empty());
         QVERIFY(kestrum::MapDataOf(run).offTerrainHeight.empty());
+        run.Report.StationsPartlyOnTerrain.clear();
+        QVERIFY(kestrum::MapDataOf(run).partlyOnTerrain.empty());
         // Copies: the run may go on without changing the map.
         run.ListaPunktow.Clear();
         QCOMPARE(d.stations.size(), std::size_t(2));

@@ -925,5 +925,13 @@ empty: none</translation>
         <source>  (pozostało ok. %1)</source>
         <translation>  (about %1 left)</translation>
     </message>
+    <message id="map-partly-on-terrain">
+        <source>teren pokrywa mniej niż 99 % dysku: %1</source>
+        <translation>terrain covers less than 99 % of the disc: %1</translation>
+    </message>
+    <message id="map-partly-on-terrain-note">
+        <source>(poprawka pomija brakującą część terenu)</source>
+        <translation>(the correction misses the uncovered terrain)</translation>
+    </message>
 </context>
 </TS>

@@ -927,5 +927,13 @@ pusty: bez układu</translation>
         <source>  (pozostało ok. %1)</source>
         <translation>  (pozostało ok. %1)</translation>
     </message>
+    <message id="map-partly-on-terrain">
+        <source>teren pokrywa mniej niż 99 % dysku: %1</source>
+        <translation>teren pokrywa mniej niż 99 % dysku: %1</translation>
+    </message>
+    <message id="map-partly-on-terrain-note">
+        <source>(poprawka pomija brakującą część terenu)</source>
+        <translation>(poprawka pomija brakującą część terenu)</translation>
+    </message>
 </context>
 </TS>
