@@ -923,5 +923,61 @@ empty: none</translation>
         <source>  (pozostało ok. %1)</source>
         <translation>  (about %1 left)</translation>
     </message>
+    <message id="gui-water-filter">
+        <source>Warstwy wód|*.gpkg; *.shp; *.geojson; *.json; *.kml; *.tif; *.tiff; *.asc|Wszystkie pliki |*.*</source>
+        <translation>Water layers|*.gpkg; *.shp; *.geojson; *.json; *.kml; *.tif; *.tiff; *.asc|All files |*.*</translation>
+    </message>
+    <message id="gui-density-raster-filter">
+        <source>Rastry|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd|Wszystkie pliki |*.*</source>
+        <translation>Rasters|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd|All files |*.*</translation>
+    </message>
+    <message id="gui-water-sum-water">
+        <source>wody</source>
+        <translation>water bodies</translation>
+    </message>
+    <message id="gui-water-sum-sea">
+        <source>morze do %1 m</source>
+        <translation>sea up to %1 m</translation>
+    </message>
+    <message id="gui-water-sum-density-map">
+        <source>mapa gęstości</source>
+        <translation>density map</translation>
+    </message>
+    <message id="gui-water-sum">
+        <source>Woda i gęstości: </source>
+        <translation>Water and densities: </translation>
+    </message>
+    <message id="gui-water-title">
+        <source>Woda i gęstości</source>
+        <translation>Water and densities</translation>
+    </message>
+    <message id="gui-water-sea">
+        <source>Morze tam, gdzie teren leży niżej niż</source>
+        <translation>Sea where the terrain lies lower than</translation>
+    </message>
+    <message id="gui-water-layer">
+        <source>Wody (wielokąty albo raster lustra wody):</source>
+        <translation>Water (polygons or a raster of the water surface):</translation>
+    </message>
+    <message id="gui-water-level-field">
+        <source>Pole z wysokością lustra wody:</source>
+        <translation>Field holding the water surface height:</translation>
+    </message>
+    <message id="gui-water-density">
+        <source>Gęstość wody [g/cm³]:</source>
+        <translation>Water density [g/cm³]:</translation>
+    </message>
+    <message id="gui-density-raster">
+        <source>Mapa gęstości skał (raster) [g/cm³]:</source>
+        <translation>Rock density map (raster) [g/cm³]:</translation>
+    </message>
+    <message id="gui-water-sea-level-error">
+        <source>Poziom morza musi być liczbą metrów</source>
+        <translation>The sea level must be a number of metres</translation>
+    </message>
+    <message id="gui-water-density-error">
+        <source>Gęstość wody musi być liczbą większą od zera</source>
+        <translation>The water density must be a number greater than zero</translation>
+    </message>
 </context>
 </TS>

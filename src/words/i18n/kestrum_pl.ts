@@ -925,5 +925,61 @@ pusty: bez układu</translation>
         <source>  (pozostało ok. %1)</source>
         <translation>  (pozostało ok. %1)</translation>
     </message>
+    <message id="gui-water-filter">
+        <source>Warstwy wód|*.gpkg; *.shp; *.geojson; *.json; *.kml; *.tif; *.tiff; *.asc|Wszystkie pliki |*.*</source>
+        <translation>Warstwy wód|*.gpkg; *.shp; *.geojson; *.json; *.kml; *.tif; *.tiff; *.asc|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-density-raster-filter">
+        <source>Rastry|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd|Wszystkie pliki |*.*</source>
+        <translation>Rastry|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-water-sum-water">
+        <source>wody</source>
+        <translation>wody</translation>
+    </message>
+    <message id="gui-water-sum-sea">
+        <source>morze do %1 m</source>
+        <translation>morze do %1 m</translation>
+    </message>
+    <message id="gui-water-sum-density-map">
+        <source>mapa gęstości</source>
+        <translation>mapa gęstości</translation>
+    </message>
+    <message id="gui-water-sum">
+        <source>Woda i gęstości: </source>
+        <translation>Woda i gęstości: </translation>
+    </message>
+    <message id="gui-water-title">
+        <source>Woda i gęstości</source>
+        <translation>Woda i gęstości</translation>
+    </message>
+    <message id="gui-water-sea">
+        <source>Morze tam, gdzie teren leży niżej niż</source>
+        <translation>Morze tam, gdzie teren leży niżej niż</translation>
+    </message>
+    <message id="gui-water-layer">
+        <source>Wody (wielokąty albo raster lustra wody):</source>
+        <translation>Wody (wielokąty albo raster lustra wody):</translation>
+    </message>
+    <message id="gui-water-level-field">
+        <source>Pole z wysokością lustra wody:</source>
+        <translation>Pole z wysokością lustra wody:</translation>
+    </message>
+    <message id="gui-water-density">
+        <source>Gęstość wody [g/cm³]:</source>
+        <translation>Gęstość wody [g/cm³]:</translation>
+    </message>
+    <message id="gui-density-raster">
+        <source>Mapa gęstości skał (raster) [g/cm³]:</source>
+        <translation>Mapa gęstości skał (raster) [g/cm³]:</translation>
+    </message>
+    <message id="gui-water-sea-level-error">
+        <source>Poziom morza musi być liczbą metrów</source>
+        <translation>Poziom morza musi być liczbą metrów</translation>
+    </message>
+    <message id="gui-water-density-error">
+        <source>Gęstość wody musi być liczbą większą od zera</source>
+        <translation>Gęstość wody musi być liczbą większą od zera</translation>
+    </message>
 </context>
 </TS>
