@@ -979,5 +979,39 @@ empty: none</translation>
         <source>Gęstość wody musi być liczbą większą od zera</source>
         <translation>The water density must be a number greater than zero</translation>
     </message>
+    <message id="gui-csv-filter">
+        <source>Tabele CSV|*.csv|Wszystkie pliki |*.*</source>
+        <translation>CSV tables|*.csv|All files |*.*</translation>
+    </message>
+    <message id="gui-gpkg-filter">
+        <source>GeoPackage|*.gpkg|Wszystkie pliki |*.*</source>
+        <translation>GeoPackage|*.gpkg|All files |*.*</translation>
+    </message>
+    <message id="gui-tables-title">
+        <source>Tabele wynikowe</source>
+        <translation>Result tables</translation>
+    </message>
+    <message id="gui-tables-csv">
+        <source>Tabela CSV:</source>
+        <translation>CSV table:</translation>
+    </message>
+    <message id="gui-tables-note">
+        <source>Stacje z poprawką i jej częściami, zapisywane obok pliku wynikowego
+(w jego folderze, chyba że podano pełną ścieżkę) przy każdym obliczeniu.</source>
+        <translation>The stations with the correction and its parts, written beside the result file
+(in its folder unless a full path is given) on every run.</translation>
+    </message>
+    <message id="gui-tables-no-name">
+        <source>Nie podano nazwy tabeli</source>
+        <translation>No table name was given</translation>
+    </message>
+    <message id="gui-tables-gpkg-extension">
+        <source>Nazwa pliku GeoPackage musi kończyć się na .gpkg</source>
+        <translation>The GeoPackage file name must end in .gpkg</translation>
+    </message>
+    <message id="gui-tables-same-file">
+        <source>Tabela CSV i GeoPackage muszą być różnymi plikami</source>
+        <translation>The CSV table and the GeoPackage must be different files</translation>
+    </message>
 </context>
 </TS>

@@ -981,5 +981,39 @@ pusty: bez układu</translation>
         <source>Gęstość wody musi być liczbą większą od zera</source>
         <translation>Gęstość wody musi być liczbą większą od zera</translation>
     </message>
+    <message id="gui-csv-filter">
+        <source>Tabele CSV|*.csv|Wszystkie pliki |*.*</source>
+        <translation>Tabele CSV|*.csv|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-gpkg-filter">
+        <source>GeoPackage|*.gpkg|Wszystkie pliki |*.*</source>
+        <translation>GeoPackage|*.gpkg|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-tables-title">
+        <source>Tabele wynikowe</source>
+        <translation>Tabele wynikowe</translation>
+    </message>
+    <message id="gui-tables-csv">
+        <source>Tabela CSV:</source>
+        <translation>Tabela CSV:</translation>
+    </message>
+    <message id="gui-tables-note">
+        <source>Stacje z poprawką i jej częściami, zapisywane obok pliku wynikowego
+(w jego folderze, chyba że podano pełną ścieżkę) przy każdym obliczeniu.</source>
+        <translation>Stacje z poprawką i jej częściami, zapisywane obok pliku wynikowego
+(w jego folderze, chyba że podano pełną ścieżkę) przy każdym obliczeniu.</translation>
+    </message>
+    <message id="gui-tables-no-name">
+        <source>Nie podano nazwy tabeli</source>
+        <translation>Nie podano nazwy tabeli</translation>
+    </message>
+    <message id="gui-tables-gpkg-extension">
+        <source>Nazwa pliku GeoPackage musi kończyć się na .gpkg</source>
+        <translation>Nazwa pliku GeoPackage musi kończyć się na .gpkg</translation>
+    </message>
+    <message id="gui-tables-same-file">
+        <source>Tabela CSV i GeoPackage muszą być różnymi plikami</source>
+        <translation>Tabela CSV i GeoPackage muszą być różnymi plikami</translation>
+    </message>
 </context>
 </TS>
