@@ -421,8 +421,7 @@ bool TForm1::SetCoordinateSystem(const QString& code) {
     if (!code.isEmpty()) {
         std::string wkt, reason;
         if (!CoordinateSystemWkt(code.toStdString(), wkt, reason)) {
-            dialogs_->MessageBox(this, Words(MsgId::CrsError),
-                                 QString::fromStdString(reason));
+            dialogs_->MessageBox(this, Words(MsgId::CrsError), QString::fromStdString(reason));
             return false;
         }
     }
