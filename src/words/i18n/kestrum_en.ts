@@ -991,6 +991,10 @@ empty: none</translation>
         <source>Tabele wynikowe</source>
         <translation>Result tables</translation>
     </message>
+    <message id="gui-tables-action">
+        <source>Tabele wynikowe…</source>
+        <translation>Result tables…</translation>
+    </message>
     <message id="gui-tables-csv">
         <source>Tabela CSV:</source>
         <translation>CSV table:</translation>
@@ -1012,6 +1016,33 @@ empty: none</translation>
     <message id="gui-tables-same-file">
         <source>Tabela CSV i GeoPackage muszą być różnymi plikami</source>
         <translation>The CSV table and the GeoPackage must be different files</translation>
+    </message>
+    <message id="gui-warn-terrain-incomplete">
+        <source>teren niepełny: %1 z %2</source>
+        <translation>terrain incomplete: %1 of %2</translation>
+    </message>
+    <message id="gui-warn-outer-incomplete">
+        <source>strefa zewnętrzna niepełna: %1 z %2</source>
+        <translation>outer zone incomplete: %1 of %2</translation>
+    </message>
+    <message id="gui-warn-height-off">
+        <source>wysokość inna niż terenu: %1 z %2</source>
+        <translation>height differs from the terrain: %1 of %2</translation>
+    </message>
+    <message id="gui-warn-regional-far">
+        <source>model regionalny daleko od stacji: %1 z %2</source>
+        <translation>regional model far from the stations: %1 of %2</translation>
+    </message>
+    <message id="gui-warn-regional-off">
+        <source>model regionalny odbiega od stacji</source>
+        <translation>regional model departs from the stations</translation>
+    </message>
+    <message id="gui-warn-without-triangles" numerus="yes">
+        <source>%n stacji z %1 bez trójkątów w promieniu</source>
+        <translation>
+            <numerusform>%n station of %1 without triangles within the radius</numerusform>
+            <numerusform>%n stations of %1 without triangles within the radius</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

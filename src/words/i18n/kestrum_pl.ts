@@ -993,6 +993,10 @@ pusty: bez układu</translation>
         <source>Tabele wynikowe</source>
         <translation>Tabele wynikowe</translation>
     </message>
+    <message id="gui-tables-action">
+        <source>Tabele wynikowe…</source>
+        <translation>Tabele wynikowe…</translation>
+    </message>
     <message id="gui-tables-csv">
         <source>Tabela CSV:</source>
         <translation>Tabela CSV:</translation>
@@ -1014,6 +1018,34 @@ pusty: bez układu</translation>
     <message id="gui-tables-same-file">
         <source>Tabela CSV i GeoPackage muszą być różnymi plikami</source>
         <translation>Tabela CSV i GeoPackage muszą być różnymi plikami</translation>
+    </message>
+    <message id="gui-warn-terrain-incomplete">
+        <source>teren niepełny: %1 z %2</source>
+        <translation>teren niepełny: %1 z %2</translation>
+    </message>
+    <message id="gui-warn-outer-incomplete">
+        <source>strefa zewnętrzna niepełna: %1 z %2</source>
+        <translation>strefa zewnętrzna niepełna: %1 z %2</translation>
+    </message>
+    <message id="gui-warn-height-off">
+        <source>wysokość inna niż terenu: %1 z %2</source>
+        <translation>wysokość inna niż terenu: %1 z %2</translation>
+    </message>
+    <message id="gui-warn-regional-far">
+        <source>model regionalny daleko od stacji: %1 z %2</source>
+        <translation>model regionalny daleko od stacji: %1 z %2</translation>
+    </message>
+    <message id="gui-warn-regional-off">
+        <source>model regionalny odbiega od stacji</source>
+        <translation>model regionalny odbiega od stacji</translation>
+    </message>
+    <message id="gui-warn-without-triangles" numerus="yes">
+        <source>%n stacji z %1 bez trójkątów w promieniu</source>
+        <translation>
+            <numerusform>%n stacja z %1 bez trójkątów w promieniu</numerusform>
+            <numerusform>%n stacje z %1 bez trójkątów w promieniu</numerusform>
+            <numerusform>%n stacji z %1 bez trójkątów w promieniu</numerusform>
+        </translation>
     </message>
 </context>
 </TS>
