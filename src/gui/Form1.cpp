@@ -286,7 +286,7 @@ TForm1::TForm1(DialogHost* dialogs, QWidget* parent)
     OuterZoneAction->setObjectName(QStringLiteral("AkcjaStrefaZewnetrzna"));
     addAction(OuterZoneAction);
     connect(OuterZoneAction, &QAction::triggered, this, &TForm1::ChooseOuterZone);
-    ResultTablesAction = new QAction(QStringLiteral("Tabele wynikowe…"), this);
+    ResultTablesAction = new QAction(Word("gui-tables-action"), this);
     ResultTablesAction->setObjectName(QStringLiteral("AkcjaTabeleWynikowe"));
     addAction(ResultTablesAction);
     connect(ResultTablesAction, &QAction::triggered, this, &TForm1::ChooseResultTables);
@@ -421,8 +421,7 @@ bool TForm1::SetCoordinateSystem(const QString& code) {
     if (!code.isEmpty()) {
         std::string wkt, reason;
         if (!CoordinateSystemWkt(code.toStdString(), wkt, reason)) {
-            dialogs_->MessageBox(this, Words(MsgId::CrsError),
-                                 QString::fromStdString(reason));
+            dialogs_->MessageBox(this, Words(MsgId::CrsError), QString::fromStdString(reason));
             return false;
         }
     }
@@ -525,30 +524,27 @@ void TForm1::ShowWarning() {
     QStringList texts, tips;
     const int stations = ListaPunktow.Count();
     if (const auto count = engine_.Report.StationsWithoutTriangles.size(); count > 0) {
-        texts << QString::fromStdString(StationCount(count)) +
-                     QStringLiteral(" z %1 bez trójkątów w promieniu").arg(stations);
+        texts << WordN("gui-warn-without-triangles", static_cast<int>(count)).arg(stations);
         tips << QString::fromStdString(NoTrianglesWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsPartlyOnTerrain.size() +
                            engine_.Report.StationsCoverageUnknown.size();
         count > 0) {
-        texts << QStringLiteral("teren niepełny: %1 z %2").arg(count).arg(stations);
+        texts << Word("gui-warn-terrain-incomplete").arg(count).arg(stations);
         tips << QString::fromStdString(TerrainCoverageWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsPartlyCovered.size(); count > 0) {
-        texts << QStringLiteral("strefa zewnętrzna niepełna: %1 z %2").arg(count).arg(stations);
+        texts << Word("gui-warn-outer-incomplete").arg(count).arg(stations);
         tips << QString::fromStdString(CoverageWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsOffTheTerrain.size(); count > 0) {
-        texts << QStringLiteral("wysokość inna niż terenu: %1 z %2").arg(count).arg(stations);
+        texts << Word("gui-warn-height-off").arg(count).arg(stations);
         tips << QString::fromStdString(HeightWarning(engine_));
     }
     if (const std::string w = RegionalHeightWarning(engine_); !w.empty()) {
         const auto count = engine_.Report.StationsOffTheRegionalDem.size();
-        texts << (count > 0 ? QStringLiteral("model regionalny daleko od stacji: %1 z %2")
-                                  .arg(count)
-                                  .arg(stations)
-                            : QStringLiteral("model regionalny odbiega od stacji"));
+        texts << (count > 0 ? Word("gui-warn-regional-far").arg(count).arg(stations)
+                            : Word("gui-warn-regional-off"));
         tips << QString::fromStdString(w);
     }
     warning_ = tips.join(QLatin1Char('\n'));

@@ -8,13 +8,11 @@
 #include <QVBoxLayout>
 
 #include "gui/Dialogs.h"
+#include "words/Words.h"
 
 namespace kestrum {
 
 namespace {
-
-const QString kCsvFilter = QStringLiteral("Tabele CSV|*.csv|Wszystkie pliki |*.*");
-const QString kGpkgFilter = QStringLiteral("GeoPackage|*.gpkg|Wszystkie pliki |*.*");
 
 // The result file's name with another extension.
 QString Beside(const QString& resultName, const char* extension) {
@@ -28,9 +26,9 @@ ResultTablesDialog::ResultTablesDialog(const ResultTablesChoice& choice, const Q
                                        DialogHost& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     setObjectName(QStringLiteral("TabeleWynikowe"));
-    setWindowTitle(QStringLiteral("Tabele wynikowe"));
+    setWindowTitle(Word("gui-tables-title"));
 
-    Csv = new QCheckBox(QStringLiteral("Tabela CSV:"), this);
+    Csv = new QCheckBox(Word("gui-tables-csv"), this);
     Csv->setChecked(choice.csv);
     CsvName =
         new QLineEdit(choice.csvName.isEmpty() ? Beside(resultName, ".csv") : choice.csvName, this);
@@ -45,13 +43,13 @@ ResultTablesDialog::ResultTablesDialog(const ResultTablesChoice& choice, const Q
     const struct {
         QCheckBox* on;
         QLineEdit* name;
-        const QString& filter;
-    } rows[] = {{Csv, CsvName, kCsvFilter}, {Gpkg, GpkgName, kGpkgFilter}};
+        QString filter;
+    } rows[] = {{Csv, CsvName, Word("gui-csv-filter")}, {Gpkg, GpkgName, Word("gui-gpkg-filter")}};
     int row = 0;
     for (const auto& r : rows) {
         auto* pick = new QToolButton(this);
         pick->setText(QStringLiteral("…"));
-        pick->setToolTip(QStringLiteral("Wybierz plik z dysku"));
+        pick->setToolTip(Word("gui-pick-file"));
         connect(pick, &QToolButton::clicked, this,
                 [this, name = r.name, filter = r.filter] { Pick(name, filter); });
         connect(r.on, &QCheckBox::toggled, this, &ResultTablesDialog::Enable);
@@ -60,10 +58,7 @@ ResultTablesDialog::ResultTablesDialog(const ResultTablesChoice& choice, const Q
         grid->addWidget(pick, row, 2);
         ++row;
     }
-    auto* note = new QLabel(
-        QStringLiteral("Stacje z poprawką i jej częściami, zapisywane obok pliku wynikowego\n"
-                       "(w jego folderze, chyba że podano pełną ścieżkę) przy każdym obliczeniu."),
-        this);
+    auto* note = new QLabel(Word("gui-tables-note"), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -91,16 +86,16 @@ bool ResultTablesDialog::Choice(ResultTablesChoice& out, QString& why) const {
     c.gpkg = Gpkg->isChecked();
     c.gpkgName = GpkgName->text().trimmed();
     if ((c.csv && c.csvName.isEmpty()) || (c.gpkg && c.gpkgName.isEmpty())) {
-        why = QStringLiteral("Nie podano nazwy tabeli");
+        why = Word("gui-tables-no-name");
         return false;
     }
     // GDAL writes a GeoPackage only under its own extension.
     if (c.gpkg && !c.gpkgName.endsWith(QStringLiteral(".gpkg"), Qt::CaseInsensitive)) {
-        why = QStringLiteral("Nazwa pliku GeoPackage musi kończyć się na .gpkg");
+        why = Word("gui-tables-gpkg-extension");
         return false;
     }
     if (c.csv && c.gpkg && c.csvName == c.gpkgName) {
-        why = QStringLiteral("Tabela CSV i GeoPackage muszą być różnymi plikami");
+        why = Word("gui-tables-same-file");
         return false;
     }
     out = c;

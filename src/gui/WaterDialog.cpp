@@ -10,39 +10,42 @@
 
 #include "gui/Controls.h"
 #include "gui/Dialogs.h"
+#include "words/Words.h"
 
 namespace kestrum {
 
 namespace {
 
-const QString kWaterFilter = QStringLiteral(
-    "Warstwy wód|*.gpkg; *.shp; *.geojson; *.json; *.kml; *.tif; *.tiff; *.asc|Wszystkie pliki "
-    "|*.*");
-const QString kDensityFilter =
-    QStringLiteral("Rastry|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd|Wszystkie pliki |*.*");
+// Functions, not constants: the words are those of the language chosen at start-up.
+QString WaterFilter() {
+    return Word("gui-water-filter");
+}
+QString DensityFilter() {
+    return Word("gui-density-raster-filter");
+}
 
 }  // namespace
 
 QString WaterChoice::Summary() const {
     QStringList parts;
-    if (!water.isEmpty()) parts << QStringLiteral("wody");
-    if (sea) parts << QStringLiteral("morze do %1 m").arg(QLocale().toString(seaLevel, 'f', 1));
+    if (!water.isEmpty()) parts << Word("gui-water-sum-water");
+    if (sea) parts << Word("gui-water-sum-sea").arg(QLocale().toString(seaLevel, 'f', 1));
     if (!water.isEmpty() || sea)
         parts << QStringLiteral("%1 g/cm³").arg(QLocale().toString(waterDensity, 'g', 4));
-    if (!densityRaster.isEmpty()) parts << QStringLiteral("mapa gęstości");
+    if (!densityRaster.isEmpty()) parts << Word("gui-water-sum-density-map");
     if (parts.isEmpty()) return {};
-    return QStringLiteral("Woda i gęstości: ") + parts.join(QStringLiteral(", "));
+    return Word("gui-water-sum") + parts.join(QStringLiteral(", "));
 }
 
 WaterDialog::WaterDialog(const WaterChoice& choice, DialogHost& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     setObjectName(QStringLiteral("WodaIGestosci"));
-    setWindowTitle(QStringLiteral("Woda i gęstości"));
+    setWindowTitle(Word("gui-water-title"));
     const QLocale locale;
     Water = new QLineEdit(choice.water, this);
     Water->setMinimumWidth(320);
     LevelField = new QLineEdit(choice.levelField, this);
-    Sea = new QCheckBox(QStringLiteral("Morze tam, gdzie teren leży niżej niż"), this);
+    Sea = new QCheckBox(Word("gui-water-sea"), this);
     Sea->setChecked(choice.sea);
     SeaLevel = new QLineEdit(locale.toString(choice.seaLevel, 'g', 10), this);
     WaterDensity = new QLineEdit(locale.toString(choice.waterDensity, 'g', 10), this);
@@ -51,7 +54,7 @@ WaterDialog::WaterDialog(const WaterChoice& choice, DialogHost& dialogs, QWidget
     const auto withPicker = [this](QLineEdit* edit, const QString& filter) {
         auto* pick = new QToolButton(this);
         pick->setText(QStringLiteral("…"));
-        pick->setToolTip(QStringLiteral("Wybierz plik z dysku"));
+        pick->setToolTip(Word("gui-pick-file"));
         connect(pick, &QToolButton::clicked, this, [this, edit, filter] { Pick(edit, filter); });
         auto* row = new QHBoxLayout;
         row->addWidget(edit);
@@ -62,13 +65,11 @@ WaterDialog::WaterDialog(const WaterChoice& choice, DialogHost& dialogs, QWidget
     sea->addWidget(Sea);
     sea->addWidget(SeaLevel);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Wody (wielokąty albo raster lustra wody):"),
-                 withPicker(Water, kWaterFilter));
-    form->addRow(QStringLiteral("Pole z wysokością lustra wody:"), LevelField);
+    form->addRow(Word("gui-water-layer"), withPicker(Water, WaterFilter()));
+    form->addRow(Word("gui-water-level-field"), LevelField);
     form->addRow(QString(), sea);
-    form->addRow(QStringLiteral("Gęstość wody [g/cm³]:"), WaterDensity);
-    form->addRow(QStringLiteral("Mapa gęstości skał (raster) [g/cm³]:"),
-                 withPicker(DensityRaster, kDensityFilter));
+    form->addRow(Word("gui-water-density"), WaterDensity);
+    form->addRow(Word("gui-density-raster"), withPicker(DensityRaster, DensityFilter()));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -92,11 +93,11 @@ bool WaterDialog::Choice(WaterChoice& out, QString& why) const {
     c.densityRaster = DensityRaster->text().trimmed();
     if (c.levelField.isEmpty()) c.levelField = QStringLiteral("level");
     if (c.sea && !LocaleNumber(SeaLevel->text(), c.seaLevel)) {
-        why = QStringLiteral("Poziom morza musi być liczbą metrów");
+        why = Word("gui-water-sea-level-error");
         return false;
     }
     if (!LocaleNumber(WaterDensity->text(), c.waterDensity) || !(c.waterDensity > 0)) {
-        why = QStringLiteral("Gęstość wody musi być liczbą większą od zera");
+        why = Word("gui-water-density-error");
         return false;
     }
     out = c;

@@ -337,6 +337,17 @@ class TestForm1Run : public QObject {
 
     // Stations that no triangle reaches are shown on the gauge after the run, with their
     // numbers in its tool tip, and no box to click away; the next run clears it.
+    // The gauge counts the stations without triangles in the same form of the word as the
+    // tool tip naming them (Polish has three).
+    void theGaugesCountTakesTheToolTipsForm() {
+        QVERIFY(kestrum::UseLanguage(kestrum::Language::Polish));
+        for (const int n : {1, 2, 4, 5, 11, 12, 14, 21, 22, 25, 102, 112, 122}) {
+            QCOMPARE(kestrum::WordN("gui-warn-without-triangles", n).arg(200),
+                     QString::fromStdString(kestrum::StationCount(n)) +
+                         QStringLiteral(" z 200 bez trójkątów w promieniu"));
+        }
+    }
+
     void stationsWithoutTrianglesShowOnTheGauge() {
         WindowSurvey p;
         p.Write("Pomiary",

@@ -18,6 +18,8 @@
 #include "gui/Form1.h"
 #include "gui/OuterZoneDialog.h"
 #include "gui/ResultTablesDialog.h"
+#include "gui/ShownTexts.h"
+#include "words/Words.h"
 
 using kestrum::OuterZoneDialog;
 using kestrum::ResultTablesDialog;
@@ -282,6 +284,42 @@ class TestResultTables : public QObject {
         QVERIFY2(!during.isEmpty() && !during.contains("strefa wewnętrzna"), qPrintable(during));
         QVERIFY2(form.PostepObliczen->text().contains("strefa wewnętrzna"),
                  qPrintable(form.PostepObliczen->text()));
+    }
+
+    // Under English nothing of the dialog is left in Polish: labels, pickers, filters and the
+    // refusals.
+    void everyTextIsInTheLanguageInUse() {
+        const auto texts = [] {
+            FakeDialogs dialogs;
+            kestrum::ResultTablesDialog dialog({}, QStringLiteral("Wynik.txt"), dialogs);
+            QStringList shown = kestrum::testing::ShownTexts(dialog, dialogs);
+            const auto refusal = [&dialog](bool csv, const QString& csvName, bool gpkg,
+                                           const QString& gpkgName) {
+                dialog.Csv->setChecked(csv);
+                dialog.CsvName->setText(csvName);
+                dialog.Gpkg->setChecked(gpkg);
+                dialog.GpkgName->setText(gpkgName);
+                kestrum::ResultTablesChoice out;
+                QString why;
+                return dialog.Choice(out, why) ? QString() : why;
+            };
+            shown << refusal(true, QString(), false, QString())
+                  << refusal(false, QString(), true, QStringLiteral("t.csv"))
+                  << refusal(true, QStringLiteral("t.gpkg"), true, QStringLiteral("t.gpkg"));
+            return shown;
+        };
+        QVERIFY(kestrum::UseLanguage(kestrum::Language::Polish));
+        const QStringList polish = texts();
+        QVERIFY(kestrum::UseLanguage(kestrum::Language::English));
+        const QStringList english = texts();
+        kestrum::UseLanguage(kestrum::Language::Polish);
+        QCOMPARE(polish.size(), english.size());
+        for (qsizetype n = polish.size() - 3; n < polish.size(); ++n)
+            QVERIFY2(!polish[n].isEmpty(), "a refusal expected");
+        // A format's name is the same in every language.
+        const QStringList left =
+            kestrum::testing::SameInBothLanguages(polish, english, {QStringLiteral("GeoPackage:")});
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(" | "))));
     }
 };
 

@@ -12,7 +12,9 @@
 #include "common/WindowSurvey.h"
 #include "gui/FakeDialogs.h"
 #include "gui/Form1.h"
+#include "gui/ShownTexts.h"
 #include "gui/WaterDialog.h"
+#include "words/Words.h"
 
 using kestrum::TForm1;
 using kestrum::WaterDialog;
@@ -98,6 +100,43 @@ class TestWater : public QObject {
         };
         form.WaterAction->trigger();
         QVERIFY(!form.Settings().seaLevel.has_value());
+    }
+
+    // Under English nothing of the dialog is left in Polish: labels, pickers, filters, the
+    // refusals and the status line's summary.
+    void everyTextIsInTheLanguageInUse() {
+        kestrum::WaterChoice choice;
+        choice.water = "jeziora.gpkg";
+        choice.sea = true;
+        choice.seaLevel = 2;
+        choice.densityRaster = "skaly.tif";
+        const auto texts = [&choice] {
+            FakeDialogs dialogs;
+            WaterDialog dialog(choice, dialogs);
+            QStringList shown = kestrum::testing::ShownTexts(dialog, dialogs);
+            kestrum::WaterChoice out;
+            QString why;
+            dialog.SeaLevel->setText("brzeg");
+            shown << (dialog.Choice(out, why) ? QString() : why);
+            dialog.SeaLevel->setText("2");
+            dialog.WaterDensity->setText("0");
+            shown << (dialog.Choice(out, why) ? QString() : why);
+            const QString summary = choice.Summary();
+            shown << summary.section(QStringLiteral(": "), 0, 0);
+            shown << summary.section(QStringLiteral(": "), 1).split(QStringLiteral(", "));
+            return shown;
+        };
+        QVERIFY(kestrum::UseLanguage(kestrum::Language::Polish));
+        const QStringList polish = texts();
+        QVERIFY(kestrum::UseLanguage(kestrum::Language::English));
+        const QStringList english = texts();
+        kestrum::UseLanguage(kestrum::Language::Polish);
+        // Both refusals were there to compare.
+        QCOMPARE(polish.size(), english.size());
+        QVERIFY(!polish[polish.size() - 6].isEmpty() && !polish[polish.size() - 7].isEmpty());
+        const QStringList left =
+            kestrum::testing::SameInBothLanguages(polish, english, {QStringLiteral("1 g/cm³")});
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(" | "))));
     }
 };
 

@@ -933,5 +933,126 @@ empty: none</translation>
         <source>(poprawka pomija brakującą część terenu)</source>
         <translation>(the correction misses the uncovered terrain)</translation>
     </message>
+    <message id="gui-water-filter">
+        <source>Warstwy wód|*.gpkg; *.shp; *.geojson; *.json; *.kml; *.tif; *.tiff; *.asc|Wszystkie pliki |*.*</source>
+        <translation>Water layers|*.gpkg; *.shp; *.geojson; *.json; *.kml; *.tif; *.tiff; *.asc|All files |*.*</translation>
+    </message>
+    <message id="gui-density-raster-filter">
+        <source>Rastry|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd|Wszystkie pliki |*.*</source>
+        <translation>Rasters|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd|All files |*.*</translation>
+    </message>
+    <message id="gui-water-sum-water">
+        <source>wody</source>
+        <translation>water bodies</translation>
+    </message>
+    <message id="gui-water-sum-sea">
+        <source>morze do %1 m</source>
+        <translation>sea up to %1 m</translation>
+    </message>
+    <message id="gui-water-sum-density-map">
+        <source>mapa gęstości</source>
+        <translation>density map</translation>
+    </message>
+    <message id="gui-water-sum">
+        <source>Woda i gęstości: </source>
+        <translation>Water and densities: </translation>
+    </message>
+    <message id="gui-water-title">
+        <source>Woda i gęstości</source>
+        <translation>Water and densities</translation>
+    </message>
+    <message id="gui-water-sea">
+        <source>Morze tam, gdzie teren leży niżej niż</source>
+        <translation>Sea where the terrain lies lower than</translation>
+    </message>
+    <message id="gui-water-layer">
+        <source>Wody (wielokąty albo raster lustra wody):</source>
+        <translation>Water (polygons or a raster of the water surface):</translation>
+    </message>
+    <message id="gui-water-level-field">
+        <source>Pole z wysokością lustra wody:</source>
+        <translation>Field holding the water surface height:</translation>
+    </message>
+    <message id="gui-water-density">
+        <source>Gęstość wody [g/cm³]:</source>
+        <translation>Water density [g/cm³]:</translation>
+    </message>
+    <message id="gui-density-raster">
+        <source>Mapa gęstości skał (raster) [g/cm³]:</source>
+        <translation>Rock density map (raster) [g/cm³]:</translation>
+    </message>
+    <message id="gui-water-sea-level-error">
+        <source>Poziom morza musi być liczbą metrów</source>
+        <translation>The sea level must be a number of metres</translation>
+    </message>
+    <message id="gui-water-density-error">
+        <source>Gęstość wody musi być liczbą większą od zera</source>
+        <translation>The water density must be a number greater than zero</translation>
+    </message>
+    <message id="gui-csv-filter">
+        <source>Tabele CSV|*.csv|Wszystkie pliki |*.*</source>
+        <translation>CSV tables|*.csv|All files |*.*</translation>
+    </message>
+    <message id="gui-gpkg-filter">
+        <source>GeoPackage|*.gpkg|Wszystkie pliki |*.*</source>
+        <translation>GeoPackage|*.gpkg|All files |*.*</translation>
+    </message>
+    <message id="gui-tables-title">
+        <source>Tabele wynikowe</source>
+        <translation>Result tables</translation>
+    </message>
+    <message id="gui-tables-action">
+        <source>Tabele wynikowe…</source>
+        <translation>Result tables…</translation>
+    </message>
+    <message id="gui-tables-csv">
+        <source>Tabela CSV:</source>
+        <translation>CSV table:</translation>
+    </message>
+    <message id="gui-tables-note">
+        <source>Stacje z poprawką i jej częściami, zapisywane obok pliku wynikowego
+(w jego folderze, chyba że podano pełną ścieżkę) przy każdym obliczeniu.</source>
+        <translation>The stations with the correction and its parts, written beside the result file
+(in its folder unless a full path is given) on every run.</translation>
+    </message>
+    <message id="gui-tables-no-name">
+        <source>Nie podano nazwy tabeli</source>
+        <translation>No table name was given</translation>
+    </message>
+    <message id="gui-tables-gpkg-extension">
+        <source>Nazwa pliku GeoPackage musi kończyć się na .gpkg</source>
+        <translation>The GeoPackage file name must end in .gpkg</translation>
+    </message>
+    <message id="gui-tables-same-file">
+        <source>Tabela CSV i GeoPackage muszą być różnymi plikami</source>
+        <translation>The CSV table and the GeoPackage must be different files</translation>
+    </message>
+    <message id="gui-warn-terrain-incomplete">
+        <source>teren niepełny: %1 z %2</source>
+        <translation>terrain incomplete: %1 of %2</translation>
+    </message>
+    <message id="gui-warn-outer-incomplete">
+        <source>strefa zewnętrzna niepełna: %1 z %2</source>
+        <translation>outer zone incomplete: %1 of %2</translation>
+    </message>
+    <message id="gui-warn-height-off">
+        <source>wysokość inna niż terenu: %1 z %2</source>
+        <translation>height differs from the terrain: %1 of %2</translation>
+    </message>
+    <message id="gui-warn-regional-far">
+        <source>model regionalny daleko od stacji: %1 z %2</source>
+        <translation>regional model far from the stations: %1 of %2</translation>
+    </message>
+    <message id="gui-warn-regional-off">
+        <source>model regionalny odbiega od stacji</source>
+        <translation>regional model departs from the stations</translation>
+    </message>
+    <message id="gui-warn-without-triangles" numerus="yes">
+        <source>%n stacji z %1 bez trójkątów w promieniu</source>
+        <translation>
+            <numerusform>%n station of %1 without triangles within the radius</numerusform>
+            <numerusform>%n stations of %1 without triangles within the radius</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -935,5 +935,127 @@ pusty: bez układu</translation>
         <source>(poprawka pomija brakującą część terenu)</source>
         <translation>(poprawka pomija brakującą część terenu)</translation>
     </message>
+    <message id="gui-water-filter">
+        <source>Warstwy wód|*.gpkg; *.shp; *.geojson; *.json; *.kml; *.tif; *.tiff; *.asc|Wszystkie pliki |*.*</source>
+        <translation>Warstwy wód|*.gpkg; *.shp; *.geojson; *.json; *.kml; *.tif; *.tiff; *.asc|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-density-raster-filter">
+        <source>Rastry|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd|Wszystkie pliki |*.*</source>
+        <translation>Rastry|*.tif; *.tiff; *.asc; *.img; *.vrt; *.nc; *.grd|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-water-sum-water">
+        <source>wody</source>
+        <translation>wody</translation>
+    </message>
+    <message id="gui-water-sum-sea">
+        <source>morze do %1 m</source>
+        <translation>morze do %1 m</translation>
+    </message>
+    <message id="gui-water-sum-density-map">
+        <source>mapa gęstości</source>
+        <translation>mapa gęstości</translation>
+    </message>
+    <message id="gui-water-sum">
+        <source>Woda i gęstości: </source>
+        <translation>Woda i gęstości: </translation>
+    </message>
+    <message id="gui-water-title">
+        <source>Woda i gęstości</source>
+        <translation>Woda i gęstości</translation>
+    </message>
+    <message id="gui-water-sea">
+        <source>Morze tam, gdzie teren leży niżej niż</source>
+        <translation>Morze tam, gdzie teren leży niżej niż</translation>
+    </message>
+    <message id="gui-water-layer">
+        <source>Wody (wielokąty albo raster lustra wody):</source>
+        <translation>Wody (wielokąty albo raster lustra wody):</translation>
+    </message>
+    <message id="gui-water-level-field">
+        <source>Pole z wysokością lustra wody:</source>
+        <translation>Pole z wysokością lustra wody:</translation>
+    </message>
+    <message id="gui-water-density">
+        <source>Gęstość wody [g/cm³]:</source>
+        <translation>Gęstość wody [g/cm³]:</translation>
+    </message>
+    <message id="gui-density-raster">
+        <source>Mapa gęstości skał (raster) [g/cm³]:</source>
+        <translation>Mapa gęstości skał (raster) [g/cm³]:</translation>
+    </message>
+    <message id="gui-water-sea-level-error">
+        <source>Poziom morza musi być liczbą metrów</source>
+        <translation>Poziom morza musi być liczbą metrów</translation>
+    </message>
+    <message id="gui-water-density-error">
+        <source>Gęstość wody musi być liczbą większą od zera</source>
+        <translation>Gęstość wody musi być liczbą większą od zera</translation>
+    </message>
+    <message id="gui-csv-filter">
+        <source>Tabele CSV|*.csv|Wszystkie pliki |*.*</source>
+        <translation>Tabele CSV|*.csv|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-gpkg-filter">
+        <source>GeoPackage|*.gpkg|Wszystkie pliki |*.*</source>
+        <translation>GeoPackage|*.gpkg|Wszystkie pliki |*.*</translation>
+    </message>
+    <message id="gui-tables-title">
+        <source>Tabele wynikowe</source>
+        <translation>Tabele wynikowe</translation>
+    </message>
+    <message id="gui-tables-action">
+        <source>Tabele wynikowe…</source>
+        <translation>Tabele wynikowe…</translation>
+    </message>
+    <message id="gui-tables-csv">
+        <source>Tabela CSV:</source>
+        <translation>Tabela CSV:</translation>
+    </message>
+    <message id="gui-tables-note">
+        <source>Stacje z poprawką i jej częściami, zapisywane obok pliku wynikowego
+(w jego folderze, chyba że podano pełną ścieżkę) przy każdym obliczeniu.</source>
+        <translation>Stacje z poprawką i jej częściami, zapisywane obok pliku wynikowego
+(w jego folderze, chyba że podano pełną ścieżkę) przy każdym obliczeniu.</translation>
+    </message>
+    <message id="gui-tables-no-name">
+        <source>Nie podano nazwy tabeli</source>
+        <translation>Nie podano nazwy tabeli</translation>
+    </message>
+    <message id="gui-tables-gpkg-extension">
+        <source>Nazwa pliku GeoPackage musi kończyć się na .gpkg</source>
+        <translation>Nazwa pliku GeoPackage musi kończyć się na .gpkg</translation>
+    </message>
+    <message id="gui-tables-same-file">
+        <source>Tabela CSV i GeoPackage muszą być różnymi plikami</source>
+        <translation>Tabela CSV i GeoPackage muszą być różnymi plikami</translation>
+    </message>
+    <message id="gui-warn-terrain-incomplete">
+        <source>teren niepełny: %1 z %2</source>
+        <translation>teren niepełny: %1 z %2</translation>
+    </message>
+    <message id="gui-warn-outer-incomplete">
+        <source>strefa zewnętrzna niepełna: %1 z %2</source>
+        <translation>strefa zewnętrzna niepełna: %1 z %2</translation>
+    </message>
+    <message id="gui-warn-height-off">
+        <source>wysokość inna niż terenu: %1 z %2</source>
+        <translation>wysokość inna niż terenu: %1 z %2</translation>
+    </message>
+    <message id="gui-warn-regional-far">
+        <source>model regionalny daleko od stacji: %1 z %2</source>
+        <translation>model regionalny daleko od stacji: %1 z %2</translation>
+    </message>
+    <message id="gui-warn-regional-off">
+        <source>model regionalny odbiega od stacji</source>
+        <translation>model regionalny odbiega od stacji</translation>
+    </message>
+    <message id="gui-warn-without-triangles" numerus="yes">
+        <source>%n stacji z %1 bez trójkątów w promieniu</source>
+        <translation>
+            <numerusform>%n stacja z %1 bez trójkątów w promieniu</numerusform>
+            <numerusform>%n stacje z %1 bez trójkątów w promieniu</numerusform>
+            <numerusform>%n stacji z %1 bez trójkątów w promieniu</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>
