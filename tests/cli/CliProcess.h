@@ -29,6 +29,14 @@ inline Outcome RunProgram(const QStringList& args, const QString& folder,
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     if (!language.isEmpty()) env.insert(QStringLiteral("LANGUAGE"), language);
     if (!platform.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    // Open MPI leaves its own allocations to the end of the process; a sanitizer build
+    // would report them as ours and change the exit status.
+    if (program.contains(QStringLiteral("kestrum-mpi"))) {
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                       QStringLiteral("detect_leaks=0"));
+    }
     process.setProcessEnvironment(env);
     process.start(program, args);
     Outcome w;

@@ -13,7 +13,8 @@ failed=0
 
 # Option names at the start of the usage lines ("  --name VALUE  text", "  -h, --help").
 accepted() {  # program
-    LC_ALL=C "$1" --help |
+    # Open MPI's own allocations are left to the process's end: not ours to report here.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" LC_ALL=C "$1" --help |
         sed -nE 's/^  (-[^ ].*)$/\1/p' |
         awk -F'  ' '{ print $1 }' |
         grep -oE '(^|[ ,])--?[A-Za-z][A-Za-z0-9-]*' | sed -E 's/^[ ,]//' | sort -u
