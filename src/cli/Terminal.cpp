@@ -222,9 +222,9 @@ std::optional<int> AfterRun::Unavailable() const {
 
 int AfterRun::Do(const Engine& run) const {
     int warnings = 0;
-    for (const std::string& warning : {NoTrianglesWarning(run), TerrainCoverageWarning(run),
-                                       HeightWarning(run), CoverageWarning(run),
-                                       RegionalHeightWarning(run)}) {
+    for (const std::string& warning :
+         {NoTrianglesWarning(run), TerrainCoverageWarning(run), HeightWarning(run),
+          CoverageWarning(run), RegionalHeightWarning(run)}) {
         if (!warning.empty()) {
             std::cerr << warning << '\n';
             ++warnings;

@@ -443,9 +443,8 @@ bool Engine::MayOverwrite(RunHost& host) const {
 // The numbers, each kept as soon as it converts, then the radii: a reading radius of zero or
 // less would sum nothing and write zeros, a negative flattening radius is no radius at all,
 // and the flattening radius must stay inside the reading radius.
-static std::optional<MsgId> NumbersProblemOf(const RunInputs& in, RunHost& host,
-                                             double& density, double& radius,
-                                             double& flatRadius) {
+static std::optional<MsgId> NumbersProblemOf(const RunInputs& in, RunHost& host, double& density,
+                                             double& radius, double& flatRadius) {
     return !host.ToDouble(in.density, density)         ? MsgId::DensityConversion
            : !host.ToDouble(in.radius, radius)         ? MsgId::RadiusConversion
            : !host.ToDouble(in.flatRadius, flatRadius) ? MsgId::FlatRadiusConversion

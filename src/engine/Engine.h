@@ -201,7 +201,7 @@ class Engine {
     RegionalKey regionalKey_;
     std::optional<OuterZoneSettings> outer_;
     long long tilesReadBefore_ = 0, tileHitsBefore_ = 0;  // the DEM's counts at Prepare
-    double earthRadius_ = 0;  // 0: no curvature
+    double earthRadius_ = 0;                              // 0: no curvature
     // The coordinate system given for the text inputs, as WKT; empty for none.
     std::string crsWkt_;
     // With observed gravity and a coordinate system: each station's geodetic latitude.

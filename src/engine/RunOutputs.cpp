@@ -81,8 +81,8 @@ RunOutputs::~RunOutputs() = default;
 
 std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::string& fingerprint,
                                     std::string& why) {
-    const std::vector<ColumnSpec> columns = StationColumns(
-        context_.outerZone, context_.textNames, context_.anomaly, context_.media);
+    const std::vector<ColumnSpec> columns =
+        StationColumns(context_.outerZone, context_.textNames, context_.anomaly, context_.media);
     std::error_code ec;
     const bool continuing = resume && fs::exists(files.result, ec);
     if (!continuing) {

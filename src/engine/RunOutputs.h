@@ -36,7 +36,7 @@ struct OutputContext {
     std::span<const std::optional<double>> gravity{};
     std::span<const double> latitudes{};
     double capArc = kOuterRadius, capEarthRadius = kEarthRadius;
-    bool media = false;      // water or a density map: the tables carry their columns
+    bool media = false;  // water or a density map: the tables carry their columns
 };
 
 // The resume data of a result file: the file beside it, whose text names the inputs (by

@@ -17,7 +17,9 @@ using namespace mapdrawing;
 
 namespace {
 
-QString StationsText(int n) { return WordN("map-stations", n); }
+QString StationsText(int n) {
+    return WordN("map-stations", n);
+}
 
 }  // namespace
 
@@ -144,8 +146,7 @@ CorrectionMap::TitleBlock CorrectionMap::Title(double f, double width) const {
     if (!data_.name.isEmpty()) parts << data_.name;
     parts << StationsText(static_cast<int>(data_.stations.size()));
     if (data_.radius > 0) {
-        parts << Word("map-radius")
-                     .arg(PolishLocale().toString(data_.radius, 'g', 6));
+        parts << Word("map-radius").arg(PolishLocale().toString(data_.radius, 'g', 6));
     }
     if (!Values().empty() && std::isfinite(scale_.min)) {
         const int d = std::max(3, Decimals((scale_.max - scale_.min) / 100));

@@ -373,11 +373,8 @@ TEST(DensifyTest, StatusTextRoundsTheRadius) {
         double radius;
         const char* text;
     };
-    for (const Case& c :
-         {Case{2.6, "3"}, Case{10, "10"},
-          Case{0.4, "0"},
-          Case{1234567.8, "1234568"},
-          Case{99.49, "99"}}) {
+    for (const Case& c : {Case{2.6, "3"}, Case{10, "10"}, Case{0.4, "0"},
+                          Case{1234567.8, "1234568"}, Case{99.49, "99"}}) {
         EXPECT_EQ(AddingPointsRadius(c.radius), c.text) << c.radius;
     }
 }
