@@ -39,11 +39,14 @@ class QuietHost : public RunHost {
   public:
     std::string messages;
     void Message(const Msg& msg, const std::string& detail) override {
-        // The words come from the catalogues; what the run puts in them must be showable.
+        // The words come from the catalogues (every id has them); what the run puts in them,
+        // when it puts anything, must be showable.
+        fuzz::Expect(static_cast<int>(msg.id) >= 0 && static_cast<int>(msg.id) < kMsgIds,
+                     "run: message without an id");
         std::string text = msg.subject;
         for (const std::string& arg : msg.args)
-            text += ' ' + arg;
-        fuzz::ExpectShowable(text, "run: message values");
+            text += (text.empty() ? "" : " ") + arg;
+        if (!text.empty()) fuzz::ExpectShowable(text, "run: message values");
         if (!detail.empty()) fuzz::ExpectShowable(detail, "run: detail line");
         messages += text + '\n' + detail + '\n';
     }
