@@ -195,7 +195,7 @@ std::string NamedStations(const Engine& run, const std::vector<int>& stations, i
         std::min(stations.size(), static_cast<std::size_t>(std::max(shown, 1)));
     for (std::size_t i = 0; i < named; ++i) {
         if (i > 0) out += ", ";
-        out += std::to_string(run.ListaPunktow[stations[i]].nr);
+        out += run.StationName(stations[i]);
     }
     if (named < stations.size()) out += " i " + std::to_string(stations.size() - named) + " innych";
     return out;
@@ -266,7 +266,7 @@ std::string RegionalHeightWarning(const Engine& run, int shown) {
         char dz[32];
         std::snprintf(dz, sizeof dz, "%+.2f",
                       *r.RegionalHeightDifferences[static_cast<std::size_t>(off[i])]);
-        out += std::to_string(run.ListaPunktow[off[i]].nr) + " (" + dz + " m)";
+        out += run.StationName(off[i]) + " (" + dz + " m)";
     }
     if (named < off.size()) out += " i " + std::to_string(off.size() - named) + " innych";
     return out;
