@@ -1,5 +1,6 @@
 #include "gravity/Region.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gravity/Kernel.h"
@@ -57,6 +58,26 @@ void AddRegionPrismPair(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& 
     const double flat = RegionPrism(x, y, zf, edges, xp, yp);
     dgtot = dgtot - SGN(rot) * std::fabs(terrain * rot);
     dgtot = dgtot + SGN(rot) * std::fabs(flat * rot);
+}
+
+void AddRegionWaterPrisms(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz,
+                          const Tmatrix3& ww, std::span<const RegionEdge> edges, double xp,
+                          double yp, double zp, double rotWater, double& dgtot) {
+    Tmatrix3 x, y, zb, zw;
+    bool wet = false;
+    for (int i = 0; i < 3; ++i) {
+        x[i] = xx[i] - xp;
+        y[i] = yy[i] - yp;
+        const double bottom = std::min(zz[i], ww[i]);
+        wet = wet || bottom < ww[i];
+        zb[i] = bottom - zp;
+        zw[i] = ww[i] - zp;
+    }
+    if (!wet || rotWater == 0) return;
+    const double bottom = RegionPrism(x, y, zb, edges, xp, yp);
+    const double surface = RegionPrism(x, y, zw, edges, xp, yp);
+    dgtot = dgtot + SGN(rotWater) * std::fabs(bottom * rotWater);
+    dgtot = dgtot - SGN(rotWater) * std::fabs(surface * rotWater);
 }
 
 }  // namespace kestrum

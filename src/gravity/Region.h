@@ -25,4 +25,10 @@ void AddRegionPrismPair(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& 
                         std::span<const RegionEdge> edges, double xp, double yp, double zp,
                         double zzp, double rot, double& dgtot);
 
+// As AddWaterPrisms for the triangle (xx, yy, zz) under the surface ww, but over the region
+// bounded by edges: the same bottom and surface planes, cut to the region.
+void AddRegionWaterPrisms(const Tmatrix3& xx, const Tmatrix3& yy, const Tmatrix3& zz,
+                          const Tmatrix3& ww, std::span<const RegionEdge> edges, double xp,
+                          double yp, double zp, double rotWater, double& dgtot);
+
 }  // namespace kestrum

@@ -1,8 +1,11 @@
 // The prism pair over a region of a facet, given by its boundary, against the prism pair of
-// whole triangles: a triangle as its own region, and regions that add up.
+// whole triangles: a triangle as its own region, and regions that add up; the same for the
+// water over a facet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "gravity/Prism.h"
@@ -93,6 +96,52 @@ TEST(Region, PartsAddUpToTheWhole) {
         Loop(holed, {h1, h3, h2});  // clockwise: the hole cut out
         EXPECT_NEAR(Pair(f, holed) + Pair(f, hole), Pair(f, bottom), 1e-11 * std::fabs(whole))
             << f.name;
+    }
+}
+
+// The water over a region against the water over whole triangles: each facet under surfaces
+// that cover it, leave a corner dry, lie above the station's plane, and slope as the
+// curvature lowers them.
+TEST(Region, WaterOverARegionIsTheWaterOfItsTriangle) {
+    const auto water = [](const Facet& f, const Tmatrix3& ww, const std::vector<RegionEdge>* e) {
+        double dg = 0;
+        if (e != nullptr) {
+            AddRegionWaterPrisms(f.x, f.y, f.z, ww, *e, f.xp, f.yp, f.zp, 1.03, dg);
+        } else {
+            AddWaterPrisms(f.x, f.y, f.z, ww, f.xp, f.yp, f.zp, 1.03, dg);
+        }
+        return dg;
+    };
+    for (const Facet& f : kFacets) {
+        const double top = std::max({f.z[0], f.z[1], f.z[2]});
+        const double low = std::min({f.z[0], f.z[1], f.z[2]});
+        const struct {
+            const char* name;
+            Tmatrix3 ww;
+        } surfaces[] = {
+            {"over every corner", {top + 2, top + 2, top + 2}},
+            {"between the corners", {(top + low) / 2, (top + low) / 2, (top + low) / 2}},
+            {"lowered unevenly", {top + 1, top + 0.5, top + 0.8}},
+        };
+        const P a{f.x[0], f.y[0]}, b{f.x[1], f.y[1]}, c{f.x[2], f.y[2]};
+        const P ab{(a.x + b.x) / 2, (a.y + b.y) / 2}, ac{(a.x + c.x) / 2, (a.y + c.y) / 2};
+        std::vector<RegionEdge> all, part, rest;
+        Loop(all, {a, b, c});
+        Loop(part, {a, ab, ac});
+        Loop(rest, {ab, b, c, ac});
+        for (const auto& s : surfaces) {
+            // A level facet has no corner above a surface between its corners.
+            if (top == low && s.ww[0] == low) continue;
+            SCOPED_TRACE(std::string(f.name) + ", " + s.name);
+            const double whole = water(f, s.ww, nullptr);
+            ASSERT_NE(whole, 0);
+            EXPECT_NEAR(water(f, s.ww, &all), whole, 1e-12 * std::fabs(whole));
+            EXPECT_NEAR(water(f, s.ww, &part) + water(f, s.ww, &rest), whole,
+                        1e-11 * std::fabs(whole));
+            EXPECT_GT(std::fabs(water(f, s.ww, &part)), 0.05 * std::fabs(whole));
+        }
+        // A surface under every corner holds no water anywhere.
+        EXPECT_EQ(water(f, {low - 1, low - 1, low - 1}, &all), 0) << f.name;
     }
 }
 
