@@ -50,6 +50,41 @@ std::optional<double> PointRaster::At(double x, double y) const {
     return v;
 }
 
+std::optional<PointRaster::Range> PointRaster::RangeIn(double xmin, double xmax, double ymin,
+                                                       double ymax) const {
+    // The cells of the four corners bound the cells of the whole rectangle, the mapping
+    // being affine.
+    double c0 = std::numeric_limits<double>::infinity(), c1 = -c0, r0 = c0, r1 = -c0;
+    for (const double x : {xmin, xmax}) {
+        for (const double y : {ymin, ymax}) {
+            const double dx = x - x0_, dy = y - y0_;
+            const double col = std::floor(inverse_[0] * dx + inverse_[1] * dy);
+            const double row = std::floor(inverse_[2] * dx + inverse_[3] * dy);
+            c0 = std::min(c0, col);
+            c1 = std::max(c1, col);
+            r0 = std::min(r0, row);
+            r1 = std::max(r1, row);
+        }
+    }
+    c0 = std::max(c0, 0.0);
+    r0 = std::max(r0, 0.0);
+    c1 = std::min(c1, columns_ - 1.0);
+    r1 = std::min(r1, rows_ - 1.0);
+    std::optional<Range> range;
+    if (!(c0 <= c1 && r0 <= r1)) return range;
+    const std::size_t stride = static_cast<std::size_t>(columns_);
+    for (auto row = static_cast<std::size_t>(r0); row <= static_cast<std::size_t>(r1); ++row) {
+        for (auto col = static_cast<std::size_t>(c0); col <= static_cast<std::size_t>(c1); ++col) {
+            const double v = cells_[row * stride + col];
+            if (std::isnan(v)) continue;
+            if (!range) range = Range{v, v};
+            range->lo = std::min(range->lo, v);
+            range->hi = std::max(range->hi, v);
+        }
+    }
+    return range;
+}
+
 namespace {
 
 // The layer's coordinate system as WKT; empty when it has none.
@@ -146,6 +181,8 @@ bool WaterPolygons::Open(const std::string& path, const std::string& levelField,
             }
             const int polygon = static_cast<int>(levels_.size());
             levels_.push_back(level);
+            constexpr double inf = std::numeric_limits<double>::infinity();
+            boxes_.push_back({inf, -inf, inf, -inf});
             for (const auto& ring : rings)
                 AddRing(ring, polygon);
         }
@@ -157,6 +194,13 @@ bool WaterPolygons::Open(const std::string& path, const std::string& levelField,
 
 void WaterPolygons::AddRing(const std::vector<double>& xy, int polygon) {
     const std::size_t n = xy.size() / 2;
+    Box& box = boxes_[static_cast<std::size_t>(polygon)];
+    for (std::size_t k = 0; k < n; ++k) {
+        box.xmin = std::min(box.xmin, xy[2 * k]);
+        box.xmax = std::max(box.xmax, xy[2 * k]);
+        box.ymin = std::min(box.ymin, xy[2 * k + 1]);
+        box.ymax = std::max(box.ymax, xy[2 * k + 1]);
+    }
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t m = (k + 1) % n;  // closes the ring whether or not it repeats
         const Edge e{xy[2 * k], xy[2 * k + 1], xy[2 * m], xy[2 * m + 1], polygon};
@@ -219,6 +263,37 @@ std::optional<double> WaterPolygons::LevelAt(double x, double y) const {
     }
     if (!inside) return std::nullopt;
     return levels_[static_cast<std::size_t>(polygon)];
+}
+
+std::optional<double> WaterPolygons::HighestNear(double xmin, double xmax, double ymin,
+                                                 double ymax) const {
+    std::optional<double> highest;
+    for (std::size_t p = 0; p < levels_.size(); ++p) {
+        const Box& b = boxes_[p];
+        if (b.xmin > xmax || b.xmax < xmin || b.ymin > ymax || b.ymax < ymin) continue;
+        highest = std::max(highest.value_or(levels_[p]), levels_[p]);
+    }
+    return highest;
+}
+
+std::optional<double> WaterLayer::HighestIn(double xmin, double xmax, double ymin,
+                                            double ymax) const {
+    if (!raster_) return polygons_.HighestNear(xmin, xmax, ymin, ymax);
+    const auto range = raster_->RangeIn(xmin, xmax, ymin, ymax);
+    if (!range) return std::nullopt;
+    return range->hi;
+}
+
+std::optional<double> Media::LevelOver(double x, double y, double z) const {
+    std::optional<double> level = water != nullptr ? water->LevelAt(x, y) : std::nullopt;
+    if (!level) level = seaLevel;
+    if (level && *level > z) return level;
+    return std::nullopt;
+}
+
+double Media::DensityAt(double x, double y) const {
+    if (densities == nullptr) return density;
+    return densities->At(x, y).value_or(density);
 }
 
 bool WaterLayer::Open(const std::string& path, const std::string& levelField, ReadError* err) {

@@ -21,6 +21,12 @@ class PointRaster {
     bool Open(const std::string& path, ReadError* err);
     // Nothing outside the raster and at nodata.
     std::optional<double> At(double x, double y) const;
+    // The lowest and highest value of the cells the rectangle touches, nodata left out;
+    // nothing when it touches none with a value.
+    struct Range {
+        double lo, hi;
+    };
+    std::optional<Range> RangeIn(double xmin, double xmax, double ymin, double ymax) const;
     const std::string& Wkt() const { return wkt_; }
 
   private:
@@ -41,6 +47,8 @@ class WaterPolygons {
     bool Open(const std::string& path, const std::string& levelField, ReadError* err);
     // The level of the first polygon (in file order) holding the point; nothing outside all.
     std::optional<double> LevelAt(double x, double y) const;
+    // The highest level of the polygons whose bounding boxes meet the rectangle.
+    std::optional<double> HighestNear(double xmin, double xmax, double ymin, double ymax) const;
     const std::string& Wkt() const { return wkt_; }
     std::size_t Count() const { return levels_.size(); }
 
@@ -53,6 +61,10 @@ class WaterPolygons {
     void BuildIndex();
 
     std::vector<double> levels_;
+    struct Box {
+        double xmin, xmax, ymin, ymax;
+    };
+    std::vector<Box> boxes_;  // by polygon
     std::vector<Edge> edges_;
     // Edges by band of height bandHeight_ from bandY0_, each band's in polygon order.
     std::vector<std::size_t> bandStart_;
@@ -69,10 +81,28 @@ class WaterLayer {
         return raster_ ? raster_->At(x, y) : polygons_.LevelAt(x, y);
     }
     const std::string& Wkt() const { return raster_ ? raster_->Wkt() : polygons_.Wkt(); }
+    // No surface within the rectangle is higher than this; nothing when it holds no water.
+    std::optional<double> HighestIn(double xmin, double xmax, double ymin, double ymax) const;
 
   private:
     std::optional<PointRaster> raster_;
     WaterPolygons polygons_;
+};
+
+// The layers of a run together, as each piece of terrain takes them at its centroid.
+struct Media {
+    const WaterLayer* water = nullptr;
+    std::optional<double> seaLevel;
+    double waterDensity = 1;
+    const PointRaster* densities = nullptr;
+    double density = 0;  // where the map has none
+
+    bool HasWater() const { return water != nullptr || seaLevel.has_value(); }
+    bool Any() const { return HasWater() || densities != nullptr; }
+    // The surface over ground at height z at (x, y): the lake holding the point, else the
+    // sea; nothing where it is not above the ground.
+    std::optional<double> LevelOver(double x, double y, double z) const;
+    double DensityAt(double x, double y) const;
 };
 
 }  // namespace kestrum

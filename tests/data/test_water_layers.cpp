@@ -128,5 +128,69 @@ TEST(PointRasterTest, CellsByPointWithNodataAsNothing) {
     }
 }
 
+// What a rectangle may hold, for the outer zone's blocks: the range of the cells it touches
+// (nodata left out, its edges touching the cells on both sides), and the highest polygon
+// whose bounding box it meets.
+TEST(PointRasterTest, RangesAndHighestSurfacesOverRectangles) {
+    TempDir dir;
+    testing::Grid g;
+    g.columns = 3;
+    g.rows = 2;
+    g.gt = {1000, 10, 0, 2000, 0, -10};
+    g.z = {1.5, 2.5, -9999, 4.5, 5.5, 6.5};
+    g.nodata = -9999;
+    const std::string path = testing::WriteRaster(dir, "w.tif", g);
+    PointRaster raster;
+    WaterLayer fromRaster;
+    ReadError err;
+    ASSERT_TRUE(raster.Open(path, &err)) << err.Describe();
+    ASSERT_TRUE(fromRaster.Open(path, "level", &err)) << err.Describe();
+    struct Range {
+        double xmin, xmax, ymin, ymax;
+        std::optional<double> lo, hi;
+    };
+    const Range ranges[] = {
+        {1001, 1002, 1991, 1992, 1.5, 1.5},          // inside one cell
+        {1001, 1010, 1991, 1992, 1.5, 2.5},          // its edge on the next cell's
+        {1021, 1029, 1991, 1999, std::nullopt, {}},  // nodata only
+        {1021, 1029, 1981, 1999, 6.5, 6.5},          // nodata and a value
+        {990, 1040, 1970, 2010, 1.5, 6.5},           // the whole raster and more
+        {1040, 1050, 1981, 1999, std::nullopt, {}},  // beside it
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.xmin) + ", " + std::to_string(r.ymin));
+        const auto got = raster.RangeIn(r.xmin, r.xmax, r.ymin, r.ymax);
+        ASSERT_EQ(got.has_value(), r.lo.has_value());
+        EXPECT_EQ(fromRaster.HighestIn(r.xmin, r.xmax, r.ymin, r.ymax), r.hi);
+        if (!got) continue;
+        EXPECT_EQ(got->lo, *r.lo);
+        EXPECT_EQ(got->hi, *r.hi);
+    }
+
+    const std::string lakes =
+        dir.Write("lakes.geojson", Collection(Feature(R"("level":10)", kLakes[0]) + "," +
+                                              Feature(R"("level":5.5)", kLakes[1]) + "," +
+                                              Feature(R"("level":20)", kLakes[2])));
+    WaterLayer polygons;
+    ASSERT_TRUE(polygons.Open(lakes, "level", &err)) << err.Describe();
+    struct Near {
+        double xmin, xmax, ymin, ymax;
+        std::optional<double> highest;
+    };
+    const Near nears[] = {
+        {10, 20, 10, 20, 10},                // the first only
+        {45, 55, 45, 55, 10},                // its hole: still within its box
+        {90, 95, 52, 58, 20},                // the first and the third
+        {160, 190, 120, 180, std::nullopt},  // between them all
+        {10, 20, 150, 180, std::nullopt},    // north of the first, across its columns
+        {240, 260, 240, 260, 5.5},           // the second's far part
+        {-50, 400, -50, 400, 20},
+    };
+    for (const Near& n : nears) {
+        SCOPED_TRACE(std::to_string(n.xmin) + ", " + std::to_string(n.ymin));
+        EXPECT_EQ(polygons.HighestIn(n.xmin, n.xmax, n.ymin, n.ymax), n.highest);
+    }
+}
+
 }  // namespace
 }  // namespace kestrum
