@@ -36,6 +36,7 @@
 #include "gravity/Anomaly.h"
 #include "gravity/BullardB.h"
 #include "mesh/Delaunay.h"
+#include "outer/OuterMedia.h"
 
 namespace kestrum {
 
@@ -377,6 +378,7 @@ RunOutcome Engine::Prepare(const RunInputs& in, RunHost& host) {
     latitudes_.clear();
     terrainArrays_.reset();
     index_.reset();
+    outerMedia_.reset();
     water_.reset();
     densityMap_.reset();
     seaLevel_.reset();
@@ -837,20 +839,25 @@ bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
     }
     seaLevel_ = in.seaLevel;
     waterDensity_ = in.waterDensity;
-    // The regional pieces and the pyramid's blocks would count them as plain rock: refused
-    // rather than mixed into a total without a word.
     if (HasMedia() && outer_) {
-        host.Message(MsgId::MediaWithOuterZone,
-                     "bez regionalnego modelu terenu albo bez wód i "
-                     "mapy gęstości");
-        return false;
+        WithWindowAlive(
+            host, [&] { outerMedia_ = std::make_unique<const OuterMedia>(*regional_, MediaOf()); });
     }
     return true;
 }
 
+Media Engine::MediaOf() const {
+    Media m;
+    m.water = water_.get();
+    m.seaLevel = seaLevel_;
+    m.waterDensity = waterDensity_;
+    m.densities = densityMap_.get();
+    m.density = Density;
+    return m;
+}
+
 double Engine::DensityAt(double x, double y) const {
-    if (!densityMap_) return Density;
-    return densityMap_->At(x, y).value_or(Density);
+    return MediaOf().DensityAt(x, y);
 }
 
 // Each triangle takes the water and the density at its centroid: a triangle on the shore is
@@ -863,6 +870,7 @@ void Engine::LayOutMedia(TerrainArrays& terrain) const {
     if (water_ || seaLevel_) terrain.waterLevel.assign(n, dry);
     if (densityMap_) terrain.density.assign(n, Density);
     terrain.waterDensity = waterDensity_;
+    const Media media = MediaOf();
     for (std::size_t j = 0; j < n; ++j) {
         double x = 0, y = 0, z = 0;
         for (int k : terrain.triangles[j]) {
@@ -871,11 +879,10 @@ void Engine::LayOutMedia(TerrainArrays& terrain) const {
             y += v.y / 3;
             z += v.z / 3;
         }
-        if (densityMap_) terrain.density[j] = DensityAt(x, y);
+        if (densityMap_) terrain.density[j] = media.DensityAt(x, y);
         if (terrain.waterLevel.empty()) continue;
-        std::optional<double> level = water_ ? water_->LevelAt(x, y) : std::nullopt;
-        if (!level && seaLevel_) level = seaLevel_;
-        if (level && *level > z) terrain.waterLevel[j] = *level;
+        if (const std::optional<double> level = media.LevelOver(x, y, z))
+            terrain.waterLevel[j] = *level;
     }
 }
 
@@ -927,8 +934,8 @@ StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
         std::optional<InnerFootprint> footprint;
         if (indexed) footprint = FootprintOf(*terrainArrays_, neighbours_, scratch);
         const auto t0 = std::chrono::steady_clock::now();
-        const OuterZoneResult zone =
-            ComputeOuterZone(*regional_, s, Density, *outer_, footprint ? &*footprint : nullptr);
+        const OuterZoneResult zone = ComputeOuterZone(
+            *regional_, s, Density, *outer_, footprint ? &*footprint : nullptr, outerMedia_.get());
         r.outerSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         r.outerElements = zone.elements;
@@ -937,6 +944,7 @@ StationResult Engine::ComputeStation(int n, std::vector<int>& scratch) const {
         r.outer = zone.mgal;
         r.coverage = zone.coverage;
         r.correction = r.inner + r.outer;
+        r.water += zone.water;
         r.bullardB = BullardB(s.z + s.st, Density, outer_->outerRadius, outer_->earthRadius);
     }
     return r;

@@ -26,6 +26,8 @@ class TriangleIndex;
 class RegionalDem;
 class WaterLayer;
 class PointRaster;
+struct Media;
+class OuterMedia;
 
 class Engine {
   public:
@@ -168,6 +170,7 @@ class Engine {
     bool PrepareMedia(const RunInputs& in, RunHost& host);
     void LayOutMedia(TerrainArrays& terrain) const;
     double DensityAt(double x, double y) const;
+    Media MediaOf() const;
     void LayOutTerrain(RunHost& host);
     RunOutcome ComputeStations(const RunInputs& in, RunHost& host);
 
@@ -211,6 +214,8 @@ class Engine {
     std::unique_ptr<PointRaster> densityMap_;
     std::optional<double> seaLevel_;
     double waterDensity_ = 0;
+    // The layers as the outer zone reads them, with its blocks that hold any of them.
+    std::unique_ptr<const OuterMedia> outerMedia_;
     bool HasMedia() const { return water_ || densityMap_ || seaLevel_; }
 };
 

@@ -100,7 +100,6 @@ enum class MsgId {
     CrsError,
     WaterLayerError,
     DensityMapError,
-    MediaWithOuterZone,
     RunFailed,  // args: the program, what went wrong
 };
 // One past the last id, for the checks that every id has its words.

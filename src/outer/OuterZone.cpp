@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,7 @@
 #include "outer/AnnulusClip.h"
 #include "outer/BlockMoments.h"
 #include "outer/Footprint.h"
+#include "outer/OuterMedia.h"
 #include "outer/RegionalDemState.h"
 
 namespace kestrum {
@@ -72,9 +74,11 @@ using outer::Footprint;
 class Walk {
   public:
     Walk(const RegionalDem::State& s, const TDanePunktu& st, double rho,
-         const OuterZoneSettings& set, const InnerFootprint* inner = nullptr)
+         const OuterZoneSettings& set, const InnerFootprint* inner = nullptr,
+         const OuterMedia* media = nullptr)
         : s_(s),
           set_(set),
+          media_(media),
           rho_(rho),
           zp_(st.z + st.st),
           zzp_(st.z),
@@ -91,6 +95,8 @@ class Walk {
         // Positions relative to the station.
         ox_ = s.x0 - st.x;
         oy_ = s.y0 - st.y;
+        sx_ = st.x;
+        sy_ = st.y;
         kappa_ = set.curvature ? 1 / (2 * set.earthRadius) : 0;
         const double c2 = s.dx * s.dx + s.dy * s.dy;
         shift_ = kappa_ * c2 / 6;
@@ -137,7 +143,9 @@ class Walk {
 
     OuterZoneResult Result() const {
         OuterZoneResult r;
-        r.mgal = sum_.Value() * G;
+        // Without water exactly as it always was.
+        r.mgal = water_.Value() == 0 ? sum_.Value() * G : (sum_.Value() + water_.Value()) * G;
+        r.water = water_.Value() * G;
         // A share: the polygons' area may pass the annulus' by rounding.
         const double zone = ann_.Area() - covered_;
         r.coverage = zone > 0 ? std::clamp(area_.Value() / zone, 0.0, 1.0) : 0;
@@ -251,8 +259,9 @@ class Walk {
         const Moments& m = Fetch(level, I, J);
         if (m.squares == 0) return;
         const bool whole = m.squares == (std::int64_t{1} << (2 * level));
+        // A block that may hold water or another density is no single flat prism.
         if (tol_ > 0 && whole && b.rmin >= ann_.SafeMin() && b.rmin > 0 &&
-            b.rmin >= set_.innerRadius) {
+            b.rmin >= set_.innerRadius && !(media_ && media_->Marked(level, I, J))) {
             const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
             double bound = std::fabs(rho_) * model.bound;
             const bool clipped = b.rmax > ann_.SafeMax();
@@ -353,24 +362,129 @@ class Walk {
         // Lowered by the curvature at each vertex.
         const ClipPoint nw{xw, yn, znw - kappa_ * r2[0]}, ne{xe, yn, zne - kappa_ * r2[1]};
         const ClipPoint sw{xw, ys, zsw - kappa_ * r2[2]}, se{xe, ys, zse - kappa_ * r2[3]};
+        const Raw upper{{nw.x, ne.x, se.x}, {nw.y, ne.y, se.y}, {znw, zne, zse}};
+        const Raw lower{{nw.x, se.x, sw.x}, {nw.y, se.y, sw.y}, {znw, zse, zsw}};
         if (footprint_ && b.rmin < set_.innerRadius) {
-            Uncovered(nw, ne, se);
-            Uncovered(nw, se, sw);
+            Uncovered(nw, ne, se, upper);
+            Uncovered(nw, se, sw, lower);
             return;
         }
         if (b.rmin >= ann_.SafeMin() && rmax <= ann_.SafeMax()) {
-            Triangle(nw, ne, se);
-            Triangle(nw, se, sw);
+            if (media_) {
+                WholeTriangle(nw, ne, se, upper);
+                WholeTriangle(nw, se, sw, lower);
+            } else {
+                Triangle(nw, ne, se);
+                Triangle(nw, se, sw);
+            }
             area_.Add(std::fabs(s_.dx * s_.dy));
             return;
         }
-        Clipped(nw, ne, se);
-        Clipped(nw, se, sw);
+        Clipped(nw, ne, se, upper);
+        Clipped(nw, se, sw, lower);
     }
 
-    void Prism(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c) {
+    // A regional triangle before the curvature lowers it, relative to the station: where its
+    // pieces' centroids are wet is decided on the terrain's own heights, as the inner
+    // triangles' are.
+    struct Raw {
+        Tmatrix3 x, y, z;
+        double HeightAt(double px, double py) const {
+            const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+            const double dx = px - x[0], dy = py - y[0];
+            const double l1 = (dx * (y[2] - y[0]) - dy * (x[2] - x[0])) / det;
+            const double l2 = ((x[1] - x[0]) * dy - (y[1] - y[0]) * dx) / det;
+            return z[0] + l1 * (z[1] - z[0]) + l2 * (z[2] - z[0]);
+        }
+    };
+
+    // The rock's density and the water surface (NaN: dry) at a centroid on the ground at
+    // height z.
+    struct Medium {
+        double rho, level;
+    };
+    Medium MediumAt(double x, double y, double z) const {
+        const Media& m = media_->Layers();
+        const double ax = x + sx_, ay = y + sy_;
+        Medium md{m.DensityAt(ax, ay), std::numeric_limits<double>::quiet_NaN()};
+        if (m.HasWater()) {
+            if (const std::optional<double> level = m.LevelOver(ax, ay, z)) md.level = *level;
+        }
+        return md;
+    }
+
+    // The water over a triangle whose corners lie at ww under the surface, with its sign.
+    void Water(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, const Tmatrix3& ww) {
         double dg = 0;
-        AddPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, 0, 0, zp_, zzp_, rho_, dg);
+        AddWaterPrisms({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, ww, 0, 0, zp_,
+                       media_->Layers().waterDensity, dg);
+        water_.Add(dg);
+    }
+
+    // A whole triangle of the grid: its own density, and the surface at its corners lowered
+    // as they are.
+    void WholeTriangle(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, const Raw& raw) {
+        const Medium md = MediumAt((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3,
+                                   (raw.z[0] + raw.z[1] + raw.z[2]) / 3);
+        Prism(a, b, c, md.rho);
+        ++triangles_;
+        if (std::isnan(md.level)) return;
+        Tmatrix3 ww;
+        const ClipPoint* p[3] = {&a, &b, &c};
+        for (int k = 0; k < 3; ++k)
+            ww[k] = md.level - kappa_ * (p[k]->x * p[k]->x + p[k]->y * p[k]->y);
+        Water(a, b, c, ww);
+    }
+
+    // The surface at a point of a piece: as deep under it as the terrain before lowering.
+    static double SurfaceAt(const ClipPoint& p, const Raw& raw, double level) {
+        return p.z + (level - raw.HeightAt(p.x, p.y));
+    }
+
+    // The pieces of the last clipping, each convex piece with the water and the density at
+    // its centroid.
+    void PiecesWithMedia(const Raw& raw) {
+        std::size_t at = 0;
+        for (int n : sizes_) {
+            const ClipPoint* p = pts_.data() + at;
+            at += static_cast<std::size_t>(n);
+            const Medium md = PieceMedium(p, n, raw);
+            for (int k = 1; k + 1 < n; ++k) {
+                const double area2 = (p[k].x - p[0].x) * (p[k + 1].y - p[0].y) -
+                                     (p[k].y - p[0].y) * (p[k + 1].x - p[0].x);
+                if (!(area2 > 1e-12)) continue;
+                PieceTriangle(p[0], p[k], p[k + 1], raw, md);
+                area_.Add(area2 / 2);
+            }
+        }
+    }
+
+    Medium PieceMedium(const ClipPoint* p, int n, const Raw& raw) const {
+        double cx = 0, cy = 0;
+        for (int k = 0; k < n; ++k) {
+            cx += p[k].x;
+            cy += p[k].y;
+        }
+        cx /= n;
+        cy /= n;
+        return MediumAt(cx, cy, raw.HeightAt(cx, cy));
+    }
+
+    void PieceTriangle(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, const Raw& raw,
+                       const Medium& md) {
+        Prism(a, b, c, md.rho);
+        ++triangles_;
+        if (std::isnan(md.level)) return;
+        Water(a, b, c,
+              {SurfaceAt(a, raw, md.level), SurfaceAt(b, raw, md.level),
+               SurfaceAt(c, raw, md.level)});
+    }
+
+    void Prism(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c) { Prism(a, b, c, rho_); }
+
+    void Prism(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, double rho) {
+        double dg = 0;
+        AddPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, 0, 0, zp_, zzp_, rho, dg);
         sum_.Add(dg);
     }
 
@@ -379,10 +493,14 @@ class Walk {
         ++triangles_;
     }
 
-    void Clipped(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c) {
+    void Clipped(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, const Raw& raw) {
         pts_.clear();
         sizes_.clear();
         ann_.Clip(a, b, c, pts_, sizes_);
+        if (media_) {
+            PiecesWithMedia(raw);
+            return;
+        }
         Fans([this](const ClipPoint& p, const ClipPoint& q, const ClipPoint& r) {
             Triangle(p, q, r);
         });
@@ -391,7 +509,7 @@ class Walk {
     // A triangle near the station less what the inner triangles cover of it: pieces they
     // cover whole are left out, those they cover in part are taken less that part, through
     // the part's boundary on the triangle's plane.
-    void Uncovered(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c) {
+    void Uncovered(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, const Raw& raw) {
         pts_.clear();
         sizes_.clear();
         ann_.Clip(a, b, c, pts_, sizes_);
@@ -402,18 +520,31 @@ class Walk {
             covering_.clear();
             const Footprint::Overlap o = footprint_->Covers(p, n, covering_);
             if (o == Footprint::Overlap::Whole) continue;
+            const Medium md = media_ ? PieceMedium(p, n, raw) : Medium{rho_, 0};
             for (int k = 1; k + 1 < n; ++k) {
                 const double area2 = (p[k].x - p[0].x) * (p[k + 1].y - p[0].y) -
                                      (p[k].y - p[0].y) * (p[k + 1].x - p[0].x);
                 if (!(area2 > 1e-12)) continue;
-                Triangle(p[0], p[k], p[k + 1]);
+                if (media_) {
+                    PieceTriangle(p[0], p[k], p[k + 1], raw, md);
+                } else {
+                    Triangle(p[0], p[k], p[k + 1]);
+                }
                 area_.Add(area2 / 2);
             }
             if (o == Footprint::Overlap::None) continue;
             double dg = 0;
             AddRegionPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, covering_, 0, 0,
-                               zp_, zzp_, rho_, dg);
+                               zp_, zzp_, md.rho, dg);
             sum_.Add(-dg);
+            if (media_ && !std::isnan(md.level)) {
+                double dw = 0;
+                AddRegionWaterPrisms({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z},
+                                     {SurfaceAt(a, raw, md.level), SurfaceAt(b, raw, md.level),
+                                      SurfaceAt(c, raw, md.level)},
+                                     covering_, 0, 0, zp_, media_->Layers().waterDensity, dw);
+                water_.Add(-dw);
+            }
             double part = 0;
             for (const RegionEdge& e : covering_)
                 part += (e.x0 * e.y1 - e.x1 * e.y0) / 2;
@@ -441,9 +572,11 @@ class Walk {
 
     const RegionalDem::State& s_;
     const OuterZoneSettings& set_;
+    const OuterMedia* media_;
     double rho_, zp_, zzp_;
     Annulus ann_;
     double ox_ = 0, oy_ = 0;
+    double sx_ = 0, sy_ = 0;  // the station
     double kappa_ = 0, shift_ = 0, bumpMax_ = 0;
     double tol_ = 0;
     struct Candidate {
@@ -459,7 +592,7 @@ class Walk {
     }
     std::vector<Candidate> heap_;
     double total_ = 0;
-    Sum sum_, area_, bound_;
+    Sum sum_, area_, bound_, water_;
     long long blocks_ = 0, triangles_ = 0;
     std::vector<std::pair<long long, std::shared_ptr<const Tile>>> tiles_;
     long long lastKey_ = -1;
@@ -490,9 +623,10 @@ struct OuterZoneProbe {
 };
 
 OuterZoneResult ComputeOuterZone(const RegionalDem& dem, const TDanePunktu& station, double density,
-                                 const OuterZoneSettings& settings, const InnerFootprint* inner) {
+                                 const OuterZoneSettings& settings, const InnerFootprint* inner,
+                                 const OuterMedia* media) {
     CheckArguments(dem, settings);
-    Walk w(*dem.s_, station, density, settings, inner);
+    Walk w(*dem.s_, station, density, settings, inner, media);
     w.Run();
     return w.Result();
 }

@@ -42,6 +42,7 @@ struct OuterZoneSettings {
 
 struct OuterZoneResult {
     double mgal = 0;          // the outer zone's correction
+    double water = 0;         // mGal: what the water changed in it, within mgal
     double coverage = 0;      // share of the zone's area covered by valid terrain, 0..1
     double errorBound = 0;    // mGal: bound on |mgal - the every-triangle sum| (0 when tolerance 0)
     long long elements = 0;   // kernel elements: blocks plus triangles (clipped pieces counted)
@@ -57,8 +58,12 @@ struct InnerFootprint {
     double area = 0;
 };
 
+class OuterMedia;
+
 // The outer zone of one station (ground z, measuring point z + st) for the density in
-// g/cm3. Without inner, the zone is the annulus; with it, the whole outer polygon less the
+// g/cm3. With media, each regional piece takes the water and the density at its centroid
+// (media's density is then the density here), and blocks that may hold either are opened
+// down to pieces. Without inner, the zone is the annulus; with it, the whole outer polygon less the
 // footprint, so that the band between the inner triangles and the inner circle, holes of
 // the inner terrain and ground beyond its edge are counted here. Callable from several
 // threads at once on the same RegionalDem. Raises std::runtime_error (Polish message) when
@@ -66,7 +71,8 @@ struct InnerFootprint {
 // annulus (0 <= inner < outer, finite).
 OuterZoneResult ComputeOuterZone(const RegionalDem& dem, const TDanePunktu& station, double density,
                                  const OuterZoneSettings& settings,
-                                 const InnerFootprint* inner = nullptr);
+                                 const InnerFootprint* inner = nullptr,
+                                 const OuterMedia* media = nullptr);
 
 // For the tests: one block of the pyramid as the hierarchy would evaluate it, and the sum
 // of its triangles. level >= 1; the block is given by its column and row at that level.

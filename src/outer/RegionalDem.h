@@ -17,6 +17,7 @@ namespace kestrum {
 struct OuterZoneResult;
 struct OuterZoneSettings;
 struct InnerFootprint;
+class OuterMedia;
 
 class RegionalDem {
   public:
@@ -74,8 +75,10 @@ class RegionalDem {
   private:
     std::unique_ptr<State> s_;
     friend OuterZoneResult ComputeOuterZone(const RegionalDem&, const TDanePunktu&, double,
-                                            const OuterZoneSettings&, const InnerFootprint*);
+                                            const OuterZoneSettings&, const InnerFootprint*,
+                                            const OuterMedia*);
     friend struct OuterZoneProbe;
+    friend class OuterMedia;
 };
 
 }  // namespace kestrum

@@ -152,8 +152,6 @@ const char* WordId(MsgId id) {
             return QT_TRID_NOOP("run-water-layer-error");
         case MsgId::DensityMapError:
             return QT_TRID_NOOP("run-density-map-error");
-        case MsgId::MediaWithOuterZone:
-            return QT_TRID_NOOP("run-media-with-outer-zone");
         case MsgId::RunFailed:
             return QT_TRID_NOOP("run-failed");
     }

@@ -10,10 +10,12 @@
 
 #include "common/RecordingHost.h"
 #include "common/SurveyFolder.h"
+#include "common/TempDir.h"
 #include "common/TestRasters.h"
 #include "engine/Engine.h"
 #include "engine/StationLoop.h"
 #include "gravity/Constants.h"
+#include "outer/OuterZone.h"
 
 namespace kestrum {
 namespace {
@@ -239,25 +241,235 @@ TEST(WaterRunTest, LayersInAnotherCoordinateSystemAreRefused) {
     }
 }
 
-// The outer zone does not take water nor the density map yet: such a run is refused.
-TEST(WaterRunTest, OuterZoneWithWaterIsRefused) {
+// A basin wholly beyond a reading radius of 20 m from the shore station is the outer zone's:
+// full to the brim it gives the dry result times (rho - rho_w) / rho there too, whichever way
+// the water is given, and the water column is inner plus outer.
+TEST(WaterRunTest, OuterZoneBasinFullToTheBrim) {
     BasinSurvey s;
-    RunInputs in = s.in;
-    in.regionalDem = testing::WriteRaster(s.dir, "regionalny.tif", BasinGrid());
-    in.outerRadius = 1000;
-    RunInputs withSea = in, withMap = in;
-    withSea.seaLevel = 95;
-    withMap.densityRaster = testing::WriteRaster(s.dir, "gestosc.tif", Constant(kRho));
-    for (const RunInputs* c : {&withSea, &withMap}) {
-        Engine run;
-        RecordingHost host;
-        EXPECT_EQ(run.Prepare(*c, host), RunOutcome::Stopped);
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].id, MsgId::MediaWithOuterZone);
+    s.in.radius = "20";
+    s.in.regionalDem = testing::WriteRaster(s.dir, "regionalny.tif", BasinGrid());
+    s.in.outerRadius = 250;
+    s.in.tolerance = 0;
+    s.in.curvature = false;  // flat land at the stations' height then adds nothing
+    const std::vector<StationResult> dry = s.Run(s.in);
+    ASSERT_EQ(dry.size(), 2u);
+    // The shore station's basin lies in the outer zone only; the other's in both.
+    EXPECT_GT(dry[0].outer, 0.01);
+    EXPECT_EQ(dry[0].inner, 0);
+    EXPECT_GT(dry[1].outer, 0.01);
+    EXPECT_GT(dry[1].inner, 0.01);
+    testing::Grid levels = BasinGrid();
+    levels.nodata = -9999;
+    for (int j = 0; j < levels.rows; ++j)
+        for (int i = 0; i < levels.columns; ++i)
+            levels.At(i, j) = i >= 23 && i <= 42 && j >= 18 && j <= 37 ? 100 : -9999;
+    struct Case {
+        const char* name;
+        RunInputs in;
+    };
+    Case cases[] = {{"lake", s.in}, {"sea", s.in}, {"raster", s.in}};
+    cases[0].in.water = s.dir.Write("jezioro.geojson", Lake(100));
+    cases[1].in.seaLevel = 100;
+    cases[2].in.water = testing::WriteRaster(s.dir, "lustro.tif", levels);
+    for (Case& c : cases) {
+        c.in.waterDensity = kRhoWater;
+        const std::vector<StationResult> wet = s.Run(c.in);
+        ASSERT_EQ(wet.size(), 2u);
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", station " + std::to_string(n + 1));
+            const double factor = (kRho - kRhoWater) / kRho;
+            EXPECT_NEAR(wet[n].outer, dry[n].outer * factor, 1e-12 * dry[n].outer);
+            EXPECT_NEAR(wet[n].correction, dry[n].correction * factor, 1e-12 * dry[n].correction);
+            EXPECT_NEAR(wet[n].water, wet[n].correction - dry[n].correction,
+                        1e-12 * dry[n].correction);
+            EXPECT_EQ(wet[n].density, kRho);
+        }
     }
-    Engine run;
-    RecordingHost host;
-    EXPECT_EQ(run.Prepare(in, host), RunOutcome::Completed);
+}
+
+// Rolling land around 100 m with a hollow to the south-west, 10 m cells, 1.2 km a side.
+Grid Rolling(double x0, double y0, int cells = 120) {
+    Grid g;
+    g.columns = g.rows = cells;
+    g.gt = {x0, 10, 0, y0, 0, -10};
+    g.srs = "EPSG:2180";
+    for (int j = 0; j < g.rows; ++j) {
+        for (int i = 0; i < g.columns; ++i) {
+            const double x = 10 * (i + 0.5), y = 10 * (j + 0.5);
+            g.z.push_back(100 + 6 * std::sin(0.013 * x + 0.4) * std::cos(0.011 * y) +
+                          0.012 * (x - 600) - 0.01 * (y - 600) +
+                          1.5 * std::sin(0.09 * x * y / 600));
+        }
+    }
+    return g;
+}
+
+// A density map of its own cells: 2.2 to 3.0 in stripes, with nodata among them.
+Grid Densities(const Grid& like) {
+    Grid g = like;
+    g.gt[1] = g.gt[1] * 3;
+    g.gt[5] = g.gt[5] * 3;
+    g.columns = g.rows = (like.columns + 2) / 3;
+    g.nodata = -9999;
+    g.z.assign(static_cast<std::size_t>(g.columns) * static_cast<std::size_t>(g.rows), 0);
+    for (int j = 0; j < g.rows; ++j)
+        for (int i = 0; i < g.columns; ++i)
+            g.At(i, j) = (i * 7 + j * 3) % 11 == 5 ? -9999 : 2.2 + 0.1 * ((i + 2 * j) % 9);
+    return g;
+}
+
+// Every piece counted once with its water and its density: one raster as the inner terrain
+// and the regional DEM gives the same total and the same water whatever the reading radius,
+// so the outer zone's pieces take the water and the densities as the inner triangles do.
+TEST(WaterRunTest, ZonesShareTheWaterAndTheDensities) {
+    testing::SurveyFolder folder;
+    const testing::TempDir& dir = folder.dir;
+    const Grid land = Rolling(kX0, kY0);
+    const std::string terrain = testing::WriteRaster(dir, "teren.tif", land);
+    const std::string stations =
+        "1 " + std::to_string(kX0 + 603.3) + " " + std::to_string(kY0 - 588.1) + " 101 1.2\n2 " +
+        std::to_string(kX0 + 402.7) + " " + std::to_string(kY0 - 781.6) + " 96 0.5\n";
+    dir.Write("Pomiary", stations);
+    // A lake above the plane of station 2 in the north-east, another below it.
+    const auto x = [](double m) { return std::to_string(kX0 + m); };
+    const auto y = [](double m) { return std::to_string(kY0 - m); };
+    const auto ring = [&](double a, double b, double c, double d) {
+        return "[[" + x(a) + "," + y(c) + "],[" + x(b) + "," + y(c) + "],[" + x(b) + "," + y(d) +
+               "],[" + x(a) + "," + y(d) + "],[" + x(a) + "," + y(c) + "]]";
+    };
+    const std::string lakes =
+        std::string(R"({"type":"FeatureCollection","crs":{"type":"name","properties":)") +
+        R"({"name":"urn:ogc:def:crs:EPSG::2180"}},"features":[)" +
+        R"({"type":"Feature","properties":{"level":104.5},"geometry":{"type":"Polygon",)" +
+        R"("coordinates":[)" + ring(700, 900, 300, 520) + "]}}," +
+        R"({"type":"Feature","properties":{"level":97},"geometry":{"type":"Polygon",)" +
+        R"("coordinates":[)" + ring(250, 560, 640, 900) + "]}}]}";
+    const std::string water = dir.Write("jeziora.geojson", lakes);
+    const std::string map = testing::WriteRaster(dir, "gestosc.tif", Densities(land));
+    struct Case {
+        const char* name;
+        std::string water, densities;
+        std::optional<double> sea;
+        std::optional<bool> curvature;
+    };
+    const Case cases[] = {
+        {"lakes", water, "", std::nullopt, false},
+        {"sea", "", "", 99.0, false},
+        {"densities", "", map, std::nullopt, false},
+        {"all, lowered", water, map, 98.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StationResult> reference;
+        for (const char* radius : {"400", "150", "30"}) {
+            SCOPED_TRACE(radius);
+            RunInputs in = folder.in;
+            in.terrain = folder.File("teren.tif");
+            in.mergeStations = false;
+            in.density = "2.67";
+            in.radius = radius;
+            in.regionalDem = terrain;
+            in.outerRadius = 520;
+            in.tolerance = 0;
+            in.curvature = c.curvature;
+            in.water = c.water;
+            in.densityRaster = c.densities;
+            in.seaLevel = c.sea;
+            in.waterDensity = kRhoWater;
+            Engine run;
+            RecordingHost host;
+            ASSERT_EQ(run.Prepare(in, host), RunOutcome::Completed)
+                << (host.messages.empty() ? "" : host.messages[0].detail);
+            std::vector<int> scratch;
+            std::vector<StationResult> r;
+            for (int n = 0; n < 2; ++n)
+                r.push_back(run.ComputeStation(n, scratch));
+            if (reference.empty()) {
+                reference = r;
+                for (const StationResult& k : r) {
+                    if (c.densities.empty()) {
+                        EXPECT_GT(std::fabs(k.water), 1e-4);
+                    }
+                }
+                continue;
+            }
+            for (int n = 0; n < 2; ++n) {
+                SCOPED_TRACE(n + 1);
+                // The reading radius moves ground from one zone to the other.
+                EXPECT_GT(std::fabs(r[n].outer - reference[n].outer), 1e-3);
+                EXPECT_NEAR(r[n].correction, reference[n].correction, 1e-6);
+                EXPECT_NEAR(r[n].water, reference[n].water, 1e-6);
+            }
+        }
+    }
+}
+
+// A sea over half of a larger regional raster and a density map: the hierarchy, which models
+// only blocks of dry rock of the run's density, stays within the tolerance of the sum of every
+// piece, the density map twice the density gives twice the correction, and one of the run's
+// density changes nothing.
+TEST(WaterRunTest, OuterZoneHierarchyKeepsItsToleranceWithWaterAndDensities) {
+    testing::SurveyFolder folder;
+    const testing::TempDir& dir = folder.dir;
+    // 4 km a side: the sea below 100 m covers its west half.
+    Grid region = Rolling(kX0 - 1400, kY0 + 1400, 400);
+    const std::string regional = testing::WriteRaster(dir, "region.tif", region);
+    testing::WriteRaster(dir, "teren.tif", region);
+    Grid twice = Densities(region);
+    for (double& v : twice.z)
+        v = 2 * kRho;
+    twice.nodata.reset();
+    const std::string doubled = testing::WriteRaster(dir, "podwojna.tif", twice);
+    // The run's density where the map has a value, nodata elsewhere: the run's density.
+    Grid same = Densities(region);
+    for (double& v : same.z)
+        if (v != -9999) v = kRho;
+    const std::string constant = testing::WriteRaster(dir, "stala.tif", same);
+    dir.Write("Pomiary", "1 " + std::to_string(kX0 + 603.3) + " " + std::to_string(kY0 - 588.1) +
+                             " 101 1.2\n2 " + std::to_string(kX0 + 402.7) + " " +
+                             std::to_string(kY0 - 781.6) + " 96 0.5\n");
+    const auto run = [&](double tolerance, const std::string& map, std::optional<double> sea) {
+        RunInputs in = folder.in;
+        in.terrain = folder.File("teren.tif");
+        in.mergeStations = false;
+        in.density = "2.67";
+        in.radius = "50";
+        in.regionalDem = regional;
+        in.outerRadius = 1900;
+        in.tolerance = tolerance;
+        in.densityRaster = map;
+        in.seaLevel = sea;
+        in.waterDensity = kRhoWater;
+        Engine e;
+        RecordingHost host;
+        std::vector<StationResult> r;
+        EXPECT_EQ(e.Prepare(in, host), RunOutcome::Completed)
+            << (host.messages.empty() ? "" : host.messages[0].detail);
+        std::vector<int> scratch;
+        for (int n = 0; n < 2; ++n)
+            r.push_back(e.ComputeStation(n, scratch));
+        return r;
+    };
+    const auto plain0 = run(0, "", std::nullopt), plain = run(kOuterTolerance, "", std::nullopt);
+    const auto sea0 = run(0, "", 100.0), sea = run(kOuterTolerance, "", 100.0);
+    const auto twice0 = run(0, doubled, std::nullopt);
+    const auto twiceTol = run(kOuterTolerance, doubled, std::nullopt);
+    const auto sameTol = run(kOuterTolerance, constant, std::nullopt);
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n + 1);
+        // The sea weighs; the hierarchy still models the dry blocks, the wet ones it sums.
+        EXPECT_GT(std::fabs(sea0[n].water), 0.05);
+        EXPECT_LT(sea[n].outerElements, sea0[n].outerElements);
+        EXPECT_LT(plain[n].outerElements, sea[n].outerElements);
+        EXPECT_NEAR(plain[n].correction, plain0[n].correction, kOuterTolerance);
+        EXPECT_NEAR(sea[n].correction, sea0[n].correction, kOuterTolerance);
+        EXPECT_NEAR(sea[n].water, sea0[n].water, kOuterTolerance);
+        EXPECT_EQ(twice0[n].correction, 2 * plain0[n].correction);
+        EXPECT_EQ(twice0[n].outer, 2 * plain0[n].outer);
+        EXPECT_NEAR(twiceTol[n].correction, 2 * plain0[n].correction, 2 * kOuterTolerance);
+        EXPECT_EQ(sameTol[n].correction, plain[n].correction);
+        EXPECT_EQ(sameTol[n].outerElements, plain[n].outerElements);
+    }
 }
 
 // The station loop's own arrays: water lying on the ground at its own level is no water,

@@ -901,10 +901,6 @@ empty: none</translation>
         <source>Błąd w mapie gęstości</source>
         <translation>Error in the density map</translation>
     </message>
-    <message id="run-media-with-outer-zone">
-        <source>Woda i mapa gęstości nie są jeszcze uwzględniane w strefie zewnętrznej</source>
-        <translation>Water and the density map are not yet taken into the outer zone</translation>
-    </message>
     <message id="gui-water-action">
         <source>Woda i gęstości…</source>
         <translation>Water and densities…</translation>

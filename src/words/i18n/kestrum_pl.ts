@@ -903,10 +903,6 @@ pusty: bez układu</translation>
         <source>Błąd w mapie gęstości</source>
         <translation>Błąd w mapie gęstości</translation>
     </message>
-    <message id="run-media-with-outer-zone">
-        <source>Woda i mapa gęstości nie są jeszcze uwzględniane w strefie zewnętrznej</source>
-        <translation>Woda i mapa gęstości nie są jeszcze uwzględniane w strefie zewnętrznej</translation>
-    </message>
     <message id="gui-water-action">
         <source>Woda i gęstości…</source>
         <translation>Woda i gęstości…</translation>
