@@ -887,10 +887,12 @@ empty: none</translation>
     </message>
     <message id="cli-help-density-raster">
         <source>  --density-raster PLIK  gęstość skał w g/cm3 w komórkach rastra czytanego przez GDAL;
-                      każdy trójkąt bierze komórkę pod swoim środkiem, nodata: --density
+                      każdy trójkąt, także regionalny, bierze komórkę pod swoim
+                      środkiem, nodata: --density
 </source>
         <translation>  --density-raster FILE  rock density in g/cm3 per cell of a raster GDAL reads; each
-                      triangle takes the cell at its centroid, nodata --density
+                      triangle, regional ones too, takes the cell at its centroid,
+                      nodata --density
 </translation>
     </message>
     <message id="run-water-layer-error">

@@ -889,10 +889,12 @@ pusty: bez układu</translation>
     </message>
     <message id="cli-help-density-raster">
         <source>  --density-raster PLIK  gęstość skał w g/cm3 w komórkach rastra czytanego przez GDAL;
-                      każdy trójkąt bierze komórkę pod swoim środkiem, nodata: --density
+                      każdy trójkąt, także regionalny, bierze komórkę pod swoim
+                      środkiem, nodata: --density
 </source>
         <translation>  --density-raster PLIK  gęstość skał w g/cm3 w komórkach rastra czytanego przez GDAL;
-                      każdy trójkąt bierze komórkę pod swoim środkiem, nodata: --density
+                      każdy trójkąt, także regionalny, bierze komórkę pod swoim
+                      środkiem, nodata: --density
 </translation>
     </message>
     <message id="run-water-layer-error">
