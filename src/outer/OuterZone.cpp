@@ -135,7 +135,11 @@ class Walk {
                 bound_.Add(c.bound);
                 continue;
             }
-            Element(BoxOf(c.level, c.I, c.J), c.model);
+            if (c.sea) {
+                SeaElement(BoxOf(c.level, c.I, c.J), c.level, c.model);
+            } else {
+                Element(BoxOf(c.level, c.I, c.J), c.model);
+            }
             bound_.Add(c.bound);
         }
         heap_.clear();
@@ -259,13 +263,24 @@ class Walk {
         const Moments& m = Fetch(level, I, J);
         if (m.squares == 0) return;
         const bool whole = m.squares == (std::int64_t{1} << (2 * level));
-        // A block that may hold water or another density is no single flat prism.
+        // A block that may hold water or another density is no single flat prism; one under
+        // the sea is two, when within the outer polygon.
+        const OuterMedia::Kind kind = media_ ? media_->KindOf(level, I, J) : OuterMedia::Kind::Rock;
+        const bool sea = kind == OuterMedia::Kind::Sea && b.rmax <= ann_.SafeMax();
         if (tol_ > 0 && whole && b.rmin >= ann_.SafeMin() && b.rmin > 0 &&
-            b.rmin >= set_.innerRadius && !(media_ && media_->Marked(level, I, J))) {
+            b.rmin >= set_.innerRadius && (kind == OuterMedia::Kind::Rock || sea)) {
             const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
             double bound = std::fabs(rho_) * model.bound;
             const bool clipped = b.rmax > ann_.SafeMax();
-            if (clipped) {
+            if (sea) {
+                // The rock with rho - rho_w, the sea's surface with rho_w: each within its
+                // model's bound.
+                const double rhoWater = media_->Layers().waterDensity;
+                const outer::BlockModel surface =
+                    outer::ModelBlock(media_->SeaSurface(level), Setting(b));
+                bound =
+                    std::fabs(rho_ - rhoWater) * model.bound + std::fabs(rhoWater) * surface.bound;
+            } else if (clipped) {
                 // The part within the outer polygon as a flat prism at ubar: phi moves by at
                 // most rmin^-3 / 2 times |u - ubar|, whose integral over the part is at most
                 // its area times du, or sqrt(part's area x the block's int (u - ubar)^2).
@@ -277,7 +292,7 @@ class Walk {
                          model.perArea * part);
             }
             if (std::isfinite(bound)) {
-                heap_.push_back({bound, level, I, J, model, clipped});
+                heap_.push_back({bound, level, I, J, model, clipped, sea});
                 std::push_heap(heap_.begin(), heap_.end(), Less);
                 total_ += bound;
                 return;
@@ -307,6 +322,22 @@ class Walk {
         sum_.Add(rho_ *
                  outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(model.ubar)));
         sum_.Add(rho_ * model.dipole);
+        area_.Add((b.x1 - b.x0) * (b.y1 - b.y0));
+        ++blocks_;
+    }
+
+    // A block under the sea: the rock as a dry block, and the water from the rock's model up
+    // to the surface's, with the water's density.
+    void SeaElement(const Box& b, int level, const outer::BlockModel& model) {
+        const outer::BlockModel surface = outer::ModelBlock(media_->SeaSurface(level), Setting(b));
+        const double rock =
+            outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(model.ubar)) +
+            model.dipole;
+        const double top =
+            outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(surface.ubar)) +
+            surface.dipole;
+        sum_.Add(rho_ * rock);
+        water_.Add(media_->Layers().waterDensity * (top - rock));
         area_.Add((b.x1 - b.x0) * (b.y1 - b.y0));
         ++blocks_;
     }
@@ -584,6 +615,7 @@ class Walk {
         int level, I, J;
         outer::BlockModel model;
         bool clipped;  // crosses the outer polygon: its part within, without dipole
+        bool sea;      // under the sea
     };
     static bool Less(const Candidate& a, const Candidate& b) {
         if (a.bound != b.bound) return a.bound < b.bound;

@@ -404,10 +404,10 @@ TEST(WaterRunTest, ZonesShareTheWaterAndTheDensities) {
     }
 }
 
-// A sea over half of a larger regional raster and a density map: the hierarchy, which models
-// only blocks of dry rock of the run's density, stays within the tolerance of the sum of every
-// piece, the density map twice the density gives twice the correction, and one of the run's
-// density changes nothing.
+// A sea over half of a larger regional raster, a lagoon in it, and a density map: the
+// hierarchy, which models blocks of dry rock of the run's density and blocks wholly under the
+// sea, stays within the tolerance of the sum of every piece, the density map twice the density
+// gives twice the correction, and one of the run's density changes nothing.
 TEST(WaterRunTest, OuterZoneHierarchyKeepsItsToleranceWithWaterAndDensities) {
     testing::SurveyFolder folder;
     const testing::TempDir& dir = folder.dir;
@@ -428,8 +428,23 @@ TEST(WaterRunTest, OuterZoneHierarchyKeepsItsToleranceWithWaterAndDensities) {
     dir.Write("Pomiary", "1 " + std::to_string(kX0 + 603.3) + " " + std::to_string(kY0 - 588.1) +
                              " 101 1.2\n2 " + std::to_string(kX0 + 402.7) + " " +
                              std::to_string(kY0 - 781.6) + " 96 0.5\n");
-    const auto run = [&](double tolerance, const std::string& map, std::optional<double> sea) {
+    // A lagoon in the sea's south-west, its surface below its bottom: dry ground the sea
+    // does not reach.
+    const auto x = [](double m) { return std::to_string(kX0 + m); };
+    const auto y = [](double m) { return std::to_string(kY0 - m); };
+    const std::string ring = "[[" + x(-1200) + "," + y(1200) + "],[" + x(-400) + "," + y(1200) +
+                             "],[" + x(-400) + "," + y(2000) + "],[" + x(-1200) + "," + y(2000) +
+                             "],[" + x(-1200) + "," + y(1200) + "]]";
+    const std::string lagoon =
+        dir.Write("laguna.geojson",
+                  std::string(R"({"type":"FeatureCollection","crs":{"type":"name","properties":)") +
+                      R"({"name":"urn:ogc:def:crs:EPSG::2180"}},"features":[{"type":"Feature",)" +
+                      R"("properties":{"level":60},"geometry":{"type":"Polygon","coordinates":[)" +
+                      ring + "]}}]}");
+    const auto run = [&](double tolerance, const std::string& map, std::optional<double> sea,
+                         const std::string& water = "") {
         RunInputs in = folder.in;
+        in.water = water;
         in.terrain = folder.File("teren.tif");
         in.mergeStations = false;
         in.density = "2.67";
@@ -455,11 +470,15 @@ TEST(WaterRunTest, OuterZoneHierarchyKeepsItsToleranceWithWaterAndDensities) {
     const auto twice0 = run(0, doubled, std::nullopt);
     const auto twiceTol = run(kOuterTolerance, doubled, std::nullopt);
     const auto sameTol = run(kOuterTolerance, constant, std::nullopt);
+    // Far and shallow, the lagoon weighs little: a tolerance to match.
+    constexpr double kFine = 1e-5;
+    const auto lagoon0 = run(0, "", 100.0, lagoon), lagoonTol = run(kFine, "", 100.0, lagoon);
     for (int n = 0; n < 2; ++n) {
         SCOPED_TRACE(n + 1);
-        // The sea weighs; the hierarchy still models the dry blocks, the wet ones it sums.
+        // The sea weighs; the hierarchy models the dry blocks and those under the sea, and
+        // sums the shore's.
         EXPECT_GT(std::fabs(sea0[n].water), 0.05);
-        EXPECT_LT(sea[n].outerElements, sea0[n].outerElements);
+        EXPECT_LT(sea[n].outerElements, sea0[n].outerElements / 3);
         EXPECT_LT(plain[n].outerElements, sea[n].outerElements);
         EXPECT_NEAR(plain[n].correction, plain0[n].correction, kOuterTolerance);
         EXPECT_NEAR(sea[n].correction, sea0[n].correction, kOuterTolerance);
@@ -469,6 +488,11 @@ TEST(WaterRunTest, OuterZoneHierarchyKeepsItsToleranceWithWaterAndDensities) {
         EXPECT_NEAR(twiceTol[n].correction, 2 * plain0[n].correction, 2 * kOuterTolerance);
         EXPECT_EQ(sameTol[n].correction, plain[n].correction);
         EXPECT_EQ(sameTol[n].outerElements, plain[n].outerElements);
+        // The lagoon keeps the sea out of its blocks, which are no longer the sea's.
+        EXPECT_GT(std::fabs(lagoon0[n].correction - sea0[n].correction), 10 * kFine);
+        EXPECT_NEAR(lagoonTol[n].correction, lagoon0[n].correction, kFine);
+        EXPECT_NEAR(lagoonTol[n].water, lagoon0[n].water, kFine);
+        EXPECT_LT(lagoonTol[n].outerElements, lagoon0[n].outerElements);
     }
 }
 
