@@ -444,7 +444,7 @@ class Walk {
         return md;
     }
 
-    // The water over a triangle whose corners lie at ww under the surface, with its sign.
+    // The water between a triangle and the surface at the heights ww over its corners.
     void Water(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, const Tmatrix3& ww) {
         double dg = 0;
         AddWaterPrisms({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, ww, 0, 0, zp_,
@@ -473,7 +473,7 @@ class Walk {
     }
 
     // The pieces of the last clipping, each convex piece with the water and the density at
-    // its centroid.
+    // its middle (the mean of its corners, a triangle's centroid).
     void PiecesWithMedia(const Raw& raw) {
         std::size_t at = 0;
         for (int n : sizes_) {
