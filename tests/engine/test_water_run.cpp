@@ -243,46 +243,59 @@ TEST(WaterRunTest, LayersInAnotherCoordinateSystemAreRefused) {
 
 // A basin wholly beyond a reading radius of 20 m from the shore station is the outer zone's:
 // full to the brim it gives the dry result times (rho - rho_w) / rho there too, whichever way
-// the water is given, and the water column is inner plus outer.
+// the water is given and wherever the inner terrain's edge cuts the regional triangles, and
+// the water column is inner plus outer.
 TEST(WaterRunTest, OuterZoneBasinFullToTheBrim) {
-    BasinSurvey s;
-    s.in.radius = "20";
-    s.in.regionalDem = testing::WriteRaster(s.dir, "regionalny.tif", BasinGrid());
-    s.in.outerRadius = 250;
-    s.in.tolerance = 0;
-    s.in.curvature = false;  // flat land at the stations' height then adds nothing
-    const std::vector<StationResult> dry = s.Run(s.in);
-    ASSERT_EQ(dry.size(), 2u);
-    // The shore station's basin lies in the outer zone only; the other's in both.
-    EXPECT_GT(dry[0].outer, 0.01);
-    EXPECT_EQ(dry[0].inner, 0);
-    EXPECT_GT(dry[1].outer, 0.01);
-    EXPECT_GT(dry[1].inner, 0.01);
-    testing::Grid levels = BasinGrid();
-    levels.nodata = -9999;
-    for (int j = 0; j < levels.rows; ++j)
-        for (int i = 0; i < levels.columns; ++i)
-            levels.At(i, j) = i >= 23 && i <= 42 && j >= 18 && j <= 37 ? 100 : -9999;
-    struct Case {
-        const char* name;
-        RunInputs in;
-    };
-    Case cases[] = {{"lake", s.in}, {"sea", s.in}, {"raster", s.in}};
-    cases[0].in.water = s.dir.Write("jezioro.geojson", Lake(100));
-    cases[1].in.seaLevel = 100;
-    cases[2].in.water = testing::WriteRaster(s.dir, "lustro.tif", levels);
-    for (Case& c : cases) {
-        c.in.waterDensity = kRhoWater;
-        const std::vector<StationResult> wet = s.Run(c.in);
-        ASSERT_EQ(wet.size(), 2u);
-        for (int n = 0; n < 2; ++n) {
-            SCOPED_TRACE(std::string(c.name) + ", station " + std::to_string(n + 1));
-            const double factor = (kRho - kRhoWater) / kRho;
-            EXPECT_NEAR(wet[n].outer, dry[n].outer * factor, 1e-12 * dry[n].outer);
-            EXPECT_NEAR(wet[n].correction, dry[n].correction * factor, 1e-12 * dry[n].correction);
-            EXPECT_NEAR(wet[n].water, wet[n].correction - dry[n].correction,
-                        1e-12 * dry[n].correction);
-            EXPECT_EQ(wet[n].density, kRho);
+    // The inner terrain on the regional grid, and off it: the regional triangles at the
+    // inner terrain's edge are then taken less the part it covers, water and all.
+    for (const bool shifted : {false, true}) {
+        SCOPED_TRACE(shifted ? "inner grid shifted" : "inner grid on the regional one");
+        BasinSurvey s;
+        if (shifted) {
+            Grid off = BasinGrid();
+            off.gt[0] += 3.3;
+            off.gt[3] -= 4.1;
+            testing::WriteRaster(s.dir, "teren.tif", off);
+        }
+        s.in.radius = "20";
+        s.in.regionalDem = testing::WriteRaster(s.dir, "regionalny.tif", BasinGrid());
+        s.in.outerRadius = 250;
+        s.in.tolerance = 0;
+        s.in.curvature = false;  // flat land at the stations' height then adds nothing
+        const std::vector<StationResult> dry = s.Run(s.in);
+        ASSERT_EQ(dry.size(), 2u);
+        // The shore station's basin lies in the outer zone only; the other's in both.
+        EXPECT_GT(dry[0].outer, 0.01);
+        EXPECT_EQ(dry[0].inner, 0);
+        EXPECT_GT(dry[1].outer, 0.01);
+        EXPECT_GT(dry[1].inner, 0.01);
+        testing::Grid levels = BasinGrid();
+        levels.nodata = -9999;
+        for (int j = 0; j < levels.rows; ++j)
+            for (int i = 0; i < levels.columns; ++i)
+                levels.At(i, j) = i >= 23 && i <= 42 && j >= 18 && j <= 37 ? 100 : -9999;
+        struct Case {
+            const char* name;
+            RunInputs in;
+        };
+        Case cases[] = {{"lake", s.in}, {"sea", s.in}, {"raster", s.in}};
+        cases[0].in.water = s.dir.Write("jezioro.geojson", Lake(100));
+        cases[1].in.seaLevel = 100;
+        cases[2].in.water = testing::WriteRaster(s.dir, "lustro.tif", levels);
+        for (Case& c : cases) {
+            c.in.waterDensity = kRhoWater;
+            const std::vector<StationResult> wet = s.Run(c.in);
+            ASSERT_EQ(wet.size(), 2u);
+            for (int n = 0; n < 2; ++n) {
+                SCOPED_TRACE(std::string(c.name) + ", station " + std::to_string(n + 1));
+                const double factor = (kRho - kRhoWater) / kRho;
+                EXPECT_NEAR(wet[n].outer, dry[n].outer * factor, 1e-12 * dry[n].outer);
+                EXPECT_NEAR(wet[n].correction, dry[n].correction * factor,
+                            1e-12 * dry[n].correction);
+                EXPECT_NEAR(wet[n].water, wet[n].correction - dry[n].correction,
+                            1e-12 * dry[n].correction);
+                EXPECT_EQ(wet[n].density, kRho);
+            }
         }
     }
 }
