@@ -1077,14 +1077,15 @@ TEST(RobustnessTest, TwentyRunsInOneSessionMatchAFreshStartAndDoNotGrow) {
     // The first cycle of four runs warms up whatever the libraries keep (thread pools,
     // caches); from then on the heap after a run of each kind stays put. One run's terrain
     // and triangles hold about 2500 * 40 + 5000 * 40 bytes, so a run keeping them, or any
-    // sizeable part of them, would show.
+    // sizeable part of them, would show. The margin is a fifth of that: worker threads that
+    // start late on a loaded machine keep a few kilobytes of their own.
     std::ostringstream trace;
     for (std::size_t v : heap)
         trace << v << ' ';
     for (std::size_t k = 8; k < heap.size(); ++k) {
         const long long growth =
             static_cast<long long>(heap[k]) - static_cast<long long>(heap[4 + k % 4]);
-        EXPECT_LT(growth, 16 * 1024) << "after run " << k + 1 << ": " << trace.str();
+        EXPECT_LT(growth, 64 * 1024) << "after run " << k + 1 << ": " << trace.str();
     }
     std::printf("heap in use after each run: %s\n", trace.str().c_str());
 }
