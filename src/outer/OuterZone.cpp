@@ -9,7 +9,8 @@
 // merge exactly from children to parents, and give u's mean, its dipole and its quadrupole
 // for any station and any curvature lowering, so a block as one flat prism at the height of
 // that mean, plus the dipole and quadrupole terms, is wrong only by the terms that
-// BlockMoments.cpp bounds.
+// BlockMoments.cpp bounds. int z^3, int z^4 and int z^3 x, y give int u^2 as well, so the
+// kernel's second order in u is computed too, and only what lies beyond it bounded.
 //
 // Error budget: every block that is whole (all squares valid) and lies between the two
 // polygons is a candidate element with a conservative bound on its error; so is a whole
@@ -293,11 +294,12 @@ class Walk {
             }
     }
 
-    // The block as one flat prism at the model's height, plus its dipole.
+    // The block as one flat prism at the model's height, plus its dipole and second order.
     void Element(const Box& b, const outer::BlockModel& model) {
         sum_.Add(rho_ *
                  outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(model.ubar)));
         sum_.Add(rho_ * model.dipole);
+        sum_.Add(rho_ * model.second);
         area_.Add((b.x1 - b.x0) * (b.y1 - b.y0));
         ++blocks_;
     }

@@ -334,7 +334,10 @@ TEST(OuterZone, BlocksOnPlanesMatchTheirTrianglesWithinTheirBound) {
         double base, east, south;  // height at the first cell, rise a cell east and south
         double sharp;              // the largest error is at least this share of its bound
     };
-    for (const Plane& p : {Plane{900, 18, 3, 0.3}, Plane{-20, 1.5, 0.6, 0.03}}) {
+    // With the second order in u and the trend's third order computed, the errors left are
+    // those of terms bounded by absolute values, far below the bounds on planes; a computed
+    // term gone wrong shows as an error of a good share of the bound.
+    for (const Plane& p : {Plane{900, 18, 3, 0.01}, Plane{-20, 1.5, 0.6, 0.02}}) {
         TempDir dir;
         Grid g = Flat(256, 256, 30, 400000, 5600000, 0);
         for (int j = 0; j < g.rows; ++j)
@@ -360,6 +363,7 @@ TEST(OuterZone, BlocksOnPlanesMatchTheirTrianglesWithinTheirBound) {
                         p.base, c.level, c.column, c.row, b.full, b.model,
                         std::fabs(b.model - b.full), b.bound);
             EXPECT_LE(std::fabs(b.model - b.full), b.bound);
+            EXPECT_LE(std::fabs(b.model - b.full), 0.05 * b.bound);
             worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
         }
         EXPECT_GT(worst, p.sharp) << p.base;
@@ -506,8 +510,8 @@ TEST(OuterZone, StationsInParallelGiveTheSameNumbersAsOneByOne) {
     });
     for (std::size_t k = 0; k < stations.size(); ++k)
         EXPECT_EQ(serial[k], parallel[k]) << k;
-    // Two tiles of 257^2 cells and their three finer levels of blocks (3.8 MB a tile).
-    EXPECT_LE(dem.CacheBytes(), 8u << 20);
+    // Two tiles of 257^2 cells and their three finer levels of blocks (4.5 MB a tile).
+    EXPECT_LE(dem.CacheBytes(), 10u << 20);
 }
 
 TEST(OuterZone, RefusesWhatTheRunRefusesAndRotatedRasters) {

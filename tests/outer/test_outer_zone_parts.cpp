@@ -57,6 +57,10 @@ Moments SquareByQuadrature(double znw, double zne, double zsw, double zse, doubl
                 m.mxxy += w * z * x * x * y;
                 m.mxyy += w * z * x * y * y;
                 m.myyy += w * z * y * y * y;
+                m.m3 += w * z * z * z;
+                m.m4 += w * z * z * z * z;
+                m.ox += w * z * z * z * x;
+                m.oy += w * z * z * z * y;
             }
         }
     }
@@ -64,8 +68,9 @@ Moments SquareByQuadrature(double znw, double zne, double zsw, double zse, doubl
 }
 
 // scale: the size of the moments of degree three; those of degree four are taken as length
-// times larger.
-void ExpectSameMoments(const Moments& a, const Moments& b, double scale, double length) {
+// times larger, and those of z^3 and z^4 height and height^2 times larger.
+void ExpectSameMoments(const Moments& a, const Moments& b, double scale, double length,
+                       double height) {
     const double e = 1e-12 * scale;
     EXPECT_NEAR(a.m0, b.m0, e);
     EXPECT_NEAR(a.m2, b.m2, e);
@@ -84,6 +89,10 @@ void ExpectSameMoments(const Moments& a, const Moments& b, double scale, double 
     EXPECT_NEAR(a.mxxy, b.mxxy, e4);
     EXPECT_NEAR(a.mxyy, b.mxyy, e4);
     EXPECT_NEAR(a.myyy, b.myyy, e4);
+    EXPECT_NEAR(a.m3, b.m3, e * height);
+    EXPECT_NEAR(a.m4, b.m4, e * height * height);
+    EXPECT_NEAR(a.ox, b.ox, e4 * height);
+    EXPECT_NEAR(a.oy, b.oy, e4 * height);
 }
 
 struct SquareCase {
@@ -103,8 +112,8 @@ TEST(OuterZoneMoments, SquareMatchesQuadratureOfItsTin) {
         outer::AddSquare(m, c.znw, c.zne, c.zsw, c.zse, c.cx, c.cy, c.dx, c.dy);
         const Moments q = SquareByQuadrature(c.znw, c.zne, c.zsw, c.zse, c.cx, c.cy, c.dx, c.dy);
         const double size = std::fabs(c.dx * c.dy) * 400 * 400 * (std::hypot(c.cx, c.cy) + 100);
-        ExpectSameMoments(m, q, size * (std::hypot(c.cx, c.cy) + 100),
-                          std::hypot(c.cx, c.cy) + 100);
+        ExpectSameMoments(m, q, size * (std::hypot(c.cx, c.cy) + 100), std::hypot(c.cx, c.cy) + 100,
+                          400);
         EXPECT_EQ(m.squares, 1);
         EXPECT_EQ(m.zmin, std::min({c.znw, c.zne, c.zsw, c.zse}));
         EXPECT_EQ(m.zmax, std::max({c.znw, c.zne, c.zsw, c.zse}));
@@ -128,7 +137,7 @@ TEST(OuterZoneMoments, MergingChildrenIsSummingAboutTheParent) {
             outer::AddShifted(merged, child, cx, cy);
         }
     }
-    ExpectSameMoments(merged, direct, 1e9, 100);
+    ExpectSameMoments(merged, direct, 1e9, 100, 30);
     EXPECT_EQ(merged.squares, 4);
     EXPECT_EQ(merged.zmin, -4);
     EXPECT_EQ(merged.zmax, 25);
