@@ -18,7 +18,9 @@
 // station the circle's squares would otherwise cost more than all the rest). Blocks
 // crossing the inner polygon (with a footprint: reaching into the reading radius) or holding
 // nodata are opened, down to triangles, which are exact and clipped against the polygons
-// (and less the footprint's part). Then the
+// (and less the footprint's part; with a tolerance, a triangle crossing one polygon goes
+// to the region kernel whole, less its part within the inner polygon, or as its part within
+// the outer one, instead of a fan of pieces for every wedge it crosses). Then the
 // candidate with the largest bound is opened, again and again, until the bounds add up to
 // no more than the tolerance (less a tenth for rounding): the tolerance goes where it saves
 // the most elements, instead of being shared out by area, which would starve the rings near
@@ -329,12 +331,70 @@ class Walk {
         return area;
     }
 
-    // A block crossing the outer polygon: its part within, flat at the model's height.
+    // A block crossing the outer polygon: its part within, flat at the model's height, as one
+    // region of the kernel.
     void ClippedElement(const Box& b, const outer::BlockModel& model) {
-        BlockPieces(b, zp_ + std::sqrt(model.ubar));
-        Fans(
-            [this](const ClipPoint& p, const ClipPoint& q, const ClipPoint& r) { Prism(p, q, r); });
+        const double z = zp_ + std::sqrt(model.ubar);
+        const ClipPoint quad[4] = {
+            {b.x0, b.y0, z}, {b.x1, b.y0, z}, {b.x1, b.y1, z}, {b.x0, b.y1, z}};
+        pts_.clear();
+        ann_.Within(quad, 4, false, pts_);
+        area_.Add(PartEdges());
+        if (!edges_.empty()) {
+            double dg = 0;
+            AddRegionPrismPair({b.x0, b.x1, b.x1}, {b.y0, b.y0, b.y1}, {z, z, z}, edges_, 0, 0, zp_,
+                               zzp_, rho_, dg);
+            sum_.Add(dg);
+        }
         ++blocks_;
+    }
+
+    // The convex polygon in pts_ as the edges of a region; its area.
+    double PartEdges() {
+        edges_.clear();
+        double area = 0;
+        const std::size_t n = pts_.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const ClipPoint& a = pts_[k];
+            const ClipPoint& c = pts_[(k + 1) % n];
+            edges_.push_back({a.x, a.y, c.x, c.y});
+            area += (a.x * c.y - a.y * c.x) / 2;
+        }
+        return area;
+    }
+
+    // A triangle crossing one of the polygons, with a tolerance: the whole triangle less its
+    // part within the inner polygon, or its part within the outer one, through the region
+    // kernel: the same ground as the clipped pieces (convex parts of convex shapes), in a
+    // few edges instead of a fan of triangles for every wedge of the polygon it crosses.
+    void Crossing(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, bool inner) {
+        const ClipPoint tri[3] = {a, b, c};
+        pts_.clear();
+        ann_.Within(tri, 3, inner, pts_);
+        const double part = PartEdges();
+        const double whole = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+        double dg = 0;
+        if (inner) {
+            if (part >= whole) return;  // wholly within the inner polygon
+            AddPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, 0, 0, zp_, zzp_, rho_,
+                         dg);
+            ++triangles_;
+            if (!edges_.empty()) {
+                double within = 0;
+                AddRegionPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, edges_, 0, 0,
+                                   zp_, zzp_, rho_, within);
+                dg -= within;
+                ++triangles_;
+            }
+            area_.Add(whole - part);
+        } else {
+            if (edges_.empty()) return;
+            AddRegionPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, edges_, 0, 0, zp_,
+                               zzp_, rho_, dg);
+            ++triangles_;
+            area_.Add(part);
+        }
+        sum_.Add(dg);
     }
 
     void Square(int i, int j) {
@@ -360,10 +420,16 @@ class Walk {
             Uncovered(nw, se, sw);
             return;
         }
-        if (b.rmin >= ann_.SafeMin() && rmax <= ann_.SafeMax()) {
+        const bool beyondInner = b.rmin >= ann_.SafeMin(), withinOuter = rmax <= ann_.SafeMax();
+        if (beyondInner && withinOuter) {
             Triangle(nw, ne, se);
             Triangle(nw, se, sw);
             area_.Add(std::fabs(s_.dx * s_.dy));
+            return;
+        }
+        if (tol_ > 0 && beyondInner != withinOuter) {
+            Crossing(nw, ne, se, withinOuter);
+            Crossing(nw, se, sw, withinOuter);
             return;
         }
         Clipped(nw, ne, se);
@@ -471,6 +537,7 @@ class Walk {
     std::optional<Footprint> footprint_;
     double covered_ = 0;  // the footprint's area
     std::vector<RegionEdge> covering_;
+    std::vector<RegionEdge> edges_;
 };
 
 void CheckArguments(const RegionalDem& dem, const OuterZoneSettings& s) {

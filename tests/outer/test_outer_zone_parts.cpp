@@ -257,6 +257,63 @@ TEST(OuterZoneAnnulus, ClippedPiecesCoverExactlyTheZone) {
     }
 }
 
+double PolygonArea(const std::vector<outer::ClipPoint>& p, std::size_t from, std::size_t n) {
+    double area = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& a = p[from + k];
+        const auto& b = p[from + (k + 1) % n];
+        area += (a.x * b.y - a.y * b.x) / 2;
+    }
+    return area;
+}
+
+// A shape crossing one polygon: its part within the inner polygon and the zone's pieces make
+// up the whole shape; its part within the outer polygon is the zone's pieces. The part is
+// one convex polygon, counter-clockwise, whichever way round the shape was given.
+TEST(OuterZoneAnnulus, PartWithinAPolygonIsWhatClippingLeavesOut) {
+    struct Case {
+        double rin, rout;
+        outer::ClipPoint a, b, c;
+        bool inner;
+    };
+    const Case cases[] = {
+        {100, 5000, {90, -20, 1}, {130, -10, 2}, {95, 25, 3}, true},     // across the circle
+        {100, 5000, {-60, 70, 1}, {-100, 110, 2}, {-30, 120, 3}, true},  // clockwise
+        {1000, 20000, {980, 5, 0}, {1010, 5, 0}, {1010, 35, 0}, true},   // one grid square's half
+        {100, 5000, {95, 0, 1}, {99, 0, 2}, {97, 3, 3}, true},           // wholly within
+        {100, 5000, {4990, 10, 1}, {5030, 0, 2}, {5000, 60, 3}, false},  // across the outer one
+        {100, 20000, {19990, -300, 1}, {19990, 300, 2}, {20010, 0, 3}, false},
+    };
+    for (const Case& c : cases) {
+        const outer::Annulus ann(c.rin, c.rout);
+        std::vector<outer::ClipPoint> pts;
+        std::vector<int> sizes;
+        ann.Clip(c.a, c.b, c.c, pts, sizes);
+        double pieces = 0;
+        std::size_t at = 0;
+        for (int n : sizes) {
+            pieces += PolygonArea(pts, at, static_cast<std::size_t>(n));
+            at += static_cast<std::size_t>(n);
+        }
+        const outer::ClipPoint tri[3] = {c.a, c.b, c.c};
+        std::vector<outer::ClipPoint> part;
+        ann.Within(tri, 3, c.inner, part);
+        const double within = PolygonArea(part, 0, part.size());
+        const double whole =
+            std::fabs((c.b.x - c.a.x) * (c.c.y - c.a.y) - (c.b.y - c.a.y) * (c.c.x - c.a.x)) / 2;
+        EXPECT_GE(within, 0) << c.a.x;
+        EXPECT_NEAR(c.inner ? whole - within : within, pieces, 1e-9 * whole) << c.a.x;
+        for (const auto& p : part) {
+            const double r = std::hypot(p.x, p.y);
+            if (c.inner) {
+                EXPECT_LE(r, c.rin / std::cos(std::numbers::pi / ann.InnerSides()) + 1e-9);
+            } else {
+                EXPECT_LE(r, c.rout * (1 + 1e-12));
+            }
+        }
+    }
+}
+
 // Heights of the pieces lie on the clipped triangle's plane.
 TEST(OuterZoneAnnulus, PiecesKeepTheTrianglesPlane) {
     const outer::Annulus ann(100, 150);
