@@ -383,6 +383,8 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     }
     r.bound = thirdBound + secondBound + unmodelled + bump + rounding;
     r.du = du;
+    r.umin = umin;
+    r.mean = ua / A - r.ubar;
     r.varu = spread / A;
     r.wabs = wabs;
     r.perArea = (bump + rounding) / A;

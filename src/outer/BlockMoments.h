@@ -62,6 +62,8 @@ struct BlockModel {
     // largest |w|, and the bounds that do not shrink with the part (bulge, rounding) per
     // unit area.
     double du = 0, varu = 0, wabs = 0, perArea = 0;
+    double umin = 0;  // u's least value over the block
+    double mean = 0;  // u's mean less ubar (a clamp's rounding)
 };
 BlockModel ModelBlock(const Moments& m, const BlockSetting& b);
 

@@ -160,16 +160,22 @@ class Walk {
             return c;
         Box b = BoxOf(level, I, J);
         const Moments& m = Fetch(level, I, J);
+        const bool clipped = b.rmax > ann_.SafeMax();
         if (m.squares != (std::int64_t{1} << (2 * level)) || !(b.rmin >= ann_.SafeMin()) ||
-            !(b.rmax <= ann_.SafeMax()) || !(b.rmin > 0))
+            !(b.rmin < set_.outerRadius) || !(b.rmin > 0))
             return c;
         c.usable = true;
         const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
         Sum before = sum_;
         sum_ = Sum{};
-        Element(b, model);
+        if (clipped) {
+            ClippedElement(b, model);
+            c.bound = ClippedBound(b, model) * G;
+        } else {
+            Element(b, model);
+            c.bound = std::fabs(rho_) * model.bound * G;
+        }
         c.model = sum_.Value() * G;
-        c.bound = std::fabs(rho_) * model.bound * G;
         sum_ = Sum{};
         const double keep = tol_;
         tol_ = 0;
@@ -259,17 +265,7 @@ class Walk {
             const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
             double bound = std::fabs(rho_) * model.bound;
             const bool clipped = b.rmax > ann_.SafeMax();
-            if (clipped) {
-                // The part within the outer polygon as a flat prism at ubar: phi moves by at
-                // most rmin^-3 / 2 times |u - ubar|, whose integral over the part is at most
-                // its area times du, or sqrt(part's area x the block's int (u - ubar)^2).
-                const double part = PartArea(b);
-                const double A = (b.x1 - b.x0) * (b.y1 - b.y0);
-                const double r3 = b.rmin * b.rmin * b.rmin;
-                bound = std::fabs(rho_) *
-                        (0.5 / r3 * std::min(model.du * part, std::sqrt(part * A * model.varu)) +
-                         model.perArea * part);
-            }
+            if (clipped) bound = ClippedBound(b, model);
             if (std::isfinite(bound)) {
                 heap_.push_back({bound, level, I, J, model, clipped});
                 std::push_heap(heap_.begin(), heap_.end(), Less);
@@ -278,6 +274,34 @@ class Walk {
             }
         }
         Open(level, I, J);
+    }
+
+    // The bound of a block crossing the outer polygon, evaluated as its part within.
+    double ClippedBound(const Box& b, const outer::BlockModel& model) {
+        // The part within the outer polygon as a flat prism at ubar: phi moves by at
+        // most rmin^-3 / 2 times |u - ubar|, whose integral over the part is at most
+        // its area times du, or sqrt(part's area x the block's int (u - ubar)^2).
+        // Or, phi_u taken at the centre and ubar, which moves over the block by at
+        // most psi's range: int over the part of u - umean is minus that over the
+        // rest of the block, so at most sqrt(the lesser area x int (u - ubar)^2),
+        // and the second order in u is at most 3/8 (rmin^2 + umin)^(-5/2) of that
+        // integral. The smaller bound is taken.
+        const double part = PartArea(b);
+        const double A = (b.x1 - b.x0) * (b.y1 - b.y0);
+        const double r3 = b.rmin * b.rmin * b.rmin;
+        const double S = A * model.varu;
+        const double S2 = S + A * model.mean * model.mean;  // int (u - ubar)^2
+        const double lipschitz = 0.5 / r3 * std::min(model.du * part, std::sqrt(part * S));
+        const auto psi = [&](double r2) { return 0.5 / std::pow(r2 + model.ubar, 1.5); };
+        const double cx = 0.5 * (b.x0 + b.x1), cy = 0.5 * (b.y0 + b.y1);
+        const double pc = psi(cx * cx + cy * cy);
+        const double range = std::max(psi(b.rmin * b.rmin) - pc, pc - psi(b.rmax * b.rmax));
+        const double sm = b.rmin * b.rmin + model.umin;
+        const double centred = pc * (std::sqrt(std::max(0.0, std::min(part, A - part)) * S) +
+                                     part * std::fabs(model.mean)) +
+                               range * std::min(model.du * part, std::sqrt(part * S2)) +
+                               0.375 / (sm * sm * std::sqrt(sm)) * S2;
+        return std::fabs(rho_) * (std::min(lipschitz, centred) + model.perArea * part);
     }
 
     void Open(int level, int I, int J) {

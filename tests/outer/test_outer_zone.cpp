@@ -296,6 +296,46 @@ TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
     }
 }
 
+// Blocks crossing the outer circle, taken as their part within it, flat: against their
+// triangles clipped by the outer polygon, every such block of three levels, near and far.
+TEST(OuterZone, BlocksAcrossTheOuterCircleMatchTheirClippedTrianglesWithinTheirBound) {
+    TempDir dir;
+    const std::string path = WriteRaster(dir, "rough.tif", Fractal(512, 30, 400000, 5600000, 11));
+    RegionalDem dem = OpenDem(path);
+    const double sx = 30 * 20.5, sy = -30 * 30.5;  // the station from the raster's corner
+    const TDanePunktu st{1, 400000 + sx, 5600000 + sy, 350, 1.0};
+    for (const double radius : {3000.0, 12000.0}) {
+        OuterZoneSettings s;
+        s.innerRadius = 100;
+        s.outerRadius = radius;
+        int checked = 0;
+        double worst = 0;
+        for (int level = 2; level <= 4; ++level) {
+            const double side = 30.0 * (1 << level);
+            for (int J = 0; J < (511 >> level); ++J) {
+                for (int I = 0; I < (511 >> level); ++I) {
+                    // The block spans the cell centres from (I, J) on, from the station.
+                    const double x0 = 15 + I * side - sx, x1 = x0 + side;
+                    const double y1 = -15 - J * side - sy, y0 = y1 - side;
+                    const double nx = std::max({0.0, x0, -x1}), ny = std::max({0.0, y0, -y1});
+                    const double fx = std::max(-x0, x1), fy = std::max(-y0, y1);
+                    if (!(std::hypot(nx, ny) < radius && std::hypot(fx, fy) > radius)) continue;
+                    const OuterZoneBlockCheck b =
+                        CheckOuterZoneBlock(dem, st, 2.67, s, level, I, J);
+                    if (!b.usable) continue;
+                    ++checked;
+                    EXPECT_LE(std::fabs(b.model - b.full), b.bound)
+                        << radius << " " << level << " " << I << " " << J;
+                    worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
+                }
+            }
+        }
+        std::printf("outer radius %g: %d blocks across it, largest error %.3g of the bound\n",
+                    radius, checked, worst);
+        EXPECT_GT(checked, 40) << radius;
+    }
+}
+
 // Blocks tens of kilometres away, where the curvature lowers the terrain by hundreds of
 // metres across a block and its terms of the dipole and quadrupole matter: a coarse rough
 // raster 128 km across.
