@@ -217,4 +217,25 @@ void Annulus::Clip(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c,
     }
 }
 
+void Annulus::Within(const ClipPoint* p, int n, bool inner, std::vector<ClipPoint>& out) const {
+    const int sides = inner ? nIn_ : nOut_;
+    if (sides == 0 || n < 3) return;
+    Poly cur;
+    cur.p.assign(p, p + n);
+    cur.n = n;
+    if (Area2(cur) < 0) std::reverse(cur.p.begin(), cur.p.end());
+    // The polygon is the intersection of its edges' half-planes; the piece lies within the
+    // wedges it touches, so theirs are enough.
+    long long k0 = 0, k1 = 0;
+    WedgeRange(cur, sides, k0, k1);
+    const double edge = inner ? rin_ : outEdge_;
+    Poly next;
+    for (long long kk = k0; kk <= k1 && cur.n > 0; ++kk) {
+        const double mid = kTwoPi * (Mod(kk, sides) + 0.5) / sides;
+        ClipHalf(cur, -std::cos(mid), -std::sin(mid), -edge, next);
+        std::swap(cur, next);
+    }
+    if (cur.n >= 3 && Area2(cur) > 0) out.insert(out.end(), cur.p.begin(), cur.p.begin() + cur.n);
+}
+
 }  // namespace kestrum::outer

@@ -43,6 +43,11 @@ class Annulus {
     void Clip(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c,
               std::vector<ClipPoint>& out, std::vector<int>& sizes) const;
 
+    // Appends to out the part of the convex polygon p[0..n) within the inner polygon
+    // (inner: true) or within the outer one, as one convex polygon, counter-clockwise
+    // (nothing when none is left). Both polygons are convex, so the part is one piece.
+    void Within(const ClipPoint* p, int n, bool inner, std::vector<ClipPoint>& out) const;
+
     // Sides of a regular polygon within gap of a circle of radius r: around it (outside)
     // or within it.
     static int Sides(double r, double gap, bool around);

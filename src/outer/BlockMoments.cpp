@@ -30,8 +30,13 @@ void AddTriangle(Moments& m, const double (&x)[3], const double (&y)[3], const d
     double szxx = 0, szxy = 0, szyy = 0, szzx = 0, szzy = 0;
     double sxxx = 0, sxxy = 0, sxyy = 0, syyy = 0;
     double szzxx = 0, szzxy = 0, szzyy = 0, szxxx = 0, szxxy = 0, szxyy = 0, szyyy = 0;
+    double szzz = 0, szzzz = 0, szzzx = 0, szzzy = 0;
     for (int k = 0; k < 3; ++k) {
         const double xx = x[k] * x[k], xy = x[k] * y[k], yy = y[k] * y[k], zz = z[k] * z[k];
+        szzz += zz * z[k];
+        szzzz += zz * zz;
+        szzzx += zz * z[k] * x[k];
+        szzzy += zz * z[k] * y[k];
         sxxx += xx * x[k];
         sxxy += xx * y[k];
         sxyy += x[k] * yy;
@@ -80,6 +85,13 @@ void AddTriangle(Moments& m, const double (&x)[3], const double (&y)[3], const d
         a360 * Int4(sz, sx, sy, sy, szx, szy, szy, sxy, sxy, syy, szxy, szxy, szyy, sxyy, szxyy);
     m.myyy +=
         a360 * Int4(sz, sy, sy, sy, szy, szy, szy, syy, syy, syy, szyy, szyy, szyy, syyy, szyyy);
+    m.m3 += a60 * (sz * sz * sz + 3 * szz * sz + 2 * szzz);
+    m.m4 +=
+        a360 * Int4(sz, sz, sz, sz, szz, szz, szz, szz, szz, szz, szzz, szzz, szzz, szzz, szzzz);
+    m.ox +=
+        a360 * Int4(sz, sz, sz, sx, szz, szz, szx, szz, szx, szx, szzz, szzx, szzx, szzx, szzzx);
+    m.oy +=
+        a360 * Int4(sz, sz, sz, sy, szz, szz, szy, szz, szy, szy, szzz, szzy, szzy, szzy, szzzy);
 }
 
 void AddSquare(Moments& m, double znw, double zne, double zsw, double zse, double cx, double cy,
@@ -114,6 +126,10 @@ void AddShifted(Moments& p, const Moments& c, double tx, double ty) {
     p.mxyy += c.mxyy + tx * c.myy + 2 * ty * c.mxy + 2 * tx * ty * c.my + ty * ty * c.mx +
               tx * ty * ty * c.m0;
     p.myyy += c.myyy + 3 * ty * c.myy + 3 * ty * ty * c.my + ty * ty * ty * c.m0;
+    p.m3 += c.m3;
+    p.m4 += c.m4;
+    p.ox += c.ox + tx * c.m3;
+    p.oy += c.oy + ty * c.m3;
     p.zmin = std::min(p.zmin, c.zmin);
     p.zmax = std::max(p.zmax, c.zmax);
     p.squares += c.squares;
@@ -126,7 +142,8 @@ void AddShifted(Moments& p, const Moments& c, double tx, double ty) {
 //   int phi(u) = int phi(ubar)                                     [the flat prism, exact]
 //              + grad psi(c) . int (u - ubar) d                     [the dipole, from moments]
 //              + 1/2 sum_ij H_ij(c) int (u - ubar) d_i d_j          [the quadrupole, likewise]
-//              + int R(x) (u - ubar) + int phi_uu(xi)/2 (u - ubar)^2 [bounded]
+//              + int R(x) (u - ubar) + int phi_uu(xi)/2 (u - ubar)^2 [bounded, or
+//                computed in part: SecondOrderTerm and the trend below]
 // where psi = phi_u(ubar, .) = f(s) = s^(-3/2) / 2 with s = |x|^2 + ubar, H its Hessian and
 // R the remainder of psi's second-order Taylor expansion about c (int d = 0 on a whole
 // block). R(c + d) = D3(xi) |d|^3 / 6, D3 the third derivative of psi along d at a point xi
@@ -146,6 +163,87 @@ void AddShifted(Moments& p, const Moments& c, double tx, double ty) {
 // of kappa |x|^2 bulging by at most bumpMax about that; the bulge changes u by at most
 // 2 |w| bumpMax + bumpMax^2 (w = z - q), which moves phi by at most rmin^-3 / 2 times as
 // much.
+namespace {
+
+struct SecondOrder {
+    double value = 0, bound = 0;
+    double spread = 0;  // int (u - ubar)^2 at most
+};
+
+// The second-order term in u - ubar, phi_uu(ubar, c) / 2 int (u - ubar)^2 with
+// phi_uu / 2 = -3/8 s^(-5/2), and a bound on the rest of the expansion beyond first order:
+//   int phi_uu(ubar, x) / 2 (u - ubar)^2 + int phi_uuu(xi, x) / 6 (u - ubar)^3.
+// int (u - ubar)^2 is taken for v = (z - q0 - g.d)^2, q without its curvature term
+// k |d|^2 <= emax = k half^2, from the moments int z^a d^b, a + b <= 4 (odd powers of d
+// alone vanish over the rectangle). |u - v| <= emax (emax + 2 |w|) =: delta everywhere, so
+// the centred L2 norms of u and v differ by at most sqrt(A) delta, and int (u - umean)^2
+// differs from v's by at most 2 sqrt(V A) delta + A delta^2. phi_uu / 2 moves over the
+// block by at most 3/8 |grad s^(-5/2)| |d| = 15/8 |x| s^(-7/2) |d|, |x| s^(-7/2) largest
+// at the nearest distance when 6 rmin^2 >= ubar (and at |x|^2 = ubar / 6 at most);
+// |phi_uuu| / 6 = 5/16 s^(-7/2) with s >= rmin^2 + umin, and |u - ubar| <= du.
+SecondOrder SecondOrderTerm(const Moments& m, const BlockSetting& b, double A, double q0, double gx,
+                            double gy, double ix, double iy, double i40, double i22, double i04,
+                            double ua, double ubar, double wabs, double half, double varu,
+                            double du, double s52, double st, double sm) {
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double q02 = q0 * q0, q03 = q02 * q0, q04 = q02 * q02;
+    // int a^j d... for a = z - q0.
+    const double a2 = m.m2 - 2 * q0 * m.m0 + q02 * A;
+    const double a4 = m.m4 - 4 * q0 * m.m3 + 6 * q02 * m.m2 - 4 * q03 * m.m0 + q04 * A;
+    const double a3x = m.ox - 3 * q0 * m.nx + 3 * q02 * m.mx;
+    const double a3y = m.oy - 3 * q0 * m.ny + 3 * q02 * m.my;
+    const double a2xx = m.nxx - 2 * q0 * m.mxx + q02 * ix;
+    const double a2xy = m.nxy - 2 * q0 * m.mxy;
+    const double a2yy = m.nyy - 2 * q0 * m.myy + q02 * iy;
+    const double gx2 = gx * gx, gy2 = gy * gy;
+    const double iv = a2 - 2 * (gx * m.mx + gy * m.my) + gx2 * ix + gy2 * iy;
+    const double cube =
+        gx2 * gx * m.mxxx + 3 * gx2 * gy * m.mxxy + 3 * gx * gy2 * m.mxyy + gy2 * gy * m.myyy;
+    const double iv2 = a4 - 4 * (gx * a3x + gy * a3y) +
+                       6 * (gx2 * a2xx + 2 * gx * gy * a2xy + gy2 * a2yy) - 4 * cube +
+                       gx2 * gx2 * i40 + 6 * gx2 * gy2 * i22 + gy2 * gy2 * i04;
+    const double vv = iv2 - iv * iv / A;
+    // Rounding, as a multiple of the terms' sizes.
+    const double aq = std::fabs(q0), ag = std::fabs(gx) + std::fabs(gy);
+    const double size4 =
+        std::fabs(m.m4) + 4 * aq * std::fabs(m.m3) + 6 * q02 * std::fabs(m.m2) +
+        4 * aq * q02 * std::fabs(m.m0) + q04 * A +
+        4 * ag *
+            (std::fabs(m.ox) + std::fabs(m.oy) + 3 * aq * (std::fabs(m.nx) + std::fabs(m.ny)) +
+             3 * q02 * (std::fabs(m.mx) + std::fabs(m.my))) +
+        6 * ag * ag *
+            (std::fabs(m.nxx) + 2 * std::fabs(m.nxy) + std::fabs(m.nyy) +
+             2 * aq * (std::fabs(m.mxx) + 2 * std::fabs(m.mxy) + std::fabs(m.myy)) +
+             q02 * (ix + iy)) +
+        4 * ag * ag * ag *
+            (std::fabs(m.mxxx) + 3 * std::fabs(m.mxxy) + 3 * std::fabs(m.mxyy) +
+             std::fabs(m.myyy)) +
+        ag * ag * ag * ag * (i40 + 6 * i22 + i04);
+    const double size2 = std::fabs(m.m2) + 2 * aq * std::fabs(m.m0) + q02 * A +
+                         2 * ag * (std::fabs(m.mx) + std::fabs(m.my)) + ag * ag * (ix + iy);
+    const double rho = 32 * eps * (size4 + 2 * std::fabs(iv) / A * size2);
+    const double vhi = std::max(0.0, vv + rho);
+    const double emax = b.kappa * half * half;
+    const double delta = emax * (emax + 2 * wabs);
+    const double spread = rho + 2 * std::sqrt(vhi * A) * delta + A * delta * delta;
+    const double mean = ua / A - ubar;
+    const double sq = std::max(0.0, vv) + A * mean * mean;
+    const double sqHi =
+        std::min(vhi + 2 * std::sqrt(vhi * A) * delta + A * delta * delta, A * varu) +
+        A * mean * mean;
+    SecondOrder r;
+    r.value = -0.375 * s52 * sq;
+    r.spread = sqHi;
+    const double r2 = b.rmin * b.rmin;
+    const double slope = 6 * r2 >= ubar ? b.rmin / (st * st * st * std::sqrt(st))
+                                        : std::sqrt(ubar / 6) / std::pow(7 * ubar / 6, 3.5);
+    r.bound = 0.375 * s52 * spread + 15.0 / 8.0 * slope * half * sqHi +
+              5.0 / 16.0 / (sm * sm * sm * std::sqrt(sm)) * du * sqHi;
+    return r;
+}
+
+}  // namespace
+
 BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     BlockModel r;
     const double lx = b.lx, ly = b.ly, A = lx * ly;
@@ -222,9 +320,14 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     const double varu = std::min(du * du / 4, 4 * wabs * wabs * varw);
     // s is at least rmin^2 + ubar where psi is taken, and rmin^2 + umin where phi_uu is.
     const double st = r2 + r.ubar, sm = r2 + umin;
+    // The second order in u, computed: -3/8 s^(-5/2) int (u - ubar)^2 at the centre (see
+    // above); its int (u - ubar)^2 at most is sharper than A varu, so the bounds take it.
+    const SecondOrder so = SecondOrderTerm(m, b, A, q0, gx, gy, ix, iy, I(4, 0), I(2, 2), I(0, 4),
+                                           ua, r.ubar, wabs, half, varu, du, s52, st, sm);
+    const double spread = std::min(A * varu, so.spread);
     const double third =
-        5 / (st * st * st) * std::min(du * half * (ix + iy), std::sqrt(i6 * A * varu));
-    const double second = 3.0 / 8.0 * A * varu / (sm * sm * std::sqrt(sm));
+        5 / (st * st * st) * std::min(du * half * (ix + iy), std::sqrt(i6 * spread));
+    const double second = 3.0 / 8.0 * spread / (sm * sm * std::sqrt(sm));
     const double unmodelled = 6 * s52 * k * (m.zmax - m.zmin) / 2 * i4;
     const double bump = 0.5 / r3 * A * (2 * wabs * b.bumpMax + b.bumpMax * b.bumpMax);
     // Rounding in ubar's sum of large terms, as a change of u, and in the quadrupole's.
@@ -234,9 +337,55 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
             (std::fabs(m.nxx) + 2 * std::fabs(m.nxy) + std::fabs(m.nyy) +
              2 * (std::fabs(zqxx) + 2 * std::fabs(zqxy) + std::fabs(zqyy)) + std::fabs(q2xx) +
              2 * std::fabs(q2xy) + std::fabs(q2yy) + r.ubar * (ix + iy));
-    r.bound = third + second + unmodelled + bump + rounding;
+    // The third-order term of the kernel's expansion in d on u's linear trend: with
+    // beta = int (u - ubar) d_i / int d_i^2 (the least-squares plane of u over the block),
+    // int R (u - ubar) = int R beta.d + int R res, res the trend's residual, whose
+    // int res^2 = int (u - ubar)^2 - sum_i (int (u - ubar) d_i)^2 / int d_i^2. R is
+    // T[d, d, d] / 6 (T psi's third derivatives at c, from f'' = 15/8 s^(-7/2) and
+    // f''' = -105/16 s^(-9/2)) plus a fourth-order rest, |D4| <= 180 s^(-7/2) along any
+    // direction (16 a^4 f'''' + 48 a^2 f''' + 12 f'' with a^2 = t s, t in [0, 1]), so
+    // |rest| <= 7.5 st^(-7/2) |d|^4; and |R| <= 5 st^-3 |d|^3 against the residual.
+    const double betax = dxm / ix, betay = dym / iy;
+    const double f2 = 15.0 / 8.0 * s72, f3 = -105.0 / 16.0 * s72 / s;
+    const double cx = b.cx, cy = b.cy;
+    const double txxx = 8 * cx * cx * cx * f3 + 12 * cx * f2;
+    const double txyy = 8 * cx * cy * cy * f3 + 4 * cx * f2;
+    const double txxy = 8 * cx * cx * cy * f3 + 4 * cy * f2;
+    const double tyyy = 8 * cy * cy * cy * f3 + 12 * cy * f2;
+    const double trend = (betax * (txxx * I(4, 0) + 3 * txyy * I(2, 2)) +
+                          betay * (tyyy * I(0, 4) + 3 * txxy * I(2, 2))) /
+                         6;
+    // The trend's share of int (u - ubar)^2, less its rounding.
+    const double sizeDx = std::fabs(m.nx) +
+                          2 * (std::fabs(q0 * m.mx) + std::fabs(gx * m.mxx) +
+                               std::fabs(gy * m.mxy) + std::fabs(k * (m.mxxx + m.mxyy))) +
+                          std::fabs(2 * q0 * gx * ix) + std::fabs(2 * k * gx * ix4);
+    const double sizeDy = std::fabs(m.ny) +
+                          2 * (std::fabs(q0 * m.my) + std::fabs(gx * m.mxy) +
+                               std::fabs(gy * m.myy) + std::fabs(k * (m.mxxy + m.myyy))) +
+                          std::fabs(2 * q0 * gy * iy) + std::fabs(2 * k * gy * iy4);
+    const double dxLo = std::max(0.0, std::fabs(dxm) - 32 * eps * sizeDx);
+    const double dyLo = std::max(0.0, std::fabs(dym) - 32 * eps * sizeDy);
+    const double res2 = std::max(0.0, spread - (dxLo * dxLo / ix + dyLo * dyLo / iy));
+    const double st35 = st * st * st * std::sqrt(st);
+    const double trendBound = 7.5 / st35 * std::hypot(betax, betay) * half * i4 +
+                              5 / (st * st * st) * std::sqrt(i6 * res2) +
+                              16 * eps * std::fabs(trend);
+    double thirdBound = third;
+    if (trendBound < third) {
+        r.dipole += trend;
+        thirdBound = trendBound;
+    }
+    double secondBound = second;
+    if (so.bound < second) {
+        r.second = so.value;
+        secondBound = so.bound;
+    }
+    r.bound = thirdBound + secondBound + unmodelled + bump + rounding;
     r.du = du;
-    r.varu = varu;
+    r.umin = umin;
+    r.mean = ua / A - r.ubar;
+    r.varu = spread / A;
     r.wabs = wabs;
     r.perArea = (bump + rounding) / A;
     return r;

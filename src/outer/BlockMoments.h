@@ -13,10 +13,12 @@ namespace kestrum::outer {
 //   myy = int z y^2, nx = int z^2 x, ny = int z^2 y,
 //   nxx = int z^2 x^2, nxy = int z^2 x y, nyy = int z^2 y^2,
 //   mxxx = int z x^3, mxxy = int z x^2 y, mxyy = int z x y^2, myyy = int z y^3,
+//   m3 = int z^3, m4 = int z^4, ox = int z^3 x, oy = int z^3 y,
 // the range of z over the block's vertices, and how many squares are valid.
 struct Moments {
     double m0 = 0, m2 = 0, mx = 0, my = 0, mxx = 0, mxy = 0, myy = 0, nx = 0, ny = 0;
     double nxx = 0, nxy = 0, nyy = 0, mxxx = 0, mxxy = 0, mxyy = 0, myyy = 0;
+    double m3 = 0, m4 = 0, ox = 0, oy = 0;
     double zmin = std::numeric_limits<double>::infinity();
     double zmax = -std::numeric_limits<double>::infinity();
     std::int64_t squares = 0;
@@ -48,16 +50,20 @@ struct BlockSetting {
 };
 
 // The block's model, per unit density and before the factor G: the flat prism at a height
-// whose squared height over the measuring point is ubar, plus dipole and quadrupole terms,
-// within bound of the block's exact prisms (see BlockMoments.cpp for the argument).
+// whose squared height over the measuring point is ubar, plus dipole and quadrupole terms
+// and the second-order term in u - ubar, within bound of the block's exact prisms (see
+// BlockMoments.cpp for the argument).
 struct BlockModel {
     double ubar = 0;
     double dipole = 0;  // the dipole and quadrupole terms together
+    double second = 0;  // the term of second order in u - ubar
     double bound = 0;
-    // For a part of the block: u's range over the block and its variance at most, the
+    // For a part of the block: u's range over the block and the mean of (u - ubar)^2 at most, the
     // largest |w|, and the bounds that do not shrink with the part (bulge, rounding) per
     // unit area.
     double du = 0, varu = 0, wabs = 0, perArea = 0;
+    double umin = 0;  // u's least value over the block
+    double mean = 0;  // u's mean less ubar (a clamp's rounding)
 };
 BlockModel ModelBlock(const Moments& m, const BlockSetting& b);
 

@@ -9,7 +9,8 @@
 // merge exactly from children to parents, and give u's mean, its dipole and its quadrupole
 // for any station and any curvature lowering, so a block as one flat prism at the height of
 // that mean, plus the dipole and quadrupole terms, is wrong only by the terms that
-// BlockMoments.cpp bounds.
+// BlockMoments.cpp bounds. int z^3, int z^4 and int z^3 x, y give int u^2 as well, so the
+// kernel's second order in u is computed too, and only what lies beyond it bounded.
 //
 // Error budget: every block that is whole (all squares valid) and lies between the two
 // polygons is a candidate element with a conservative bound on its error; so is a whole
@@ -17,7 +18,9 @@
 // station the circle's squares would otherwise cost more than all the rest). Blocks
 // crossing the inner polygon (with a footprint: reaching into the reading radius) or holding
 // nodata are opened, down to triangles, which are exact and clipped against the polygons
-// (and less the footprint's part). Then the
+// (and less the footprint's part; with a tolerance, a triangle crossing one polygon goes
+// to the region kernel whole, less its part within the inner polygon, or as its part within
+// the outer one, instead of a fan of pieces for every wedge it crosses). Then the
 // candidate with the largest bound is opened, again and again, until the bounds add up to
 // no more than the tolerance (less a tenth for rounding): the tolerance goes where it saves
 // the most elements, instead of being shared out by area, which would starve the rings near
@@ -169,16 +172,22 @@ class Walk {
             return c;
         Box b = BoxOf(level, I, J);
         const Moments& m = Fetch(level, I, J);
+        const bool clipped = b.rmax > ann_.SafeMax();
         if (m.squares != (std::int64_t{1} << (2 * level)) || !(b.rmin >= ann_.SafeMin()) ||
-            !(b.rmax <= ann_.SafeMax()) || !(b.rmin > 0))
+            !(b.rmin < set_.outerRadius) || !(b.rmin > 0))
             return c;
         c.usable = true;
         const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
         Sum before = sum_;
         sum_ = Sum{};
-        Element(b, model);
+        if (clipped) {
+            ClippedElement(b, model);
+            c.bound = ClippedBound(b, model) * G;
+        } else {
+            Element(b, model);
+            c.bound = std::fabs(rho_) * model.bound * G;
+        }
         c.model = sum_.Value() * G;
-        c.bound = std::fabs(rho_) * model.bound * G;
         sum_ = Sum{};
         const double keep = tol_;
         tol_ = 0;
@@ -281,15 +290,7 @@ class Walk {
                 bound =
                     std::fabs(rho_ - rhoWater) * model.bound + std::fabs(rhoWater) * surface.bound;
             } else if (clipped) {
-                // The part within the outer polygon as a flat prism at ubar: phi moves by at
-                // most rmin^-3 / 2 times |u - ubar|, whose integral over the part is at most
-                // its area times du, or sqrt(part's area x the block's int (u - ubar)^2).
-                const double part = PartArea(b);
-                const double A = (b.x1 - b.x0) * (b.y1 - b.y0);
-                const double r3 = b.rmin * b.rmin * b.rmin;
-                bound = std::fabs(rho_) *
-                        (0.5 / r3 * std::min(model.du * part, std::sqrt(part * A * model.varu)) +
-                         model.perArea * part);
+                bound = ClippedBound(b, model);
             }
             if (std::isfinite(bound)) {
                 heap_.push_back({bound, level, I, J, model, clipped, sea});
@@ -299,6 +300,34 @@ class Walk {
             }
         }
         Open(level, I, J);
+    }
+
+    // The bound of a block crossing the outer polygon, evaluated as its part within.
+    double ClippedBound(const Box& b, const outer::BlockModel& model) {
+        // The part within the outer polygon as a flat prism at ubar: phi moves by at
+        // most rmin^-3 / 2 times |u - ubar|, whose integral over the part is at most
+        // its area times du, or sqrt(part's area x the block's int (u - ubar)^2).
+        // Or, phi_u taken at the centre and ubar, which moves over the block by at
+        // most psi's range: int over the part of u - umean is minus that over the
+        // rest of the block, so at most sqrt(the lesser area x int (u - ubar)^2),
+        // and the second order in u is at most 3/8 (rmin^2 + umin)^(-5/2) of that
+        // integral. The smaller bound is taken.
+        const double part = PartArea(b);
+        const double A = (b.x1 - b.x0) * (b.y1 - b.y0);
+        const double r3 = b.rmin * b.rmin * b.rmin;
+        const double S = A * model.varu;
+        const double S2 = S + A * model.mean * model.mean;  // int (u - ubar)^2
+        const double lipschitz = 0.5 / r3 * std::min(model.du * part, std::sqrt(part * S));
+        const auto psi = [&](double r2) { return 0.5 / std::pow(r2 + model.ubar, 1.5); };
+        const double cx = 0.5 * (b.x0 + b.x1), cy = 0.5 * (b.y0 + b.y1);
+        const double pc = psi(cx * cx + cy * cy);
+        const double range = std::max(psi(b.rmin * b.rmin) - pc, pc - psi(b.rmax * b.rmax));
+        const double sm = b.rmin * b.rmin + model.umin;
+        const double centred = pc * (std::sqrt(std::max(0.0, std::min(part, A - part)) * S) +
+                                     part * std::fabs(model.mean)) +
+                               range * std::min(model.du * part, std::sqrt(part * S2)) +
+                               0.375 / (sm * sm * std::sqrt(sm)) * S2;
+        return std::fabs(rho_) * (std::min(lipschitz, centred) + model.perArea * part);
     }
 
     void Open(int level, int I, int J) {
@@ -317,11 +346,12 @@ class Walk {
             }
     }
 
-    // The block as one flat prism at the model's height, plus its dipole.
+    // The block as one flat prism at the model's height, plus its dipole and second order.
     void Element(const Box& b, const outer::BlockModel& model) {
         sum_.Add(rho_ *
                  outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(model.ubar)));
         sum_.Add(rho_ * model.dipole);
+        sum_.Add(rho_ * model.second);
         area_.Add((b.x1 - b.x0) * (b.y1 - b.y0));
         ++blocks_;
     }
@@ -332,10 +362,10 @@ class Walk {
         const outer::BlockModel surface = outer::ModelBlock(media_->SeaSurface(level), Setting(b));
         const double rock =
             outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(model.ubar)) +
-            model.dipole;
+            model.dipole + model.second;
         const double top =
             outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(surface.ubar)) +
-            surface.dipole;
+            surface.dipole + surface.second;
         sum_.Add(rho_ * rock);
         water_.Add(media_->Layers().waterDensity * (top - rock));
         area_.Add((b.x1 - b.x0) * (b.y1 - b.y0));
@@ -367,12 +397,70 @@ class Walk {
         return area;
     }
 
-    // A block crossing the outer polygon: its part within, flat at the model's height.
+    // A block crossing the outer polygon: its part within, flat at the model's height, as one
+    // region of the kernel.
     void ClippedElement(const Box& b, const outer::BlockModel& model) {
-        BlockPieces(b, zp_ + std::sqrt(model.ubar));
-        Fans(
-            [this](const ClipPoint& p, const ClipPoint& q, const ClipPoint& r) { Prism(p, q, r); });
+        const double z = zp_ + std::sqrt(model.ubar);
+        const ClipPoint quad[4] = {
+            {b.x0, b.y0, z}, {b.x1, b.y0, z}, {b.x1, b.y1, z}, {b.x0, b.y1, z}};
+        pts_.clear();
+        ann_.Within(quad, 4, false, pts_);
+        area_.Add(PartEdges());
+        if (!edges_.empty()) {
+            double dg = 0;
+            AddRegionPrismPair({b.x0, b.x1, b.x1}, {b.y0, b.y0, b.y1}, {z, z, z}, edges_, 0, 0, zp_,
+                               zzp_, rho_, dg);
+            sum_.Add(dg);
+        }
         ++blocks_;
+    }
+
+    // The convex polygon in pts_ as the edges of a region; its area.
+    double PartEdges() {
+        edges_.clear();
+        double area = 0;
+        const std::size_t n = pts_.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const ClipPoint& a = pts_[k];
+            const ClipPoint& c = pts_[(k + 1) % n];
+            edges_.push_back({a.x, a.y, c.x, c.y});
+            area += (a.x * c.y - a.y * c.x) / 2;
+        }
+        return area;
+    }
+
+    // A triangle crossing one of the polygons, with a tolerance: the whole triangle less its
+    // part within the inner polygon, or its part within the outer one, through the region
+    // kernel: the same ground as the clipped pieces (convex parts of convex shapes), in a
+    // few edges instead of a fan of triangles for every wedge of the polygon it crosses.
+    void Crossing(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, bool inner) {
+        const ClipPoint tri[3] = {a, b, c};
+        pts_.clear();
+        ann_.Within(tri, 3, inner, pts_);
+        const double part = PartEdges();
+        const double whole = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+        double dg = 0;
+        if (inner) {
+            if (part >= whole) return;  // wholly within the inner polygon
+            AddPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, 0, 0, zp_, zzp_, rho_,
+                         dg);
+            ++triangles_;
+            if (!edges_.empty()) {
+                double within = 0;
+                AddRegionPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, edges_, 0, 0,
+                                   zp_, zzp_, rho_, within);
+                dg -= within;
+                ++triangles_;
+            }
+            area_.Add(whole - part);
+        } else {
+            if (edges_.empty()) return;
+            AddRegionPrismPair({a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}, edges_, 0, 0, zp_,
+                               zzp_, rho_, dg);
+            ++triangles_;
+            area_.Add(part);
+        }
+        sum_.Add(dg);
     }
 
     void Square(int i, int j) {
@@ -400,7 +488,8 @@ class Walk {
             Uncovered(nw, se, sw, lower);
             return;
         }
-        if (b.rmin >= ann_.SafeMin() && rmax <= ann_.SafeMax()) {
+        const bool beyondInner = b.rmin >= ann_.SafeMin(), withinOuter = rmax <= ann_.SafeMax();
+        if (beyondInner && withinOuter) {
             if (media_) {
                 WholeTriangle(nw, ne, se, upper);
                 WholeTriangle(nw, se, sw, lower);
@@ -409,6 +498,13 @@ class Walk {
                 Triangle(nw, se, sw);
             }
             area_.Add(std::fabs(s_.dx * s_.dy));
+            return;
+        }
+        // With water or densities the crossing triangles keep their pieces, each with its own
+        // medium.
+        if (tol_ > 0 && !media_ && beyondInner != withinOuter) {
+            Crossing(nw, ne, se, withinOuter);
+            Crossing(nw, se, sw, withinOuter);
             return;
         }
         Clipped(nw, ne, se, upper);
@@ -634,6 +730,7 @@ class Walk {
     std::optional<Footprint> footprint_;
     double covered_ = 0;  // the footprint's area
     std::vector<RegionEdge> covering_;
+    std::vector<RegionEdge> edges_;
 };
 
 void CheckArguments(const RegionalDem& dem, const OuterZoneSettings& s) {

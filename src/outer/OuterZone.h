@@ -77,7 +77,8 @@ OuterZoneResult ComputeOuterZone(const RegionalDem& dem, const TDanePunktu& stat
 // For the tests: one block of the pyramid as the hierarchy would evaluate it, and the sum
 // of its triangles. level >= 1; the block is given by its column and row at that level.
 struct OuterZoneBlockCheck {
-    bool usable = false;  // the block is whole (every square valid) and lies within the zone
+    bool usable = false;  // the block is whole (every square valid) and lies within the zone,
+                          // or crosses its outer polygon (its part within is taken then)
     double model = 0;     // mGal, the block as one element
     double bound = 0;     // mGal, its error bound
     double full = 0;      // mGal, its triangles summed

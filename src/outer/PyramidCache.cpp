@@ -17,7 +17,7 @@ namespace kestrum::outer {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'E', 'S', 'T', 'P', 'Y', 'R', '\n'};
-constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kFormat = 2;
 constexpr std::uint32_t kByteOrder = 0x01020304;
 
 // A 64-bit hash of a byte stream, eight bytes at a time: a checksum against truncation and

@@ -59,7 +59,7 @@ class RegionalDem {
     bool PyramidLoaded() const;
     bool PyramidSaved() const;
     const std::string& PyramidFile() const;
-    // Tiles of full-resolution cells kept for the stations (each about 2.6 MB); default 128,
+    // Tiles of full-resolution cells kept for the stations (each about 4.5 MB); default 108,
     // more than a station out to 166.7 km needs, so that stations one after another share
     // them instead of each reading them anew.
     void SetCacheTiles(int tiles);

@@ -80,7 +80,7 @@ struct RegionalDem::State {
     mutable std::unordered_map<long long, Slot> cache;
     mutable std::uint64_t tick = 0;
     mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
-    int capacity = 128;
+    int capacity = 108;  // about 490 MB of tiles, as 128 were before the moments grew
 
     ~State();
 

@@ -296,6 +296,46 @@ TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
     }
 }
 
+// Blocks crossing the outer circle, taken as their part within it, flat: against their
+// triangles clipped by the outer polygon, every such block of three levels, near and far.
+TEST(OuterZone, BlocksAcrossTheOuterCircleMatchTheirClippedTrianglesWithinTheirBound) {
+    TempDir dir;
+    const std::string path = WriteRaster(dir, "rough.tif", Fractal(512, 30, 400000, 5600000, 11));
+    RegionalDem dem = OpenDem(path);
+    const double sx = 30 * 20.5, sy = -30 * 30.5;  // the station from the raster's corner
+    const TDanePunktu st{1, 400000 + sx, 5600000 + sy, 350, 1.0};
+    for (const double radius : {3000.0, 12000.0}) {
+        OuterZoneSettings s;
+        s.innerRadius = 100;
+        s.outerRadius = radius;
+        int checked = 0;
+        double worst = 0;
+        for (int level = 2; level <= 4; ++level) {
+            const double side = 30.0 * (1 << level);
+            for (int J = 0; J < (511 >> level); ++J) {
+                for (int I = 0; I < (511 >> level); ++I) {
+                    // The block spans the cell centres from (I, J) on, from the station.
+                    const double x0 = 15 + I * side - sx, x1 = x0 + side;
+                    const double y1 = -15 - J * side - sy, y0 = y1 - side;
+                    const double nx = std::max({0.0, x0, -x1}), ny = std::max({0.0, y0, -y1});
+                    const double fx = std::max(-x0, x1), fy = std::max(-y0, y1);
+                    if (!(std::hypot(nx, ny) < radius && std::hypot(fx, fy) > radius)) continue;
+                    const OuterZoneBlockCheck b =
+                        CheckOuterZoneBlock(dem, st, 2.67, s, level, I, J);
+                    if (!b.usable) continue;
+                    ++checked;
+                    EXPECT_LE(std::fabs(b.model - b.full), b.bound)
+                        << radius << " " << level << " " << I << " " << J;
+                    worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
+                }
+            }
+        }
+        std::printf("outer radius %g: %d blocks across it, largest error %.3g of the bound\n",
+                    radius, checked, worst);
+        EXPECT_GT(checked, 40) << radius;
+    }
+}
+
 // Blocks tens of kilometres away, where the curvature lowers the terrain by hundreds of
 // metres across a block and its terms of the dipole and quadrupole matter: a coarse rough
 // raster 128 km across.
@@ -334,7 +374,10 @@ TEST(OuterZone, BlocksOnPlanesMatchTheirTrianglesWithinTheirBound) {
         double base, east, south;  // height at the first cell, rise a cell east and south
         double sharp;              // the largest error is at least this share of its bound
     };
-    for (const Plane& p : {Plane{900, 18, 3, 0.3}, Plane{-20, 1.5, 0.6, 0.03}}) {
+    // With the second order in u and the trend's third order computed, the errors left are
+    // those of terms bounded by absolute values, far below the bounds on planes; a computed
+    // term gone wrong shows as an error of a good share of the bound.
+    for (const Plane& p : {Plane{900, 18, 3, 0.01}, Plane{-20, 1.5, 0.6, 0.02}}) {
         TempDir dir;
         Grid g = Flat(256, 256, 30, 400000, 5600000, 0);
         for (int j = 0; j < g.rows; ++j)
@@ -360,6 +403,7 @@ TEST(OuterZone, BlocksOnPlanesMatchTheirTrianglesWithinTheirBound) {
                         p.base, c.level, c.column, c.row, b.full, b.model,
                         std::fabs(b.model - b.full), b.bound);
             EXPECT_LE(std::fabs(b.model - b.full), b.bound);
+            EXPECT_LE(std::fabs(b.model - b.full), 0.05 * b.bound);
             worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
         }
         EXPECT_GT(worst, p.sharp) << p.base;
@@ -506,8 +550,8 @@ TEST(OuterZone, StationsInParallelGiveTheSameNumbersAsOneByOne) {
     });
     for (std::size_t k = 0; k < stations.size(); ++k)
         EXPECT_EQ(serial[k], parallel[k]) << k;
-    // Two tiles of 257^2 cells and their three finer levels of blocks (3.8 MB a tile).
-    EXPECT_LE(dem.CacheBytes(), 8u << 20);
+    // Two tiles of 257^2 cells and their three finer levels of blocks (4.5 MB a tile).
+    EXPECT_LE(dem.CacheBytes(), 10u << 20);
 }
 
 TEST(OuterZone, RefusesWhatTheRunRefusesAndRotatedRasters) {

@@ -57,6 +57,10 @@ Moments SquareByQuadrature(double znw, double zne, double zsw, double zse, doubl
                 m.mxxy += w * z * x * x * y;
                 m.mxyy += w * z * x * y * y;
                 m.myyy += w * z * y * y * y;
+                m.m3 += w * z * z * z;
+                m.m4 += w * z * z * z * z;
+                m.ox += w * z * z * z * x;
+                m.oy += w * z * z * z * y;
             }
         }
     }
@@ -64,8 +68,9 @@ Moments SquareByQuadrature(double znw, double zne, double zsw, double zse, doubl
 }
 
 // scale: the size of the moments of degree three; those of degree four are taken as length
-// times larger.
-void ExpectSameMoments(const Moments& a, const Moments& b, double scale, double length) {
+// times larger, and those of z^3 and z^4 height and height^2 times larger.
+void ExpectSameMoments(const Moments& a, const Moments& b, double scale, double length,
+                       double height) {
     const double e = 1e-12 * scale;
     EXPECT_NEAR(a.m0, b.m0, e);
     EXPECT_NEAR(a.m2, b.m2, e);
@@ -84,6 +89,10 @@ void ExpectSameMoments(const Moments& a, const Moments& b, double scale, double 
     EXPECT_NEAR(a.mxxy, b.mxxy, e4);
     EXPECT_NEAR(a.mxyy, b.mxyy, e4);
     EXPECT_NEAR(a.myyy, b.myyy, e4);
+    EXPECT_NEAR(a.m3, b.m3, e * height);
+    EXPECT_NEAR(a.m4, b.m4, e * height * height);
+    EXPECT_NEAR(a.ox, b.ox, e4 * height);
+    EXPECT_NEAR(a.oy, b.oy, e4 * height);
 }
 
 struct SquareCase {
@@ -103,8 +112,8 @@ TEST(OuterZoneMoments, SquareMatchesQuadratureOfItsTin) {
         outer::AddSquare(m, c.znw, c.zne, c.zsw, c.zse, c.cx, c.cy, c.dx, c.dy);
         const Moments q = SquareByQuadrature(c.znw, c.zne, c.zsw, c.zse, c.cx, c.cy, c.dx, c.dy);
         const double size = std::fabs(c.dx * c.dy) * 400 * 400 * (std::hypot(c.cx, c.cy) + 100);
-        ExpectSameMoments(m, q, size * (std::hypot(c.cx, c.cy) + 100),
-                          std::hypot(c.cx, c.cy) + 100);
+        ExpectSameMoments(m, q, size * (std::hypot(c.cx, c.cy) + 100), std::hypot(c.cx, c.cy) + 100,
+                          400);
         EXPECT_EQ(m.squares, 1);
         EXPECT_EQ(m.zmin, std::min({c.znw, c.zne, c.zsw, c.zse}));
         EXPECT_EQ(m.zmax, std::max({c.znw, c.zne, c.zsw, c.zse}));
@@ -128,7 +137,7 @@ TEST(OuterZoneMoments, MergingChildrenIsSummingAboutTheParent) {
             outer::AddShifted(merged, child, cx, cy);
         }
     }
-    ExpectSameMoments(merged, direct, 1e9, 100);
+    ExpectSameMoments(merged, direct, 1e9, 100, 30);
     EXPECT_EQ(merged.squares, 4);
     EXPECT_EQ(merged.zmin, -4);
     EXPECT_EQ(merged.zmax, 25);
@@ -245,6 +254,63 @@ TEST(OuterZoneAnnulus, ClippedPiecesCoverExactlyTheZone) {
         // circle, 1e-5 of the radius on the outer one.
         EXPECT_NEAR(area, circles, 2 * std::numbers::pi * (c.rin * 1e-3 + c.rout * 1e-5 * c.rout));
         EXPECT_LT(area, circles);
+    }
+}
+
+double PolygonArea(const std::vector<outer::ClipPoint>& p, std::size_t from, std::size_t n) {
+    double area = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& a = p[from + k];
+        const auto& b = p[from + (k + 1) % n];
+        area += (a.x * b.y - a.y * b.x) / 2;
+    }
+    return area;
+}
+
+// A shape crossing one polygon: its part within the inner polygon and the zone's pieces make
+// up the whole shape; its part within the outer polygon is the zone's pieces. The part is
+// one convex polygon, counter-clockwise, whichever way round the shape was given.
+TEST(OuterZoneAnnulus, PartWithinAPolygonIsWhatClippingLeavesOut) {
+    struct Case {
+        double rin, rout;
+        outer::ClipPoint a, b, c;
+        bool inner;
+    };
+    const Case cases[] = {
+        {100, 5000, {90, -20, 1}, {130, -10, 2}, {95, 25, 3}, true},     // across the circle
+        {100, 5000, {-60, 70, 1}, {-100, 110, 2}, {-30, 120, 3}, true},  // clockwise
+        {1000, 20000, {980, 5, 0}, {1010, 5, 0}, {1010, 35, 0}, true},   // one grid square's half
+        {100, 5000, {95, 0, 1}, {99, 0, 2}, {97, 3, 3}, true},           // wholly within
+        {100, 5000, {4990, 10, 1}, {5030, 0, 2}, {5000, 60, 3}, false},  // across the outer one
+        {100, 20000, {19990, -300, 1}, {19990, 300, 2}, {20010, 0, 3}, false},
+    };
+    for (const Case& c : cases) {
+        const outer::Annulus ann(c.rin, c.rout);
+        std::vector<outer::ClipPoint> pts;
+        std::vector<int> sizes;
+        ann.Clip(c.a, c.b, c.c, pts, sizes);
+        double pieces = 0;
+        std::size_t at = 0;
+        for (int n : sizes) {
+            pieces += PolygonArea(pts, at, static_cast<std::size_t>(n));
+            at += static_cast<std::size_t>(n);
+        }
+        const outer::ClipPoint tri[3] = {c.a, c.b, c.c};
+        std::vector<outer::ClipPoint> part;
+        ann.Within(tri, 3, c.inner, part);
+        const double within = PolygonArea(part, 0, part.size());
+        const double whole =
+            std::fabs((c.b.x - c.a.x) * (c.c.y - c.a.y) - (c.b.y - c.a.y) * (c.c.x - c.a.x)) / 2;
+        EXPECT_GE(within, 0) << c.a.x;
+        EXPECT_NEAR(c.inner ? whole - within : within, pieces, 1e-9 * whole) << c.a.x;
+        for (const auto& p : part) {
+            const double r = std::hypot(p.x, p.y);
+            if (c.inner) {
+                EXPECT_LE(r, c.rin / std::cos(std::numbers::pi / ann.InnerSides()) + 1e-9);
+            } else {
+                EXPECT_LE(r, c.rout * (1 + 1e-12));
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -122,6 +123,13 @@ TEST(PyramidCache, DamagedOrForeignFilesAreRebuiltNeverTrusted) {
          [](const std::string& b) {
              std::string d = b;
              d[8] = static_cast<char>(d[8] + 1);
+             return d;
+         }},
+        {"records of the earlier, smaller moment set",
+         [](const std::string& b) {
+             std::string d = b;
+             const std::uint32_t earlier = 152;
+             std::memcpy(d.data() + 16, &earlier, sizeof earlier);
              return d;
          }},
         {"the file of another raster", [&](const std::string&) { return ReadBytes(otherFile); }},
