@@ -500,9 +500,10 @@ class Walk {
             area_.Add(std::fabs(s_.dx * s_.dy));
             return;
         }
-        // With water or densities the crossing triangles keep their pieces, each with its own
-        // medium.
-        if (tol_ > 0 && !media_ && beyondInner != withinOuter) {
+        // Where water or another density may be, the crossing triangles keep their pieces,
+        // each with its own medium.
+        const bool plain = !media_ || media_->KindOf(1, i >> 1, j >> 1) == OuterMedia::Kind::Rock;
+        if (tol_ > 0 && plain && beyondInner != withinOuter) {
             Crossing(nw, ne, se, withinOuter);
             Crossing(nw, se, sw, withinOuter);
             return;

@@ -486,6 +486,7 @@ TEST(WaterRunTest, OuterZoneHierarchyKeepsItsToleranceWithWaterAndDensities) {
     // Far and shallow, the lagoon weighs little: a tolerance to match.
     constexpr double kFine = 1e-5;
     const auto lagoon0 = run(0, "", 100.0, lagoon), lagoonTol = run(kFine, "", 100.0, lagoon);
+    const auto seaFine = run(kFine, "", 100.0);
     for (int n = 0; n < 2; ++n) {
         SCOPED_TRACE(n + 1);
         // The sea weighs; the hierarchy models the dry blocks and those under the sea, and
@@ -506,6 +507,9 @@ TEST(WaterRunTest, OuterZoneHierarchyKeepsItsToleranceWithWaterAndDensities) {
         EXPECT_NEAR(lagoonTol[n].correction, lagoon0[n].correction, kFine);
         EXPECT_NEAR(lagoonTol[n].water, lagoon0[n].water, kFine);
         EXPECT_LT(lagoonTol[n].outerElements, lagoon0[n].outerElements);
+        // Blocks under the sea carry every term of their rock's model and their surface's.
+        EXPECT_NEAR(seaFine[n].correction, sea0[n].correction, kFine);
+        EXPECT_NEAR(seaFine[n].water, sea0[n].water, kFine);
     }
 }
 
