@@ -101,6 +101,21 @@ enum class MsgId {
     WaterLayerError,
     DensityMapError,
     MediaWithOuterZone,
+    Warning,
+    WarnNoTriangles,
+    WarnNoTrianglesOuter,
+    WarnHeightOff,
+    WarnTerrainPartly,
+    WarnTerrainRestOuter,
+    WarnTerrainRestLost,
+    WarnAlso,
+    WarnTerrainUnknown,
+    WarnUnknownGapsOuter,
+    WarnUnknownGaps,
+    WarnOuterPartly,
+    WarnRegionalMedian,
+    WarnRegionalFar,
+    WarnAndOthers,
     RunFailed,  // args: the program, what went wrong
 };
 // One past the last id, for the checks that every id has its words.
@@ -112,10 +127,17 @@ struct Msg {
     std::vector<std::string> args;
     // A file the message is about, shown after its words.
     std::string subject;
+    // For words whose form follows a count (%n): the count; -1 for none.
+    int count = -1;
 
     Msg(MsgId i) : id(i) {}  // NOLINT: an id alone is a whole message
     Msg(MsgId i, std::vector<std::string> a, std::string s = {})
         : id(i), args(std::move(a)), subject(std::move(s)) {}
+    static Msg Counted(MsgId i, int n, std::vector<std::string> a) {
+        Msg m(i, std::move(a));
+        m.count = n;
+        return m;
+    }
     bool operator==(const Msg&) const = default;
 };
 

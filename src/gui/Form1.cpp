@@ -525,27 +525,27 @@ void TForm1::ShowWarning() {
     const int stations = ListaPunktow.Count();
     if (const auto count = engine_.Report.StationsWithoutTriangles.size(); count > 0) {
         texts << WordN("gui-warn-without-triangles", static_cast<int>(count)).arg(stations);
-        tips << QString::fromStdString(NoTrianglesWarning(engine_));
+        tips << Words(NoTrianglesWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsPartlyOnTerrain.size() +
                            engine_.Report.StationsCoverageUnknown.size();
         count > 0) {
         texts << Word("gui-warn-terrain-incomplete").arg(count).arg(stations);
-        tips << QString::fromStdString(TerrainCoverageWarning(engine_));
+        tips << Words(TerrainCoverageWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsPartlyCovered.size(); count > 0) {
         texts << Word("gui-warn-outer-incomplete").arg(count).arg(stations);
-        tips << QString::fromStdString(CoverageWarning(engine_));
+        tips << Words(CoverageWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsOffTheTerrain.size(); count > 0) {
         texts << Word("gui-warn-height-off").arg(count).arg(stations);
-        tips << QString::fromStdString(HeightWarning(engine_));
+        tips << Words(HeightWarning(engine_));
     }
-    if (const std::string w = RegionalHeightWarning(engine_); !w.empty()) {
+    if (const std::vector<Msg> w = RegionalHeightWarning(engine_); !w.empty()) {
         const auto count = engine_.Report.StationsOffTheRegionalDem.size();
         texts << (count > 0 ? Word("gui-warn-regional-far").arg(count).arg(stations)
                             : Word("gui-warn-regional-off"));
-        tips << QString::fromStdString(w);
+        tips << Words(w);
     }
     warning_ = tips.join(QLatin1Char('\n'));
     PostepObliczen->setToolTip(warning_);

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iomanip>
@@ -480,10 +481,13 @@ int Main(int argc, char** argv, int rank, int ranks) {
         return 1;
     }
     if (options.stats) {
-        std::cerr << "ranks        " << std::setw(10) << ranks << "    (stations computed:";
+        std::string computed;
         for (const long long n : lead.PerRank())
-            std::cerr << ' ' << n;
-        std::cerr << ")\n";
+            computed += ' ' + std::to_string(n);
+        char column[32];
+        std::snprintf(column, sizeof column, "%10d", ranks);
+        std::cerr << Fill(QT_TRID_NOOP("mpi-stats-ranks"), {column, computed}).toStdString()
+                  << '\n';
     }
     return 0;
 }

@@ -16,6 +16,12 @@ inline std::string PolishWords(const Msg& msg) {
     return Words(msg).toStdString();
 }
 
+// A message told in parts (the run's warnings) in the Polish words of the window.
+inline std::string PolishWords(const std::vector<Msg>& parts) {
+    if (CurrentLanguage() != Language::Polish) UseLanguage(Language::Polish);
+    return Words(parts).toStdString();
+}
+
 class RecordingHost : public RunHost {
   public:
     struct Shown {

@@ -1054,5 +1054,121 @@ empty: none</translation>
             <numerusform>%n stations of %1 without triangles within the radius</numerusform>
         </translation>
     </message>
+    <message id="run-warning">
+        <source>Uwaga: </source>
+        <translation>Warning: </translation>
+    </message>
+    <message id="run-warn-no-triangles" numerus="yes">
+        <source>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</source>
+        <translation>
+            <numerusform>%n station of %1 without a triangle within the reading radius (correction 0): %2</numerusform>
+            <numerusform>%n stations of %1 without a triangle within the reading radius (correction 0): %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-no-triangles-outer" numerus="yes">
+        <source>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</source>
+        <translation>
+            <numerusform>%n station of %1 without a triangle within the reading radius (correction from the outer zone only): %2</numerusform>
+            <numerusform>%n stations of %1 without a triangle within the reading radius (correction from the outer zone only): %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-height-off" numerus="yes">
+        <source>%n stacji z %1 ma wysokość różną od wysokości terenu o więcej niż %2 m: %3</source>
+        <translation>
+            <numerusform>%n station of %1 is higher or lower than the terrain by more than %2 m: %3</numerusform>
+            <numerusform>%n stations of %1 are higher or lower than the terrain by more than %2 m: %3</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-terrain-partly">
+        <source>teren pokrywa mniej niż 99% koła sczytywania %1 z %2 stacji (pokryta część): %3</source>
+        <translation>the terrain covers less than 99% of the reading circle of %1 of %2 stations (share covered): %3</translation>
+    </message>
+    <message id="run-warn-terrain-rest-outer">
+        <source>; resztę koła wziął regionalny model terenu</source>
+        <translation>; the regional terrain model took the rest of the circle</translation>
+    </message>
+    <message id="run-warn-terrain-rest-lost">
+        <source>; reszty koła nie policzono</source>
+        <translation>; the rest of the circle was not computed</translation>
+    </message>
+    <message id="run-warn-also">
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message id="run-warn-terrain-unknown">
+        <source>nie wiadomo, jaką część koła sczytywania pokrywa teren %1 z %2 stacji (terenu nie dało się zindeksować): %3</source>
+        <translation>it is not known how much of the reading circle the terrain covers for %1 of %2 stations (the terrain could not be indexed): %3</translation>
+    </message>
+    <message id="run-warn-unknown-gaps-outer">
+        <source>; strefa zewnętrzna zaczyna się u nich od promienia sczytywania, luk terenu w kole nie policzono</source>
+        <translation>; their outer zone starts at the reading radius, gaps of the terrain within the circle were not computed</translation>
+    </message>
+    <message id="run-warn-unknown-gaps">
+        <source>; luk terenu w kole nie policzono</source>
+        <translation>; gaps of the terrain within the circle were not computed</translation>
+    </message>
+    <message id="run-warn-outer-partly">
+        <source>regionalny model terenu nie pokrywa całej strefy zewnętrznej %1 z %2 stacji (pokryta część): %3</source>
+        <translation>the regional terrain model does not cover the whole outer zone of %1 of %2 stations (share covered): %3</translation>
+    </message>
+    <message id="run-warn-regional-median">
+        <source>regionalny model terenu odbiega od wysokości stacji: mediana |dz| %1 m (oczekiwana do %2 m)</source>
+        <translation>the regional terrain model departs from the stations' heights: median |dz| %1 m (expected up to %2 m)</translation>
+    </message>
+    <message id="run-warn-regional-far" numerus="yes">
+        <source>; %n stacji z %1 daleko od niego: %2</source>
+        <translation>
+            <numerusform>; %n station of %1 far from it: %2</numerusform>
+            <numerusform>; %n stations of %1 far from it: %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-and-others">
+        <source> i %1 innych</source>
+        <translation> and %1 more</translation>
+    </message>
+    <message id="cli-stats-reading">
+        <source>wczytywanie  %1 s</source>
+        <translation>reading      %1 s</translation>
+    </message>
+    <message id="cli-stats-densifying">
+        <source>zagęszczanie %1 s</source>
+        <translation>densifying   %1 s</translation>
+    </message>
+    <message id="cli-stats-triangulating">
+        <source>triangulacja %1 s  (punktów: %2, trójkątów: %3)</source>
+        <translation>triangulating%1 s  (%2 points, %3 triangles)</translation>
+    </message>
+    <message id="cli-stats-correction">
+        <source>poprawka     %1 s  (stacji: %2, graniastosłupów: %3, wątków: %4)</source>
+        <translation>correction   %1 s  (%2 stations, %3 prisms, %4 threads)</translation>
+    </message>
+    <message id="cli-stats-memory">
+        <source>pamięć (max) %1 MB</source>
+        <translation>peak memory  %1 MB</translation>
+    </message>
+    <message id="cli-stats-pyramid-loaded">
+        <source>NMT regionu  %1 s  (piramida wczytana z pliku podręcznego)</source>
+        <translation>regional DEM %1 s  (pyramid read from its cache file)</translation>
+    </message>
+    <message id="cli-stats-pyramid-built">
+        <source>NMT regionu  %1 s  (piramida zbudowana z rastra)</source>
+        <translation>regional DEM %1 s  (pyramid built from the raster)</translation>
+    </message>
+    <message id="cli-stats-pyramid-kept">
+        <source>NMT regionu  %1 s  (piramida zachowana z poprzedniego obliczenia)</source>
+        <translation>regional DEM %1 s  (pyramid kept from the run before)</translation>
+    </message>
+    <message id="cli-stats-outer">
+        <source>strefa zewn. %1 s  (suma po wątkach; elementów na stację: średnio %2, najwięcej %3)</source>
+        <translation>outer zone   %1 s  (summed over threads; elements per station: mean %2, largest %3)</translation>
+    </message>
+    <message id="cli-stats-tiles">
+        <source>kafle        %1    wczytane z rastra, %2 znalezione w pamięci podręcznej</source>
+        <translation>tiles        %1    read from the raster, %2 found in the cache</translation>
+    </message>
+    <message id="mpi-stats-ranks">
+        <source>procesy      %1    (policzone stacje:%2)</source>
+        <translation>ranks        %1    (stations computed:%2)</translation>
+    </message>
 </context>
 </TS>

@@ -1057,5 +1057,125 @@ pusty: bez układu</translation>
             <numerusform>%n stacji z %1 bez trójkątów w promieniu</numerusform>
         </translation>
     </message>
+    <message id="run-warning">
+        <source>Uwaga: </source>
+        <translation>Uwaga: </translation>
+    </message>
+    <message id="run-warn-no-triangles" numerus="yes">
+        <source>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</source>
+        <translation>
+            <numerusform>%n stacja z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</numerusform>
+            <numerusform>%n stacje z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</numerusform>
+            <numerusform>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-no-triangles-outer" numerus="yes">
+        <source>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</source>
+        <translation>
+            <numerusform>%n stacja z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</numerusform>
+            <numerusform>%n stacje z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</numerusform>
+            <numerusform>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-height-off" numerus="yes">
+        <source>%n stacji z %1 ma wysokość różną od wysokości terenu o więcej niż %2 m: %3</source>
+        <translation>
+            <numerusform>%n stacja z %1 ma wysokość różną od wysokości terenu o więcej niż %2 m: %3</numerusform>
+            <numerusform>%n stacje z %1 mają wysokość różną od wysokości terenu o więcej niż %2 m: %3</numerusform>
+            <numerusform>%n stacji z %1 ma wysokość różną od wysokości terenu o więcej niż %2 m: %3</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-terrain-partly">
+        <source>teren pokrywa mniej niż 99% koła sczytywania %1 z %2 stacji (pokryta część): %3</source>
+        <translation>teren pokrywa mniej niż 99% koła sczytywania %1 z %2 stacji (pokryta część): %3</translation>
+    </message>
+    <message id="run-warn-terrain-rest-outer">
+        <source>; resztę koła wziął regionalny model terenu</source>
+        <translation>; resztę koła wziął regionalny model terenu</translation>
+    </message>
+    <message id="run-warn-terrain-rest-lost">
+        <source>; reszty koła nie policzono</source>
+        <translation>; reszty koła nie policzono</translation>
+    </message>
+    <message id="run-warn-also">
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message id="run-warn-terrain-unknown">
+        <source>nie wiadomo, jaką część koła sczytywania pokrywa teren %1 z %2 stacji (terenu nie dało się zindeksować): %3</source>
+        <translation>nie wiadomo, jaką część koła sczytywania pokrywa teren %1 z %2 stacji (terenu nie dało się zindeksować): %3</translation>
+    </message>
+    <message id="run-warn-unknown-gaps-outer">
+        <source>; strefa zewnętrzna zaczyna się u nich od promienia sczytywania, luk terenu w kole nie policzono</source>
+        <translation>; strefa zewnętrzna zaczyna się u nich od promienia sczytywania, luk terenu w kole nie policzono</translation>
+    </message>
+    <message id="run-warn-unknown-gaps">
+        <source>; luk terenu w kole nie policzono</source>
+        <translation>; luk terenu w kole nie policzono</translation>
+    </message>
+    <message id="run-warn-outer-partly">
+        <source>regionalny model terenu nie pokrywa całej strefy zewnętrznej %1 z %2 stacji (pokryta część): %3</source>
+        <translation>regionalny model terenu nie pokrywa całej strefy zewnętrznej %1 z %2 stacji (pokryta część): %3</translation>
+    </message>
+    <message id="run-warn-regional-median">
+        <source>regionalny model terenu odbiega od wysokości stacji: mediana |dz| %1 m (oczekiwana do %2 m)</source>
+        <translation>regionalny model terenu odbiega od wysokości stacji: mediana |dz| %1 m (oczekiwana do %2 m)</translation>
+    </message>
+    <message id="run-warn-regional-far" numerus="yes">
+        <source>; %n stacji z %1 daleko od niego: %2</source>
+        <translation>
+            <numerusform>; %n stacja z %1 daleko od niego: %2</numerusform>
+            <numerusform>; %n stacje z %1 daleko od niego: %2</numerusform>
+            <numerusform>; %n stacji z %1 daleko od niego: %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-and-others">
+        <source> i %1 innych</source>
+        <translation> i %1 innych</translation>
+    </message>
+    <message id="cli-stats-reading">
+        <source>wczytywanie  %1 s</source>
+        <translation>wczytywanie  %1 s</translation>
+    </message>
+    <message id="cli-stats-densifying">
+        <source>zagęszczanie %1 s</source>
+        <translation>zagęszczanie %1 s</translation>
+    </message>
+    <message id="cli-stats-triangulating">
+        <source>triangulacja %1 s  (punktów: %2, trójkątów: %3)</source>
+        <translation>triangulacja %1 s  (punktów: %2, trójkątów: %3)</translation>
+    </message>
+    <message id="cli-stats-correction">
+        <source>poprawka     %1 s  (stacji: %2, graniastosłupów: %3, wątków: %4)</source>
+        <translation>poprawka     %1 s  (stacji: %2, graniastosłupów: %3, wątków: %4)</translation>
+    </message>
+    <message id="cli-stats-memory">
+        <source>pamięć (max) %1 MB</source>
+        <translation>pamięć (max) %1 MB</translation>
+    </message>
+    <message id="cli-stats-pyramid-loaded">
+        <source>NMT regionu  %1 s  (piramida wczytana z pliku podręcznego)</source>
+        <translation>NMT regionu  %1 s  (piramida wczytana z pliku podręcznego)</translation>
+    </message>
+    <message id="cli-stats-pyramid-built">
+        <source>NMT regionu  %1 s  (piramida zbudowana z rastra)</source>
+        <translation>NMT regionu  %1 s  (piramida zbudowana z rastra)</translation>
+    </message>
+    <message id="cli-stats-pyramid-kept">
+        <source>NMT regionu  %1 s  (piramida zachowana z poprzedniego obliczenia)</source>
+        <translation>NMT regionu  %1 s  (piramida zachowana z poprzedniego obliczenia)</translation>
+    </message>
+    <message id="cli-stats-outer">
+        <source>strefa zewn. %1 s  (suma po wątkach; elementów na stację: średnio %2, najwięcej %3)</source>
+        <translation>strefa zewn. %1 s  (suma po wątkach; elementów na stację: średnio %2, najwięcej %3)</translation>
+    </message>
+    <message id="cli-stats-tiles">
+        <source>kafle        %1    wczytane z rastra, %2 znalezione w pamięci podręcznej</source>
+        <translation>kafle        %1    wczytane z rastra, %2 znalezione w pamięci podręcznej</translation>
+    </message>
+    <message id="mpi-stats-ranks">
+        <source>procesy      %1    (policzone stacje:%2)</source>
+        <translation>procesy      %1    (policzone stacje:%2)</translation>
+    </message>
 </context>
 </TS>
