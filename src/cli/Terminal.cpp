@@ -33,11 +33,11 @@ void SaveMap(const std::string& path, int width, int height, const Engine& run,
         QString::fromStdString(std::filesystem::path(stations).filename().string());
     const CorrectionMap map(MapDataOf(run, name));
     const QImage image = map.Image(QSize(width, height));
-    if (image.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
+    if (image.isNull()) throw PhraseError({Phrase(QT_TRID_NOOP("cli-map-not-drawn"))});
     QImageWriter writer(QString::fromStdString(path), MapFormat(path));
     if (!writer.write(image)) {
-        throw std::runtime_error("cannot write the map " + path + ": " +
-                                 writer.errorString().toStdString());
+        throw PhraseError({Phrase(QT_TRID_NOOP("cli-map-not-written"), {path}),
+                           Phrase::Verbatim(writer.errorString().toStdString())});
     }
 }
 #endif
@@ -130,10 +130,11 @@ TerminalHost::TerminalHost(bool overwrite)
               .count();
       }) {}
 
-void TerminalHost::Message(const Msg& msg, const std::string& detail) {
+void TerminalHost::Message(const Msg& msg, const Detail& detail) {
     EndBar();
     std::cerr << CommandLineWords(msg) << '\n';
-    if (!detail.empty()) std::cerr << "  " << detail << '\n';
+    if (const std::string words = WordsUtf8(detail); !words.empty())
+        std::cerr << "  " << words << '\n';
 }
 
 bool TerminalHost::AskYesNo(const Msg& question) {
@@ -277,19 +278,17 @@ void PrintStats(const Engine& run) {
     StatsLine(QT_TRID_NOOP("cli-stats-memory"),
               {Column("%10.1f", static_cast<double>(usage.ru_maxrss) / 1024.0)});
     if (s.pyramid == RunStats::Pyramid::None) return;
-    const char* pyramid = s.pyramid == RunStats::Pyramid::Loaded
-                              ? QT_TRID_NOOP("cli-stats-pyramid-loaded")
-                          : s.pyramid == RunStats::Pyramid::Built
-                              ? QT_TRID_NOOP("cli-stats-pyramid-built")
-                              : QT_TRID_NOOP("cli-stats-pyramid-kept");
+    const char* pyramid =
+        s.pyramid == RunStats::Pyramid::Loaded  ? QT_TRID_NOOP("cli-stats-pyramid-loaded")
+        : s.pyramid == RunStats::Pyramid::Built ? QT_TRID_NOOP("cli-stats-pyramid-built")
+                                                : QT_TRID_NOOP("cli-stats-pyramid-kept");
     StatsLine(pyramid, {Column("%10.3f", s.pyramidSeconds)});
     const double mean =
         s.outerStations > 0 ? static_cast<double>(s.outerElements) / s.outerStations : 0.0;
     StatsLine(QT_TRID_NOOP("cli-stats-outer"),
               {Column("%10.3f", s.outerSeconds), Column("%.0f", mean),
                std::to_string(s.outerElementsMost)});
-    StatsLine(QT_TRID_NOOP("cli-stats-tiles"),
-              {Column(s.tilesRead), std::to_string(s.tileHits)});
+    StatsLine(QT_TRID_NOOP("cli-stats-tiles"), {Column(s.tilesRead), std::to_string(s.tileHits)});
 }
 
 }  // namespace kestrum::cli

@@ -414,7 +414,7 @@ bool Engine::InputsExist(const RunInputs& in, RunHost& host) const {
                              : in.meshFile && !FileExists(PlikTriangulacja)    ? &in.mesh
                                                                                : nullptr;
     if (missing == nullptr) return true;
-    host.Message({MsgId::NotFound, {}, missing->shown}, "");
+    host.Message({MsgId::NotFound, {}, missing->shown}, {});
     return false;
 }
 
@@ -426,7 +426,7 @@ bool Engine::ResultIsNoInput(const RunInputs& in, RunHost& host) const {
     for (const std::string* input : {&PlikPunkty, &PlikPunktyTerenowe, &PlikTriangulacja}) {
         std::error_code eq;
         if (std::filesystem::equivalent(PlikWynikowy, *input, eq) && !eq) {
-            host.Message({MsgId::ResultIsInput, {}, in.result.shown}, "");
+            host.Message({MsgId::ResultIsInput, {}, in.result.shown}, {});
             return false;
         }
     }
@@ -467,7 +467,7 @@ std::optional<MsgId> Engine::NumbersProblem(const RunInputs& in, RunHost& host) 
 bool Engine::TakeNumbers(const RunInputs& in, RunHost& host, double& rot) {
     const std::optional<MsgId> problem = NumbersProblemOf(in, host, rot, Promien, PromienPlaski);
     if (!problem) return true;
-    host.Message(*problem, "");
+    host.Message(*problem, {});
     return false;
 }
 
@@ -489,10 +489,10 @@ bool Engine::ReadStations(RunHost& host) {
 bool Engine::TakeCoordinateSystem(const RunInputs& in, RunHost& host) {
     crsWkt_.clear();
     if (in.crs.empty()) return true;
-    std::string reason;
+    Phrase reason;
     if (!CoordinateSystemWkt(in.crs, crsWkt_, reason)) {
         crsWkt_.clear();
-        host.Message(MsgId::CrsError, reason);
+        host.Message(MsgId::CrsError, {reason});
         return false;
     }
     return true;
@@ -502,10 +502,10 @@ bool Engine::TakeCoordinateSystem(const RunInputs& in, RunHost& host) {
 // system. A raster in another system than the one given is refused here too.
 bool Engine::TakeLatitudes(RunHost& host) {
     if (!SameCoordinateSystem(TerrainSrsWkt, crsWkt_)) {
-        host.Message(MsgId::CrsError, "układ współrzędnych terenu (" +
-                                          CoordinateSystemName(TerrainSrsWkt) +
-                                          ") nie jest układem podanym dla danych (" +
-                                          CoordinateSystemName(crsWkt_) + ")");
+        host.Message(
+            MsgId::CrsError,
+            {Phrase(KESTRUM_TRID("run-detail-crs-not-given"),
+                    {CoordinateSystemName(TerrainSrsWkt), CoordinateSystemName(crsWkt_)})});
         return false;
     }
     if (!Stacje.hasGravity || RunSrsWkt().empty()) return true;
@@ -514,10 +514,10 @@ bool Engine::TakeLatitudes(RunHost& host) {
         x.push_back(ListaPunktow[i].x);
         y.push_back(ListaPunktow[i].y);
     }
-    std::string reason;
+    Phrase reason;
     if (!GeodeticLatitudes(RunSrsWkt(), x, y, latitudes_, reason)) {
         latitudes_.clear();
-        host.Message(MsgId::CrsError, reason);
+        host.Message(MsgId::CrsError, {reason});
         return false;
     }
     return true;
@@ -583,9 +583,9 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
     Report.Stats.triangulating = clock.Lap();
     if (!ok) {
         ListaTrojkatow.Clear();
-        host.Message(MsgId::TerrainFileError, "za mało punktów terenu do triangulacji: " +
-                                                  std::to_string(ListaPunktowTeren.Count()) +
-                                                  " (potrzeba co najmniej 3)");
+        host.Message(MsgId::TerrainFileError,
+                     {Phrase(KESTRUM_TRID("run-detail-too-few-points"),
+                             {std::to_string(ListaPunktowTeren.Count())})});
     }
     return ok;
 }
@@ -714,7 +714,7 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
     if (in.curvature.value_or(!in.regionalDem.empty())) earthRadius_ = defaults.earthRadius;
     if (in.regionalDem.empty()) return true;
     if (!(in.outerRadius > Promien) || !std::isfinite(in.outerRadius)) {
-        host.Message(MsgId::OuterRadiusTooSmall, "");
+        host.Message(MsgId::OuterRadiusTooSmall, {});
         return false;
     }
     // Taken before the file is read, as the terrain's key is.
@@ -742,10 +742,10 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
     tileHitsBefore_ = tiles.hits;
     // Terrain and regional DEM in two coordinate systems would be mixed without a word.
     if (!SameCoordinateSystem(RunSrsWkt(), regional_->Wkt())) {
-        host.Message(MsgId::RegionalDemError, "układ współrzędnych regionalnego modelu terenu (" +
-                                                  CoordinateSystemName(regional_->Wkt()) +
-                                                  ") nie jest układem terenu (" +
-                                                  CoordinateSystemName(RunSrsWkt()) + ")");
+        host.Message(
+            MsgId::RegionalDemError,
+            {Phrase(KESTRUM_TRID("run-detail-crs-regional"),
+                    {CoordinateSystemName(regional_->Wkt()), CoordinateSystemName(RunSrsWkt())})});
         return false;
     }
     if (!CheckRegionalHeights(host)) return false;
@@ -807,11 +807,10 @@ bool Engine::CheckRegionalHeights(RunHost& host) {
 // The water layer and the density map, read anew on every run, each in the terrain's
 // coordinate system (or none).
 bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
-    const auto sameSystem = [&](MsgId error, const char* layer, const std::string& wkt) {
+    const auto sameSystem = [&](MsgId error, const char* words, const std::string& wkt) {
         if (SameCoordinateSystem(RunSrsWkt(), wkt)) return true;
-        host.Message(error, std::string("układ współrzędnych ") + layer + " (" +
-                                CoordinateSystemName(wkt) + ") nie jest układem terenu (" +
-                                CoordinateSystemName(RunSrsWkt()) + ")");
+        host.Message(
+            error, {Phrase(words, {CoordinateSystemName(wkt), CoordinateSystemName(RunSrsWkt())})});
         return false;
     };
     if (!in.water.empty()) {
@@ -822,7 +821,8 @@ bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
             host.Message(MsgId::WaterLayerError, err.Describe());
             return false;
         }
-        if (!sameSystem(MsgId::WaterLayerError, "warstwy wód", water->Wkt())) return false;
+        if (!sameSystem(MsgId::WaterLayerError, KESTRUM_TRID("run-detail-crs-water"), water->Wkt()))
+            return false;
         water_ = std::move(water);
     }
     if (!in.densityRaster.empty()) {
@@ -832,7 +832,8 @@ bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
             host.Message(MsgId::DensityMapError, err.Describe());
             return false;
         }
-        if (!sameSystem(MsgId::DensityMapError, "mapy gęstości", map->Wkt())) return false;
+        if (!sameSystem(MsgId::DensityMapError, KESTRUM_TRID("run-detail-crs-density"), map->Wkt()))
+            return false;
         densityMap_ = std::move(map);
     }
     seaLevel_ = in.seaLevel;
@@ -841,8 +842,7 @@ bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
     // rather than mixed into a total without a word.
     if (HasMedia() && outer_) {
         host.Message(MsgId::MediaWithOuterZone,
-                     "bez regionalnego modelu terenu albo bez wód i "
-                     "mapy gęstości");
+                     {Phrase(KESTRUM_TRID("run-detail-media-with-outer-zone"))});
         return false;
     }
     return true;
@@ -1025,7 +1025,7 @@ void Engine::CountTiles() {
 RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
     Stopwatch clock;
     StationWriter writer(ForOutputs(), Report, host);
-    std::string why;
+    Detail why;
     const std::optional<int> start = writer.Open(
         {PlikWynikowy, TablePath(in), in.gpkg, in.resumeData}, in.resume, Fingerprint(in), why);
     if (!start) {

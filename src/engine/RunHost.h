@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/ListaMoja.h"
+#include "data/Phrase.h"
 #include "data/Typy.h"
 #include "gravity/Constants.h"
 #include "outer/OuterZone.h"
@@ -145,7 +146,7 @@ class RunHost {
   public:
     virtual ~RunHost() = default;
     // A message of the run; detail is an extra line (may be empty).
-    virtual void Message(const Msg& msg, const std::string& detail) = 0;
+    virtual void Message(const Msg& msg, const Detail& detail) = 0;
     // A Yes/No question; true for Yes.
     virtual bool AskYesNo(const Msg& question) = 0;
     // Shows the status line with this message.

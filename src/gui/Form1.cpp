@@ -419,9 +419,10 @@ void TForm1::ChooseCoordinateSystem() {
 
 bool TForm1::SetCoordinateSystem(const QString& code) {
     if (!code.isEmpty()) {
-        std::string wkt, reason;
+        std::string wkt;
+        Phrase reason;
         if (!CoordinateSystemWkt(code.toStdString(), wkt, reason)) {
-            dialogs_->MessageBox(this, Words(MsgId::CrsError), QString::fromStdString(reason));
+            dialogs_->MessageBox(this, Words(MsgId::CrsError), Words(Detail{reason}));
             return false;
         }
     }
@@ -589,7 +590,7 @@ void TForm1::BitBtnOKClick() {
         Licz();
         returned = true;
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = QString::fromStdString(WordsUtf8(e));
     }
     for (const auto& [w, enabled] : states)
         w->setEnabled(enabled);
@@ -717,8 +718,8 @@ void TForm1::RysujTrojkaty(const TListaMoja<TTripleDouble>& points,
 class TForm1::Host : public RunHost {
   public:
     explicit Host(TForm1& form) : form_(form) {}
-    void Message(const Msg& msg, const std::string& detail) override {
-        form_.dialogs_->MessageBox(&form_, Words(msg), QString::fromStdString(detail));
+    void Message(const Msg& msg, const Detail& detail) override {
+        form_.dialogs_->MessageBox(&form_, Words(msg), Words(detail));
     }
     bool AskYesNo(const Msg& question) override {
         return form_.dialogs_->YesNo(&form_, Words(question));

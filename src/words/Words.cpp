@@ -207,6 +207,28 @@ QString Words(const Msg& msg) {
            QString::fromStdString(msg.subject);
 }
 
+QString Words(const Detail& detail) {
+    QString out;
+    for (const Phrase& p : detail) {
+        if (p.id != nullptr) {
+            out += Fill(p.id, p.args);
+        } else {
+            for (const std::string& text : p.args)
+                out += QString::fromStdString(text);
+        }
+    }
+    return out;
+}
+
+std::string WordsUtf8(const Detail& detail) {
+    return Words(detail).toStdString();
+}
+
+std::string WordsUtf8(const std::exception& e) {
+    if (const auto* said = dynamic_cast<const PhraseError*>(&e)) return WordsUtf8(said->Said());
+    return e.what();
+}
+
 QString Words(const std::vector<Msg>& parts) {
     QString out;
     for (const Msg& part : parts)

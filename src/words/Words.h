@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,12 @@ QString Words(const Msg& msg);
 // A message told in parts (a warning and the stations it names), their words one after the
 // other.
 QString Words(const std::vector<Msg>& parts);
+
+// A detail line in the language in use: its phrases' words one after the other.
+QString Words(const Detail& detail);
+std::string WordsUtf8(const Detail& detail);
+
+// What a failure says: the words of its phrases when it carries them, else its own text.
+std::string WordsUtf8(const std::exception& e);
 
 }  // namespace kestrum
