@@ -416,6 +416,28 @@ class TestCliRun : public QObject {
         }
     }
 
+    // Why a file was refused, in the language asked for.
+    void refusalsSpeakTheLanguageAsked_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("default") << QString()
+                                 << "  wiersz 2: \"2,5\": to nie jest poprawna liczba\n";
+        QTest::newRow("LANGUAGE=en") << "en"
+                                     << "  line 2: \"2,5\": this is not a valid number\n";
+    }
+
+    void refusalsSpeakTheLanguageAsked() {
+        QFETCH(QString, language);
+        QFETCH(QString, detail);
+        SurveyCopy p;
+        WriteFile(p("zle.txt"), "1 10 20 100 1\n2 2,5 20 100 1\n");
+        const Outcome w = RunProgram(
+            {"--stations", p("zle.txt"), "--mesh", p("terrain_grid.off"), "--out", p("wynik.txt")},
+            p.dir.path(), QString(), QStringLiteral(KESTRUM_CLI), language);
+        QCOMPARE(w.code, 1);
+        QVERIFY2(QString::fromUtf8(w.err).endsWith(detail), w.err.constData());
+    }
+
     // The stations as a table for spreadsheets and GIS, with the height check: the same
     // numbers as the result file, at full precision, and an empty field where a station
     // has no terrain under it.
