@@ -132,7 +132,8 @@ Setup& The(int terrain) {
     s.rssBefore = PeakRssMb();
     kestrum::ReadError err;
     if (!s.dem.Open(s.path, 0, &err)) {
-        std::fprintf(stderr, "cannot open the DEM: %s\n", err.Describe().c_str());
+        std::fprintf(stderr, "cannot open the DEM: %s\n",
+                     kestrum::PhraseError::Raw(err.Describe()).c_str());
         std::abort();
     }
     // Stations on the terrain in a 12 km square around the middle, 1 m above it.

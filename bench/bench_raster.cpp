@@ -101,7 +101,7 @@ void BM_RasterReadAround(benchmark::State& state) {
         kestrum::ReadError err;
         if (!raster.Open(path, 0, &err) ||
             !raster.ReadAround(stations, kReach, points, triangles, &err)) {
-            state.SkipWithError(err.Describe().c_str());
+            state.SkipWithError(kestrum::PhraseError::Raw(err.Describe()).c_str());
             break;
         }
         benchmark::DoNotOptimize(triangles.Count());

@@ -11,6 +11,8 @@
 #   KESTRUM_BENCH_BUILD=build-mpi scripts/bench-mpi.sh      an existing build folder (with
 #                                                           -DKESTRUM_BENCH=ON) instead of build-bench
 set -euo pipefail
+# The --stats lines are read by their English labels.
+export LANGUAGE=en
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 

@@ -4,6 +4,8 @@
 #   scripts/bench.sh            a 1,000,000-point terrain with 2,000 stations
 #   KESTRUM_BENCH_POINTS=200000 KESTRUM_BENCH_STATIONS=300 scripts/bench.sh   a quicker look
 set -euo pipefail
+# The --stats lines are read by their English labels.
+export LANGUAGE=en
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 

@@ -11,6 +11,8 @@
 # KESTRUM_OZ_CELL (regional cell, m, default 30), KESTRUM_OZ_FULL=0 (skip the every-triangle
 # run, for radii where it would take hours), KESTRUM_OZ_KEEP=DIR (keep the files there).
 set -euo pipefail
+# The --stats lines are read by their English labels.
+export LANGUAGE=en
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 cli="$build/src/cli/kestrum-cli"

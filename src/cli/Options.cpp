@@ -404,7 +404,7 @@ std::optional<int> Parse(const Program& program, int argc, char** argv, CommandL
     // A number the run would refuse is a mistake on the command line like any other, found
     // before anything is read.
     struct Numbers : RunHost {
-        void Message(const Msg&, const std::string&) override {}
+        void Message(const Msg&, const Detail&) override {}
         bool AskYesNo(const Msg&) override { return false; }
     } numbers;
     if (const std::optional<MsgId> problem = Engine::NumbersProblem(c.Inputs(), numbers)) {

@@ -33,11 +33,11 @@ void SaveMap(const std::string& path, int width, int height, const Engine& run,
         QString::fromStdString(std::filesystem::path(stations).filename().string());
     const CorrectionMap map(MapDataOf(run, name));
     const QImage image = map.Image(QSize(width, height));
-    if (image.isNull()) throw std::runtime_error("cannot draw the map (out of memory?)");
+    if (image.isNull()) throw PhraseError({Phrase(QT_TRID_NOOP("cli-map-not-drawn"))});
     QImageWriter writer(QString::fromStdString(path), MapFormat(path));
     if (!writer.write(image)) {
-        throw std::runtime_error("cannot write the map " + path + ": " +
-                                 writer.errorString().toStdString());
+        throw PhraseError({Phrase(QT_TRID_NOOP("cli-map-not-written"), {path}),
+                           Phrase::Verbatim(writer.errorString().toStdString())});
     }
 }
 #endif
@@ -130,10 +130,11 @@ TerminalHost::TerminalHost(bool overwrite)
               .count();
       }) {}
 
-void TerminalHost::Message(const Msg& msg, const std::string& detail) {
+void TerminalHost::Message(const Msg& msg, const Detail& detail) {
     EndBar();
     std::cerr << CommandLineWords(msg) << '\n';
-    if (!detail.empty()) std::cerr << "  " << detail << '\n';
+    if (const std::string words = WordsUtf8(detail); !words.empty())
+        std::cerr << "  " << words << '\n';
 }
 
 bool TerminalHost::AskYesNo(const Msg& question) {
@@ -222,11 +223,11 @@ std::optional<int> AfterRun::Unavailable() const {
 
 int AfterRun::Do(const Engine& run) const {
     int warnings = 0;
-    for (const std::string& warning :
+    for (const std::vector<Msg>& warning :
          {NoTrianglesWarning(run), TerrainCoverageWarning(run), HeightWarning(run),
           CoverageWarning(run), RegionalHeightWarning(run)}) {
         if (!warning.empty()) {
-            std::cerr << warning << '\n';
+            std::cerr << Words(warning).toStdString() << '\n';
             ++warnings;
         }
     }
@@ -240,35 +241,54 @@ int AfterRun::Do(const Engine& run) const {
     return warnings;
 }
 
+namespace {
+
+// A number of the table as it is aligned under the others.
+std::string Column(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Column(long long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%10lld", value);
+    return text;
+}
+
+void StatsLine(const char* id, const std::vector<std::string>& values) {
+    std::cerr << Fill(id, values).toStdString() << '\n';
+}
+
+}  // namespace
+
 void PrintStats(const Engine& run) {
     const auto& s = run.Report.Stats;
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "reading      %10.3f s\n"
-                  "densifying   %10.3f s\n"
-                  "triangulating%10.3f s  (%d points, %d triangles)\n"
-                  "correction   %10.3f s  (%d stations, %lld prisms, %d threads)\n"
-                  "peak memory  %10.1f MB\n",
-                  s.reading, s.densifying, s.triangulating, run.ListaPunktowTeren.Count(),
-                  run.ListaTrojkatow.Count(), s.correction, run.ListaPunktow.Count(), s.prisms,
-                  s.threads, static_cast<double>(usage.ru_maxrss) / 1024.0);
-    std::cerr << buf;
+    // Each catalogue pads its labels to one width, so that the numbers stand in a column.
+    StatsLine(QT_TRID_NOOP("cli-stats-reading"), {Column("%10.3f", s.reading)});
+    StatsLine(QT_TRID_NOOP("cli-stats-densifying"), {Column("%10.3f", s.densifying)});
+    StatsLine(QT_TRID_NOOP("cli-stats-triangulating"),
+              {Column("%10.3f", s.triangulating), std::to_string(run.ListaPunktowTeren.Count()),
+               std::to_string(run.ListaTrojkatow.Count())});
+    StatsLine(QT_TRID_NOOP("cli-stats-correction"),
+              {Column("%10.3f", s.correction), std::to_string(run.ListaPunktow.Count()),
+               std::to_string(s.prisms), std::to_string(s.threads)});
+    StatsLine(QT_TRID_NOOP("cli-stats-memory"),
+              {Column("%10.1f", static_cast<double>(usage.ru_maxrss) / 1024.0)});
     if (s.pyramid == RunStats::Pyramid::None) return;
-    const char* how = s.pyramid == RunStats::Pyramid::Loaded  ? "read from its cache file"
-                      : s.pyramid == RunStats::Pyramid::Built ? "built from the raster"
-                                                              : "kept from the run before";
+    const char* pyramid =
+        s.pyramid == RunStats::Pyramid::Loaded  ? QT_TRID_NOOP("cli-stats-pyramid-loaded")
+        : s.pyramid == RunStats::Pyramid::Built ? QT_TRID_NOOP("cli-stats-pyramid-built")
+                                                : QT_TRID_NOOP("cli-stats-pyramid-kept");
+    StatsLine(pyramid, {Column("%10.3f", s.pyramidSeconds)});
     const double mean =
         s.outerStations > 0 ? static_cast<double>(s.outerElements) / s.outerStations : 0.0;
-    std::snprintf(buf, sizeof buf,
-                  "regional DEM %10.3f s  (pyramid %s)\n"
-                  "outer zone   %10.3f s  (summed over threads; elements per station: mean %.0f, "
-                  "largest %lld)\n"
-                  "tiles        %10lld    read from the raster, %lld found in the cache\n",
-                  s.pyramidSeconds, how, s.outerSeconds, mean, s.outerElementsMost, s.tilesRead,
-                  s.tileHits);
-    std::cerr << buf;
+    StatsLine(QT_TRID_NOOP("cli-stats-outer"),
+              {Column("%10.3f", s.outerSeconds), Column("%.0f", mean),
+               std::to_string(s.outerElementsMost)});
+    StatsLine(QT_TRID_NOOP("cli-stats-tiles"), {Column(s.tilesRead), std::to_string(s.tileHits)});
 }
 
 }  // namespace kestrum::cli

@@ -57,7 +57,7 @@ class TerminalHost : public RunHost {
   public:
     explicit TerminalHost(bool overwrite);
 
-    void Message(const Msg& msg, const std::string& detail) override;
+    void Message(const Msg& msg, const Detail& detail) override;
     // Without --overwrite, a refusal naming it: a terminal asks nothing.
     bool AskYesNo(const Msg& question) override;
     void Status(const Msg& msg) override;

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         host.Summary(after.Do(run));
     } catch (const std::exception& e) {
         host.EndBar();
-        std::cerr << program.name << ": " << e.what() << '\n';
+        std::cerr << program.name << ": " << WordsUtf8(e) << '\n';
         return 1;
     }
     return 0;

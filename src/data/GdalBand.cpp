@@ -76,6 +76,11 @@ void CPL_STDCALL QuietGdal::Handler(CPLErr level, CPLErrorNum, const char* msg) 
     self->messages_ += msg;
 }
 
+bool RefuseFile(ReadError* err, const std::string& path, Phrase reason) {
+    FillReadError(err, 0, path, std::move(reason));
+    return false;
+}
+
 bool RefuseFile(ReadError* err, const std::string& path, std::string reason) {
     FillReadError(err, 0, path, std::move(reason));
     return false;
@@ -176,80 +181,70 @@ bool GdalBand::Check(const std::string& path, int band, ReadError* err) {
     QuietGdal quiet;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
-        return RefuseFile(err, path, "to folder, nie plik");
+        return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-folder")));
     VSIStatBufL st;
     if (VSIStatL(path.c_str(), &st) != 0) {
-        return RefuseFile(err, path, "nie można otworzyć pliku (nie istnieje albo brak dostępu)");
+        return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-cannot-open")));
     }
     path_ = path;
     ds_ = OpenRaster(path);
-    if (ds_ == nullptr) return RefuseFile(err, path, "to nie jest plik rastrowy");
+    if (ds_ == nullptr) return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-not-a-raster")));
     if (OGRSpatialReferenceH srs = GDALGetSpatialRef(ds_)) {
         if (OSRIsGeographic(srs)) {
-            return RefuseFile(err, path,
-                              "raster jest w układzie geograficznym (współrzędne w stopniach); "
-                              "potrzebny jest układ prostokątny w metrach");
+            return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-raster-geographic")));
         }
         if (OSRIsGeocentric(srs)) {
-            return RefuseFile(err, path,
-                              "raster jest w układzie geocentrycznym; potrzebny jest układ "
-                              "prostokątny w metrach");
+            return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-raster-geocentric")));
         }
         if (!OSRIsProjected(srs) && !OSRIsLocal(srs)) {
-            return RefuseFile(
-                err, path,
-                "układ współrzędnych rastra nie jest układem prostokątnym na płaszczyźnie");
+            return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-raster-not-projected")));
         }
         char* unit = nullptr;
         if (OSRGetLinearUnits(srs, &unit) != 1.0) {
             return RefuseFile(err, path,
-                              "jednostką długości w układzie współrzędnych rastra jest „" +
-                                  ShownText(unit != nullptr ? unit : "?") + "”, a nie metr");
+                              Phrase(KESTRUM_TRID("read-raster-length-unit"),
+                                     {ShownText(unit != nullptr ? unit : "?")}));
         }
         if (const char* wkt = GDALGetProjectionRef(ds_)) wkt_ = wkt;
     }
 
     std::array<double, 6>& gt = gt_;
     if (GDALGetGeoTransform(ds_, gt.data()) != CE_None) {
-        return RefuseFile(err, path,
-                          "raster nie ma georeferencji (brak transformacji współrzędnych)");
+        return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-raster-no-georeference")));
     }
     const double det = det_ = gt[1] * gt[5] - gt[2] * gt[4];
     inverse_ = {gt[5] / det, -gt[2] / det, -gt[4] / det, gt[1] / det};
     if (det == 0 || !std::isfinite(det) || !AllFinite(gt) || !AllFinite(inverse_)) {
-        return RefuseFile(err, path,
-                          "transformacja współrzędnych rastra jest zdegenerowana (wyznacznik równy "
-                          "zero lub nieokreślony)");
+        return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-raster-degenerate")));
     }
 
     const int count = GDALGetRasterCount(ds_);
-    if (count < 1) return RefuseFile(err, path, "raster nie ma żadnego kanału");
+    if (count < 1) return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-raster-no-band")));
     if (band == 0 && count > 1) {
         return RefuseFile(err, path,
-                          "raster ma więcej niż jeden kanał (kanałów: " + std::to_string(count) +
-                              "); trzeba wybrać numer kanału z wysokościami");
+                          Phrase(KESTRUM_TRID("read-raster-bands"), {std::to_string(count)}));
     }
     if (band < 0 || band > count) {
         return RefuseFile(err, path,
-                          "raster nie ma kanału nr " + std::to_string(band) +
-                              " (kanałów: " + std::to_string(count) + ")");
+                          Phrase(KESTRUM_TRID("read-raster-no-such-band"),
+                                 {std::to_string(band), std::to_string(count)}));
     }
     number_ = band == 0 ? 1 : band;
     band_ = GDALGetRasterBand(ds_, number_);
     const GDALDataType type = GDALGetRasterDataType(band_);
     if (GDALDataTypeIsComplex(type)) {
-        return RefuseFile(err, path, "kanał rastra ma wartości zespolone, a nie wysokości");
+        return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-raster-complex")));
     }
     columns_ = GDALGetRasterXSize(ds_);
     rows_ = GDALGetRasterYSize(ds_);
-    if (columns_ < 1 || rows_ < 1) return RefuseFile(err, path, "raster nie ma żadnej komórki");
+    if (columns_ < 1 || rows_ < 1)
+        return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-raster-no-cell")));
     const char* unit = GDALGetRasterUnitType(band_);
     const std::string unitName = unit != nullptr ? unit : "";
     const std::optional<double> metres = MetresPerHeightUnit(unitName);
     if (!metres) {
         return RefuseFile(err, path,
-                          "jednostką wysokości w kanale rastra jest „" + ShownText(unitName) +
-                              "”, a nie metr ani stopa");
+                          Phrase(KESTRUM_TRID("read-raster-height-unit"), {ShownText(unitName)}));
     }
     scale_ = *metres;
 
@@ -283,9 +278,9 @@ bool GdalBand::Read(int col, int row, int w, int h, double* out, std::size_t str
         return true;
     }
     return RefuseFile(err, path_,
-                      "błąd odczytu danych rastra (wiersze " + std::to_string(row) + "–" +
-                          std::to_string(row + h - 1) + ", kolumny " + std::to_string(col) + "–" +
-                          std::to_string(col + w - 1) + ")");
+                      Phrase(KESTRUM_TRID("read-raster-cells-failed"),
+                             {std::to_string(row), std::to_string(row + h - 1), std::to_string(col),
+                              std::to_string(col + w - 1)}));
 }
 
 bool SameCoordinateSystem(const std::string& a, const std::string& b) {
@@ -315,18 +310,19 @@ std::string CoordinateSystemName(const std::string& wkt) {
     return name.empty() ? "?" : name;
 }
 
-bool CoordinateSystemWkt(const std::string& code, std::string& wkt, std::string& reason) {
+bool CoordinateSystemWkt(const std::string& code, std::string& wkt, Phrase& reason) {
     QuietGdal quiet;
     OGRSpatialReference srs;
     if (code.empty() || srs.SetFromUserInput(code.c_str()) != OGRERR_NONE) {
-        reason = "nieznany układ współrzędnych: " + code +
-                 (quiet.Messages().empty() ? "" : " (" + quiet.Messages() + ")");
+        reason = quiet.Messages().empty()
+                     ? Phrase(KESTRUM_TRID("read-crs-unknown"), {code})
+                     : Phrase(KESTRUM_TRID("read-crs-unknown-why"), {code, quiet.Messages()});
         return false;
     }
     char* text = nullptr;
     if (srs.exportToWkt(&text) != OGRERR_NONE || text == nullptr) {
         CPLFree(text);
-        reason = "układu współrzędnych " + code + " nie da się zapisać jako WKT";
+        reason = Phrase(KESTRUM_TRID("read-crs-no-wkt"), {code});
         return false;
     }
     wkt = text;
@@ -335,12 +331,11 @@ bool CoordinateSystemWkt(const std::string& code, std::string& wkt, std::string&
 }
 
 bool GeodeticLatitudes(const std::string& wkt, std::span<const double> x, std::span<const double> y,
-                       std::vector<double>& latitudes, std::string& reason) {
+                       std::vector<double>& latitudes, Phrase& reason) {
     QuietGdal quiet;
     OGRSpatialReference srs;
     if (srs.importFromWkt(wkt.c_str()) != OGRERR_NONE || srs.GetAttrNode("DATUM") == nullptr) {
-        reason = "układ współrzędnych " + CoordinateSystemName(wkt) +
-                 " nie ma elipsoidy, więc nie daje szerokości geograficznej";
+        reason = Phrase(KESTRUM_TRID("read-crs-no-ellipsoid"), {CoordinateSystemName(wkt)});
         return false;
     }
     OGRSpatialReference geographic;
@@ -351,8 +346,7 @@ bool GeodeticLatitudes(const std::string& wkt, std::span<const double> x, std::s
     std::unique_ptr<OGRCoordinateTransformation> to(
         OGRCreateCoordinateTransformation(&srs, &geographic));
     if (!to) {
-        reason = "nie można przeliczyć współrzędnych na szerokość geograficzną w układzie " +
-                 CoordinateSystemName(wkt);
+        reason = Phrase(KESTRUM_TRID("read-crs-no-latitude"), {CoordinateSystemName(wkt)});
         return false;
     }
     std::vector<double> lon(x.begin(), x.end());
@@ -361,13 +355,13 @@ bool GeodeticLatitudes(const std::string& wkt, std::span<const double> x, std::s
     if (!x.empty() && !to->Transform(x.size(), lon.data(), latitudes.data(), nullptr, ok.data())) {
         for (std::size_t i = 0; i < ok.size(); ++i) {
             if (ok[i] == 0) {
-                reason = "punkt (" + std::to_string(x[i]) + ", " + std::to_string(y[i]) +
-                         ") nie przelicza się na szerokość geograficzną w układzie " +
-                         CoordinateSystemName(wkt);
+                reason =
+                    Phrase(KESTRUM_TRID("read-crs-point-no-latitude"),
+                           {std::to_string(x[i]), std::to_string(y[i]), CoordinateSystemName(wkt)});
                 return false;
             }
         }
-        reason = "nie można przeliczyć współrzędnych na szerokość geograficzną";
+        reason = Phrase(KESTRUM_TRID("read-crs-no-latitudes"));
         return false;
     }
     return true;

@@ -39,6 +39,7 @@ class QuietGdal {
 inline constexpr long long kGdalCacheBytes = 64LL << 20;
 
 // Fills err, when given, with the file and the Polish reason; false, for "return Refuse".
+bool RefuseFile(ReadError* err, const std::string& path, Phrase reason);
 bool RefuseFile(ReadError* err, const std::string& path, std::string reason);
 
 // Which cells of a band are vertices: a finite value that is not the band's nodata value,
@@ -132,12 +133,12 @@ std::string CoordinateSystemName(const std::string& wkt);
 
 // The coordinate system a user names, as WKT: anything OSR takes ("EPSG:2180", a file of
 // WKT, PROJ text). False, with the reason in Polish, for what it does not take.
-bool CoordinateSystemWkt(const std::string& code, std::string& wkt, std::string& reason);
+bool CoordinateSystemWkt(const std::string& code, std::string& wkt, Phrase& reason);
 
 // The geodetic latitudes (degrees) of points given in the system wkt, on that system's own
 // datum. False, with the reason in Polish, where the system has no datum or a point does
 // not transform.
 bool GeodeticLatitudes(const std::string& wkt, std::span<const double> x, std::span<const double> y,
-                       std::vector<double>& latitudes, std::string& reason);
+                       std::vector<double>& latitudes, Phrase& reason);
 
 }  // namespace kestrum

@@ -1,5 +1,7 @@
 #include "data/MeshExport.h"
 
+#include "data/Phrase.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -19,7 +21,7 @@ class MeshFile {
     explicit MeshFile(const std::string& path) : path_(path) {
         errno = 0;
         f_ = std::fopen(path.c_str(), "wb");
-        if (f_ == nullptr) Fail("cannot create the mesh file ");
+        if (f_ == nullptr) Fail(KESTRUM_TRID("io-mesh-create"));
         buf_.reserve(kChunk + 256);
     }
     ~MeshFile() {
@@ -56,9 +58,9 @@ class MeshFile {
             const int e = errno;
             std::fclose(f);
             errno = e;
-            Fail("cannot write the mesh file ");
+            Fail(KESTRUM_TRID("io-mesh-write"));
         }
-        if (std::fclose(f) != 0) Fail("cannot write the mesh file ");
+        if (std::fclose(f) != 0) Fail(KESTRUM_TRID("io-mesh-write"));
     }
 
   private:
@@ -67,15 +69,16 @@ class MeshFile {
     void Flush() {
         errno = 0;
         if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size())
-            Fail("cannot write the mesh file ");
+            Fail(KESTRUM_TRID("io-mesh-write"));
         buf_.clear();
     }
 
     // errno names the cause when the C library set it; it was cleared before the call.
-    [[noreturn]] void Fail(const char* what) const {
+    [[noreturn]] void Fail(const char* id) const {
         const int e = errno;
-        throw std::runtime_error(what + path_ + ": " +
-                                 (e != 0 ? std::strerror(e) : "the data could not be written"));
+        if (e == 0)
+            throw PhraseError({Phrase(id, {path_}), Phrase(KESTRUM_TRID("io-not-written"))});
+        throw PhraseError({Phrase(id, {path_}), Phrase::Verbatim(std::strerror(e))});
     }
 
     std::string path_;
@@ -88,23 +91,25 @@ template <class Vertex, class Face>
 void WriteRecords(const std::string& path, int nv, Vertex vertex, int nf, Face face) {
     const MeshFormat format = MeshFormatOf(path);
     if (format == MeshFormat::Unknown) {
-        throw std::runtime_error("cannot write the mesh file " + path +
-                                 ": the extension must be .off, .ply or .vtk");
+        throw PhraseError({Phrase(KESTRUM_TRID("io-mesh-write"), {path}),
+                           Phrase(KESTRUM_TRID("io-mesh-extension"))});
     }
     // The reader refuses such values; better no file than one that cannot be read back.
     for (int i = 0; i < nv; ++i) {
         const TTripleDouble& v = vertex(i);
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-            throw std::runtime_error("cannot write the mesh file " + path + ": vertex " +
-                                     std::to_string(i) + " is not finite");
+            throw PhraseError(
+                {Phrase(KESTRUM_TRID("io-mesh-write"), {path}),
+                 Phrase(KESTRUM_TRID("io-mesh-vertex-not-finite"), {std::to_string(i)})});
         }
     }
     for (int i = 0; i < nf; ++i) {
         for (const std::int32_t k : face(i)) {
             if (k < 0 || k >= nv) {
-                throw std::runtime_error("cannot write the mesh file " + path + ": triangle " +
-                                         std::to_string(i) + " names vertex " + std::to_string(k) +
-                                         " of " + std::to_string(nv));
+                throw PhraseError(
+                    {Phrase(KESTRUM_TRID("io-mesh-write"), {path}),
+                     Phrase(KESTRUM_TRID("io-mesh-no-vertex"),
+                            {std::to_string(i), std::to_string(k), std::to_string(nv)})});
             }
         }
     }
@@ -168,8 +173,8 @@ void WriteMesh(const std::string& path, std::span<const TTripleDouble> points,
                std::span<const Tmatrix3int> triangles) {
     constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<int>::max());
     if (points.size() > kMost || triangles.size() > kMost) {
-        throw std::runtime_error("cannot write the mesh file " + path +
-                                 ": more records than a mesh file may hold");
+        throw PhraseError({Phrase(KESTRUM_TRID("io-mesh-write"), {path}),
+                           Phrase(KESTRUM_TRID("io-mesh-too-many"))});
     }
     WriteRecords(
         path, static_cast<int>(points.size()),

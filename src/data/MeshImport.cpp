@@ -95,7 +95,9 @@ class MeshReader {
         if (!Fits(vertices_, facesKnown ? faces_ : 0)) return false;
         points_.Reserve(vertices_);
         for (int i = 0; i < vertices_; ++i) {
-            if (!ReadVertex()) return Short(i, vertices_, "wierzchołka", "wierzchołków");
+            if (!ReadVertex())
+                return Short(i, vertices_, KESTRUM_TRID("read-mesh-ends-after-vertex"),
+                             KESTRUM_TRID("read-mesh-ends-after-vertices"));
         }
         if (!facesKnown) {
             PolygonsLine();
@@ -104,13 +106,16 @@ class MeshReader {
         triangles_.Reserve(faces_);
         for (int i = 0; i < faces_; ++i) {
             bool ended = false;
-            if (!ReadFace(ended)) return ended ? Short(i, faces_, "ściany", "ścian") : false;
+            if (!ReadFace(ended))
+                return ended ? Short(i, faces_, KESTRUM_TRID("read-mesh-ends-after-face"),
+                                     KESTRUM_TRID("read-mesh-ends-after-faces"))
+                             : false;
         }
         return true;
     }
 
   private:
-    bool Reject(std::size_t line, std::string_view text, std::string reason) {
+    bool Reject(std::size_t line, std::string_view text, Phrase reason) {
         points_.Clear();
         triangles_.Clear();
         FillReadError(err_, line, text, std::move(reason));
@@ -146,28 +151,33 @@ class MeshReader {
     }
 
     bool EndedBefore(const char* what) {
+        return Reject(t_.LastLineNumber(), t_.LastLineText(), Phrase(what));
+    }
+
+    // The file ends before the header line that begins with this keyword.
+    bool EndedBeforeLine(const char* keyword) {
         return Reject(t_.LastLineNumber(), t_.LastLineText(),
-                      std::string("plik kończy się przed ") + what);
+                      Phrase(KESTRUM_TRID("read-mesh-ends-before-line"), {keyword}));
     }
 
     // "po 2 z 5 wierzchołków"; after "z" the noun is plural for every count but one.
     bool Short(int read, int stated, const char* one, const char* many) {
-        return Reject(t_.LastLineNumber(), t_.LastLineText(),
-                      "plik kończy się po " + std::to_string(read) + " z " +
-                          std::to_string(stated) + " " + (stated == 1 ? one : many));
+        return Reject(
+            t_.LastLineNumber(), t_.LastLineText(),
+            Phrase(stated == 1 ? one : many, {std::to_string(read), std::to_string(stated)}));
     }
 
     bool OffHeader() {
         const std::size_t first = t_.Line();
         const std::string_view s = t_.RestOfLine();
         if (!StartsWithUpper(s, "OFF"))
-            return Reject(first, s, "pierwszy wiersz musi zaczynać się od OFF");
+            return Reject(first, s, Phrase(KESTRUM_TRID("read-mesh-off-header")));
         std::int32_t nv = 0, nf = 0;
         std::string_view token;
-        if (!t_.NextToken(token)) return EndedBefore("liczbami wierzchołków i ścian");
+        if (!t_.NextToken(token)) return EndedBefore(KESTRUM_TRID("read-mesh-ends-before-counts"));
         if (!ParseIntToken(token, nv)) BadNumber(token);
         statedVertices_ = nv;
-        if (!t_.NextToken(token)) return EndedBefore("liczbą ścian");
+        if (!t_.NextToken(token)) return EndedBefore(KESTRUM_TRID("read-mesh-ends-before-faces"));
         if (!ParseIntToken(token, nf)) BadNumber(token);
         statedFaces_ = nf;
         vertexLine_ = faceLine_ = t_.Line();
@@ -182,22 +192,21 @@ class MeshReader {
         const std::size_t first = t_.Line();
         const std::string_view s = t_.RestOfLine();
         if (Upper(s) != "PLY")
-            return Reject(first, s, "pierwszy wiersz musi zawierać tylko słowo ply");
+            return Reject(first, s, Phrase(KESTRUM_TRID("read-mesh-ply-header")));
         auto startsWith = [](std::string_view key) {
             return [key](std::string_view line) { return line.starts_with(key); };
         };
         if (!FindLine(startsWith("element vertex"), vertexLine_, vertexText_))
-            return EndedBefore("wierszem \"element vertex\"");
+            return EndedBeforeLine("element vertex");
         const int nv = HeaderCount(Trim(From(vertexText_, 16)), vertexLine_);
         statedVertices_ = nv;
         if (!FindLine(startsWith("element face"), faceLine_, faceText_))
-            return EndedBefore("wierszem \"element face\"");
+            return EndedBeforeLine("element face");
         const int nf = HeaderCount(Trim(From(faceText_, 14)), faceLine_);
         statedFaces_ = nf;
         std::size_t line = 0;
         std::string_view text;
-        if (!FindLine(startsWith("end_header"), line, text))
-            return EndedBefore("wierszem \"end_header\"");
+        if (!FindLine(startsWith("end_header"), line, text)) return EndedBeforeLine("end_header");
         vertices_ = std::max(nv, 0);
         faces_ = std::max(nf, 0);
         return true;
@@ -211,10 +220,9 @@ class MeshReader {
             s = t_.RestOfLine();
         }
         if (!StartsWithUpper(s, "VTK"))
-            return Reject(check, s, "wiersz tytułu musi zaczynać się od vtk");
+            return Reject(check, s, Phrase(KESTRUM_TRID("read-mesh-vtk-header")));
         auto isPoints = [](std::string_view line) { return StartsWithUpper(line, "POINTS"); };
-        if (!FindLine(isPoints, vertexLine_, vertexText_))
-            return EndedBefore("wierszem \"POINTS\"");
+        if (!FindLine(isPoints, vertexLine_, vertexText_)) return EndedBeforeLine("POINTS");
         const int nv = HeaderCount(BeforeSpace(TrimLeft(From(vertexText_, 8))), vertexLine_);
         statedVertices_ = nv;
         vertices_ = std::max(nv, 0);
@@ -238,14 +246,13 @@ class MeshReader {
         };
         const auto rest = static_cast<std::int64_t>(t_.Remaining());
         if (need(nv, 0) > rest) {
-            return Reject(vertexLine_, vertexText_,
-                          "plik jest za krótki na liczbę wierzchołków podaną w nagłówku (" +
-                              std::to_string(nv) + ")");
+            return Reject(
+                vertexLine_, vertexText_,
+                Phrase(KESTRUM_TRID("read-mesh-too-short-vertices"), {std::to_string(nv)}));
         }
         if (need(nv, nf) > rest) {
             return Reject(faceLine_, faceText_,
-                          "plik jest za krótki na liczbę ścian podaną w nagłówku (" +
-                              std::to_string(nf) + ")");
+                          Phrase(KESTRUM_TRID("read-mesh-too-short-faces"), {std::to_string(nf)}));
         }
         return true;
     }
@@ -283,9 +290,8 @@ class MeshReader {
         for (int k = 1; k <= 3; ++k) {
             if (v[k] < 0 || v[k] >= points_.Count()) {
                 return Reject(line, t_.LineAt(start),
-                              "w pliku nie ma wierzchołka o numerze " + std::to_string(v[k]) +
-                                  " (liczba wierzchołków: " + std::to_string(points_.Count()) +
-                                  ", numeracja od 0)");
+                              Phrase(KESTRUM_TRID("read-mesh-no-vertex"),
+                                     {std::to_string(v[k]), std::to_string(points_.Count())}));
             }
         }
         t_.SkipLine();  // further vertices of a larger polygon, colours
@@ -312,7 +318,8 @@ bool WczytajTriangulacje(const std::string& path, TListaMoja<TTripleDouble>& Lis
                          int& IlpTrojkaty, ReadError* err) {
     ListaTrojkatow.Clear();
     ListaPunktowTeren.Clear();
-    std::string data, reason;
+    std::string data;
+    Phrase reason;
     if (!ReadWholeFile(path, data, reason)) {
         FillReadError(err, 0, path, reason);
         return false;
@@ -322,10 +329,7 @@ bool WczytajTriangulacje(const std::string& path, TListaMoja<TTripleDouble>& Lis
         const std::string_view first = TextCursor(data).RestOfLine();
         format = FormatOfFirstLine(first);
         if (format == MeshFormat::Unknown) {
-            FillReadError(
-                err, 1, first,
-                "nie rozpoznano formatu siatki: plik nie ma rozszerzenia .off, .ply ani .vtk, "
-                "a jego pierwszy wiersz nie jest nagłówkiem OFF, PLY ani VTK");
+            FillReadError(err, 1, first, Phrase(KESTRUM_TRID("read-mesh-unknown-format")));
             return false;
         }
     }

@@ -300,15 +300,15 @@ bool RasterTerrain::ReadTin(const CellSelection& cells, TListaMoja<TTripleDouble
                             TListaMoja<Tmatrix3int>& triangles, ReadError* err) {
     points.Clear();
     triangles.Clear();
-    if (!s_) return RefuseFile(err, "", "raster nie jest otwarty");
+    if (!s_) return RefuseFile(err, "", Phrase(KESTRUM_TRID("read-raster-not-open")));
     const State& s = *s_;
     const CellSelection sel = cells.Clipped(s.raster.Columns(), s.raster.Rows());
     const long long count = sel.Count();
     // Two triangles a cell at most, and the lists count in int.
     if (count > INT_MAX / 2) {
-        return RefuseFile(err, s.raster.Path(),
-                          "zbyt wiele komórek rastra w zasięgu (" + std::to_string(count) +
-                              "); to więcej, niż pomieści lista punktów");
+        return RefuseFile(
+            err, s.raster.Path(),
+            Phrase(KESTRUM_TRID("read-raster-too-many-cells"), {std::to_string(count)}));
     }
     // Nodata cells may make count far too many; the lists grow past this if need be.
     constexpr long long kLargestReserve = 1 << 24;
@@ -407,7 +407,7 @@ bool RasterTerrain::ReadAround(const TListaMoja<TDanePunktu>& stations, double r
         points.Clear();
         triangles.Clear();
         return RefuseFile(err, s_ ? s_->raster.Path() : "",
-                          "zasięg musi być skończoną liczbą nieujemną");
+                          Phrase(KESTRUM_TRID("read-raster-bad-reach")));
     }
     return ReadTin(Window(stations, reach), points, triangles, err);
 }
@@ -419,7 +419,7 @@ bool RasterTerrain::ReadWhole(TListaMoja<TTripleDouble>& points, TListaMoja<Tmat
 
 bool RasterTerrain::HeightAt(double x, double y, std::optional<double>& z, ReadError* err) {
     z.reset();
-    if (!s_) return RefuseFile(err, "", "raster nie jest otwarty");
+    if (!s_) return RefuseFile(err, "", Phrase(KESTRUM_TRID("read-raster-not-open")));
     const State& s = *s_;
     double u = 0, v = 0;
     s.ToPixel(x, y, u, v);

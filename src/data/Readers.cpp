@@ -27,8 +27,8 @@ bool ReadRecords(const std::string& data, int nvalues, ReadError* err, OnRecord 
         for (int k = 1; k < nvalues; ++k) {
             if (!text.NextTokenOnLine(tokens[k])) {
                 FillReadError(err, text.Line(), text.LineAt(tokens[0].data()),
-                              "wiersz zawiera " + std::to_string(k) + " z " +
-                                  std::to_string(nvalues) + " wartości");
+                              Phrase(KESTRUM_TRID("read-short-line"),
+                                     {std::to_string(k), std::to_string(nvalues)}));
                 return false;
             }
         }
@@ -38,11 +38,11 @@ bool ReadRecords(const std::string& data, int nvalues, ReadError* err, OnRecord 
     return true;
 }
 
-constexpr const char* kNotANumber = "to nie jest poprawna liczba";
-constexpr const char* kNotAStationNumber = "to nie jest poprawny numer punktu pomiarowego";
+constexpr const char* kNotANumber = KESTRUM_TRID("read-not-a-number");
+constexpr const char* kNotAStationNumber = KESTRUM_TRID("read-not-a-station-number");
 
 bool BadNumber(ReadError* err, std::size_t line, std::string_view token, const char* reason) {
-    FillReadError(err, line, token, reason);
+    FillReadError(err, line, token, Phrase(reason));
     return false;
 }
 
@@ -150,7 +150,7 @@ enum class TableRead { Read, Refused, NotATable };
 TableRead ReadStationTable(const std::string& data, TListaMoja<TDanePunktu>& ListaPunktow,
                            ReadError* err, StationExtras& extras) {
     // A refusal from here on.
-    const auto Refuse = [err](std::size_t line, std::string_view text, std::string reason) {
+    const auto Refuse = [err](std::size_t line, std::string_view text, Phrase reason) {
         FillReadError(err, line, text, std::move(reason));
         return TableRead::Refused;
     };
@@ -169,23 +169,19 @@ TableRead ReadStationTable(const std::string& data, TListaMoja<TDanePunktu>& Lis
         named = true;
         if (column[role] >= 0) {
             return Refuse(number, line,
-                          std::string("kolumna ") + kRoleNames[role] +
-                              " występuje w nagłówku dwa razy (" + header[column[role]] + ", " +
-                              header[k] + ")");
+                          Phrase(KESTRUM_TRID("read-column-twice"),
+                                 {kRoleNames[role], header[column[role]], header[k]}));
         }
         column[role] = static_cast<int>(k);
     }
     if (!named) {
         // No column names: a table's numbers, or the station file's with a bad first number.
         if (sep == ' ' || sep == '\t') return TableRead::NotATable;
-        return Refuse(number, line,
-                      "tabela stacji nie ma w pierwszym wierszu nagłówka z nazwami kolumn "
-                      "(station, x, y, z, st, g)");
+        return Refuse(number, line, Phrase(KESTRUM_TRID("read-no-header")));
     }
     for (int role = 0; role < 5; ++role) {
         if (column[role] < 0) {
-            return Refuse(number, line,
-                          std::string("w nagłówku tabeli stacji brak kolumny ") + kRoleNames[role]);
+            return Refuse(number, line, Phrase(KESTRUM_TRID("read-no-column"), {kRoleNames[role]}));
         }
     }
     extras.table = true;
@@ -196,23 +192,23 @@ TableRead ReadStationTable(const std::string& data, TListaMoja<TDanePunktu>& Lis
         for (int role = 0; role < kRoles; ++role) {
             if (column[role] >= static_cast<int>(f.size())) {
                 return Refuse(number, line,
-                              std::string("wiersz nie ma pola kolumny ") + kRoleNames[role]);
+                              Phrase(KESTRUM_TRID("read-no-field"), {kRoleNames[role]}));
             }
         }
         const std::string& name = f[static_cast<std::size_t>(column[0])];
-        if (name.empty()) return Refuse(number, line, "brak nazwy stacji");
+        if (name.empty()) return Refuse(number, line, Phrase(KESTRUM_TRID("read-no-name")));
         const auto [at, fresh] = seen.emplace(name, number);
         if (!fresh) {
             return Refuse(number, name,
-                          "nazwa stacji powtórzona (pierwszy raz w wierszu " +
-                              std::to_string(at->second) + ")");
+                          Phrase(KESTRUM_TRID("read-name-twice"), {std::to_string(at->second)}));
         }
         TDanePunktu d{};
         d.nr = ListaPunktow.Count() + 1;
         double* values[] = {&d.x, &d.y, &d.z, &d.st};
         for (int role = 1; role < 5; ++role) {
             const std::string& cell = f[static_cast<std::size_t>(column[role])];
-            if (!ParseCell(cell, sep, *values[role - 1])) return Refuse(number, cell, kNotANumber);
+            if (!ParseCell(cell, sep, *values[role - 1]))
+                return Refuse(number, cell, Phrase(kNotANumber));
         }
         std::optional<double> g;
         if (extras.hasGravity) {
@@ -220,7 +216,7 @@ TableRead ReadStationTable(const std::string& data, TListaMoja<TDanePunktu>& Lis
             double v = 0;
             // An empty cell: no gravity observed there, the station's anomaly stays empty.
             if (!cell.empty()) {
-                if (!ParseCell(cell, sep, v)) return Refuse(number, cell, kNotANumber);
+                if (!ParseCell(cell, sep, v)) return Refuse(number, cell, Phrase(kNotANumber));
                 g = v;
             }
         }
@@ -284,21 +280,24 @@ std::string ShownText(std::string_view text) {
     return s;
 }
 
-std::string ReadError::Describe() const {
-    if (line == 0) return reason.empty() ? text : text + ": " + reason;
-    return "wiersz " + std::to_string(line) + ": \"" + text + "\": " + reason;
+Detail ReadError::Describe() const {
+    if (line == 0) {
+        if (reason.Empty()) return {Phrase::Verbatim(text)};
+        return {Phrase::Verbatim(text + ": "), reason};
+    }
+    return {Phrase(KESTRUM_TRID("read-at-line"), {std::to_string(line), text}), reason};
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents, std::string& reason) {
+bool ReadWholeFile(const std::string& path, std::string& contents, Phrase& reason) {
     contents.clear();
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        reason = "to folder, nie plik";
+        reason = Phrase(KESTRUM_TRID("read-folder"));
         return false;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!f) {
-        reason = std::strerror(errno);
+        reason = Phrase::Verbatim(std::strerror(errno));
         return false;
     }
     if (std::fseek(f.get(), 0, SEEK_END) == 0) {
@@ -313,7 +312,7 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::string& 
         if (n < sizeof buf) break;
     }
     if (std::ferror(f.get())) {
-        reason = "błąd odczytu";
+        reason = Phrase(KESTRUM_TRID("read-failed"));
         return false;
     }
     return true;
@@ -323,7 +322,8 @@ bool WczytajPlikPomiarowy(const std::string& path, TListaMoja<TDanePunktu>& List
                           ReadError* err, StationExtras* extras) {
     ListaPunktow.Clear();
     if (extras != nullptr) *extras = {};
-    std::string data, reason;
+    std::string data;
+    Phrase reason;
     if (!ReadWholeFile(path, data, reason)) {
         FillReadError(err, 0, path, reason);
         return false;
@@ -368,7 +368,8 @@ bool ReadStationText(const std::string& data, TListaMoja<TDanePunktu>& ListaPunk
 bool WczytajPlikTerenowy(const std::string& path, TListaMoja<TTripleDouble>& ListaPunktowTeren,
                          ReadError* err) {
     ListaPunktowTeren.Clear();
-    std::string data, reason;
+    std::string data;
+    Phrase reason;
     if (!ReadWholeFile(path, data, reason)) {
         FillReadError(err, 0, path, reason);
         return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/ListaMoja.h"
+#include "data/Phrase.h"
 #include "data/Typy.h"
 
 namespace kestrum {
@@ -16,8 +17,9 @@ namespace kestrum {
 struct ReadError {
     std::size_t line = 0;  // 1-based; 0 when the file could not be opened or read
     std::string text;      // the offending token or line, cut to a readable length
-    std::string reason;    // short explanation in Polish (UTF-8)
-    std::string Describe() const;
+    Phrase reason;         // why, short
+    // The detail line: where, what and why.
+    Detail Describe() const;
 };
 
 // What the stations bring besides their five numbers: the names as written and, from a
@@ -56,6 +58,6 @@ bool WczytajPlikTerenowy(const std::string& path, TListaMoja<TTripleDouble>& Lis
 std::string ShownText(std::string_view text);
 
 // Whole-file read into memory; false when the path cannot be opened or read as a file.
-bool ReadWholeFile(const std::string& path, std::string& contents, std::string& reason);
+bool ReadWholeFile(const std::string& path, std::string& contents, Phrase& reason);
 
 }  // namespace kestrum

@@ -4,11 +4,15 @@
 
 namespace kestrum {
 
-void FillReadError(ReadError* err, std::size_t line, std::string_view text, std::string reason) {
+void FillReadError(ReadError* err, std::size_t line, std::string_view text, Phrase reason) {
     if (err == nullptr) return;
     err->line = line;
     err->text = ShownText(text);
     err->reason = std::move(reason);
+}
+
+void FillReadError(ReadError* err, std::size_t line, std::string_view text, std::string reason) {
+    FillReadError(err, line, text, Phrase::Verbatim(std::move(reason)));
 }
 
 std::string_view TextCursor::LineAt(const char* at) const {

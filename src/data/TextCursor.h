@@ -14,6 +14,8 @@ namespace kestrum {
 
 // Fills err, when given: the line (0 for the file as a whole), the text as a message may
 // show it, and the reason.
+void FillReadError(ReadError* err, std::size_t line, std::string_view text, Phrase reason);
+// The same with a reason worded elsewhere (the system's, a library's).
 void FillReadError(ReadError* err, std::size_t line, std::string_view text, std::string reason);
 
 // Reads a text from its start, past a UTF-8 byte order mark. Tokens lie between

@@ -119,7 +119,7 @@ bool WaterPolygons::Open(const std::string& path, const std::string& levelField,
     GDALDatasetH ds =
         GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (ds == nullptr) {
-        return RefuseFile(err, path, "to nie jest ani warstwa wektorowa, ani plik rastrowy");
+        return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-water-not-a-layer")));
     }
     struct Closer {
         GDALDatasetH ds;
@@ -133,30 +133,26 @@ bool WaterPolygons::Open(const std::string& path, const std::string& levelField,
         if (OGRSpatialReferenceH srs = OGR_L_GetSpatialRef(layer); srs && !OSRIsProjected(srs)) {
             if (OSRIsGeographic(srs) || OSRIsGeocentric(srs)) {
                 return RefuseFile(err, path,
-                                  "warstwa " + name +
-                                      " nie jest w układzie prostokątnym w metrach (współrzędne "
-                                      "w stopniach)");
+                                  Phrase(KESTRUM_TRID("read-water-layer-degrees"), {name}));
             }
         }
         if (first) {
             wkt_ = wkt;
             first = false;
         } else if (!SameCoordinateSystem(wkt_, wkt) || wkt_.empty() != wkt.empty()) {
-            return RefuseFile(
-                err, path,
-                "warstwy pliku są w różnych układach współrzędnych (warstwa " + name + ")");
+            return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-water-layers-systems"), {name}));
         }
         OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
         const int field = OGR_FD_GetFieldIndex(defn, levelField.c_str());
         if (field < 0) {
             return RefuseFile(
-                err, path,
-                "warstwa " + name + " nie ma pola „" + levelField + "” z wysokością lustra wody");
+                err, path, Phrase(KESTRUM_TRID("read-water-no-level-field"), {name, levelField}));
         }
         const OGRFieldType type = OGR_Fld_GetType(OGR_FD_GetFieldDefn(defn, field));
         if (type != OFTInteger && type != OFTInteger64 && type != OFTReal) {
-            return RefuseFile(err, path,
-                              "pole „" + levelField + "” warstwy " + name + " nie jest liczbowe");
+            return RefuseFile(
+                err, path,
+                Phrase(KESTRUM_TRID("read-water-level-not-numeric"), {levelField, name}));
         }
         OGR_L_ResetReading(layer);
         while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
@@ -174,10 +170,15 @@ bool WaterPolygons::Open(const std::string& path, const std::string& levelField,
                     Rings(OGR_G_GetGeometryRef(multi, p), rings);
             }
             if (multi != nullptr) OGR_G_DestroyGeometry(multi);
-            const std::string which = "obiekt " + std::to_string(fid) + " warstwy " + name;
-            if (!area) return RefuseFile(err, path, which + " nie jest wielokątem");
+            if (!area) {
+                return RefuseFile(
+                    err, path,
+                    Phrase(KESTRUM_TRID("read-water-not-a-polygon"), {std::to_string(fid), name}));
+            }
             if (!hasLevel || !std::isfinite(level)) {
-                return RefuseFile(err, path, which + " nie ma wysokości lustra wody");
+                return RefuseFile(
+                    err, path,
+                    Phrase(KESTRUM_TRID("read-water-no-level"), {std::to_string(fid), name}));
             }
             const int polygon = static_cast<int>(levels_.size());
             levels_.push_back(level);
@@ -187,7 +188,8 @@ bool WaterPolygons::Open(const std::string& path, const std::string& levelField,
                 AddRing(ring, polygon);
         }
     }
-    if (levels_.empty()) return RefuseFile(err, path, "plik nie zawiera żadnego wielokąta");
+    if (levels_.empty())
+        return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-water-no-polygon")));
     BuildIndex();
     return true;
 }

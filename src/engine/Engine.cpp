@@ -145,140 +145,140 @@ std::string StationCount(std::size_t n) {
     return std::to_string(n) + ' ' + kWords[static_cast<int>(PluralOf(n))];
 }
 
-std::string NoTrianglesWarning(const Engine& run, int shown) {
-    const std::vector<int>& without = run.Report.StationsWithoutTriangles;
-    if (without.empty()) return {};
-    // With an outer zone their lines hold the regional terrain around them, not 0.
-    std::string out =
-        "Uwaga: " + StationCount(without.size()) + " z " +
-        std::to_string(run.ListaPunktow.Count()) +
-        (run.HasOuterZone() ? " bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy "
-                              "zewnętrznej): "
-                            : " bez trójkąta w promieniu sczytywania (poprawka 0): ");
-    const std::size_t named =
-        std::min(without.size(), static_cast<std::size_t>(std::max(shown, 1)));
-    for (std::size_t i = 0; i < named; ++i) {
-        if (i > 0) out += ", ";
-        out += run.StationName(without[i]);
-    }
-    if (named < without.size()) out += " i " + std::to_string(without.size() - named) + " innych";
-    return out;
-}
-
-std::string HeightWarning(const Engine& run, int shown) {
-    const std::vector<int>& off = run.Report.StationsOffTheTerrain;
-    if (off.empty()) return {};
-    char tolerance[32];
-    std::snprintf(tolerance, sizeof tolerance, "%g", run.HeightTolerance);
-    // "3 stacje mają", but "1 stacja ma" and "5 stacji ma".
-    const bool plural = PluralOf(off.size()) == PolishPlural::Few;
-    std::string out = "Uwaga: " + StationCount(off.size()) + " z " +
-                      std::to_string(run.ListaPunktow.Count()) + (plural ? " mają" : " ma") +
-                      " wysokość różną od wysokości terenu o więcej niż " + tolerance + " m: ";
-    const std::size_t named = std::min(off.size(), static_cast<std::size_t>(std::max(shown, 1)));
-    for (std::size_t i = 0; i < named; ++i) {
-        if (i > 0) out += ", ";
-        const auto n = static_cast<std::size_t>(off[i]);
-        char dz[32];
-        std::snprintf(dz, sizeof dz, "%+.2f", *run.Report.HeightDifferences[n]);
-        out += run.StationName(off[i]) + " (" + dz + " m)";
-    }
-    if (named < off.size()) out += " i " + std::to_string(off.size() - named) + " innych";
-    return out;
-}
-
 namespace {
 
-// "101, 102 i 3 innych": the first stations of a list.
-std::string NamedStations(const Engine& run, const std::vector<int>& stations, int shown) {
+// The first stations of a list as "101, 102" (or "101 (71.5%), 102 (72.5%)" with a text
+// per station), and how many more there are.
+template <class Item>
+std::string NamedList(const Engine& run, const std::vector<int>& stations, int shown, Item item,
+                      std::size_t& more) {
     std::string out;
     const std::size_t named =
         std::min(stations.size(), static_cast<std::size_t>(std::max(shown, 1)));
     for (std::size_t i = 0; i < named; ++i) {
         if (i > 0) out += ", ";
-        out += run.StationName(stations[i]);
+        out += run.StationName(stations[i]) + item(static_cast<std::size_t>(stations[i]));
     }
-    if (named < stations.size()) out += " i " + std::to_string(stations.size() - named) + " innych";
+    more = stations.size() - named;
     return out;
 }
 
-// "101 (71.5%), 102 (72.5%) i 3 innych": the first stations of a list with their shares.
-std::string NamedShares(const Engine& run, const std::vector<int>& stations,
-                        const std::vector<double>& shares, int shown) {
-    std::string out;
-    const std::size_t named =
-        std::min(stations.size(), static_cast<std::size_t>(std::max(shown, 1)));
-    for (std::size_t i = 0; i < named; ++i) {
-        if (i > 0) out += ", ";
-        char share[32];
-        std::snprintf(share, sizeof share, "%.1f%%",
-                      100 * shares[static_cast<std::size_t>(stations[i])]);
-        out += run.StationName(stations[i]) + " (" + share + ")";
-    }
-    if (named < stations.size()) out += " i " + std::to_string(stations.size() - named) + " innych";
-    return out;
+std::string NoText(std::size_t) {
+    return {};
+}
+
+// " (+1.25 m)": a station's height difference.
+std::string Metres(const std::optional<double>& dz) {
+    char text[32];
+    std::snprintf(text, sizeof text, " (%+.2f m)", *dz);
+    return text;
+}
+
+// " (71.5%)": a station's share.
+std::string Share(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, " (%.1f%%)", 100 * share);
+    return text;
+}
+
+void AndOthers(std::vector<Msg>& parts, std::size_t more) {
+    if (more > 0) parts.push_back({MsgId::WarnAndOthers, {std::to_string(more)}});
 }
 
 }  // namespace
 
-std::string TerrainCoverageWarning(const Engine& run, int shown) {
+std::vector<Msg> NoTrianglesWarning(const Engine& run, int shown) {
+    const std::vector<int>& without = run.Report.StationsWithoutTriangles;
+    if (without.empty()) return {};
+    std::size_t more = 0;
+    const std::string names = NamedList(run, without, shown, NoText, more);
+    // With an outer zone their lines hold the regional terrain around them, not 0.
+    std::vector<Msg> parts{
+        MsgId::Warning,
+        Msg::Counted(run.HasOuterZone() ? MsgId::WarnNoTrianglesOuter : MsgId::WarnNoTriangles,
+                     static_cast<int>(without.size()),
+                     {std::to_string(run.ListaPunktow.Count()), names})};
+    AndOthers(parts, more);
+    return parts;
+}
+
+std::vector<Msg> HeightWarning(const Engine& run, int shown) {
+    const std::vector<int>& off = run.Report.StationsOffTheTerrain;
+    if (off.empty()) return {};
+    char tolerance[32];
+    std::snprintf(tolerance, sizeof tolerance, "%g", run.HeightTolerance);
+    std::size_t more = 0;
+    const std::string names = NamedList(
+        run, off, shown, [&](std::size_t n) { return Metres(run.Report.HeightDifferences[n]); },
+        more);
+    std::vector<Msg> parts{
+        MsgId::Warning, Msg::Counted(MsgId::WarnHeightOff, static_cast<int>(off.size()),
+                                     {std::to_string(run.ListaPunktow.Count()), tolerance, names})};
+    AndOthers(parts, more);
+    return parts;
+}
+
+std::vector<Msg> TerrainCoverageWarning(const Engine& run, int shown) {
     const std::vector<int>& partly = run.Report.StationsPartlyOnTerrain;
     const std::vector<int>& unknown = run.Report.StationsCoverageUnknown;
     if (partly.empty() && unknown.empty()) return {};
-    const std::string of = " z " + std::to_string(run.ListaPunktow.Count()) + " stacji";
-    std::string out = "Uwaga: ";
+    const std::string of = std::to_string(run.ListaPunktow.Count());
+    std::vector<Msg> parts{MsgId::Warning};
+    std::size_t more = 0;
     if (!partly.empty()) {
-        out += "teren pokrywa mniej niż 99% koła sczytywania " + std::to_string(partly.size()) +
-               of +
-               " (pokryta część): " + NamedShares(run, partly, run.Report.InnerCoverage, shown) +
-               (run.HasOuterZone() ? "; resztę koła wziął regionalny model terenu"
-                                   : "; reszty koła nie policzono");
+        const std::string shares = NamedList(
+            run, partly, shown, [&](std::size_t n) { return Share(run.Report.InnerCoverage[n]); },
+            more);
+        parts.push_back({MsgId::WarnTerrainPartly, {std::to_string(partly.size()), of, shares}});
+        AndOthers(parts, more);
+        parts.push_back(run.HasOuterZone() ? MsgId::WarnTerrainRestOuter
+                                           : MsgId::WarnTerrainRestLost);
     }
     if (!unknown.empty()) {
         // Without the terrain's index the station's triangles are not known: the outer
         // zone starts at the reading circle, and what the triangles leave inside it is lost.
-        out += std::string(partly.empty() ? "" : "; ") +
-               "nie wiadomo, jaką część koła sczytywania pokrywa teren " +
-               std::to_string(unknown.size()) + of +
-               " (terenu nie dało się zindeksować): " + NamedStations(run, unknown, shown) +
-               (run.HasOuterZone() ? "; strefa zewnętrzna zaczyna się u nich od promienia "
-                                     "sczytywania, luk terenu w kole nie policzono"
-                                   : "; luk terenu w kole nie policzono");
+        if (!partly.empty()) parts.push_back(MsgId::WarnAlso);
+        const std::string names = NamedList(run, unknown, shown, NoText, more);
+        parts.push_back({MsgId::WarnTerrainUnknown, {std::to_string(unknown.size()), of, names}});
+        AndOthers(parts, more);
+        parts.push_back(run.HasOuterZone() ? MsgId::WarnUnknownGapsOuter : MsgId::WarnUnknownGaps);
     }
-    return out;
+    return parts;
 }
 
-std::string RegionalHeightWarning(const Engine& run, int shown) {
+std::vector<Msg> RegionalHeightWarning(const Engine& run, int shown) {
     const RunReport& r = run.Report;
     const std::vector<int>& off = r.StationsOffTheRegionalDem;
     const bool median = r.RegionalMedianOffset > r.RegionalMedianAllowed;
     if (!median && off.empty()) return {};
-    char m[96];
-    std::snprintf(m, sizeof m, "%.2f m (oczekiwana do %.2f m)", r.RegionalMedianOffset,
-                  r.RegionalMedianAllowed);
-    std::string out = "Uwaga: regionalny model terenu odbiega od wysokości stacji: mediana |dz| " +
-                      std::string(m);
-    if (off.empty()) return out;
-    out += "; " + StationCount(off.size()) + " z " + std::to_string(run.ListaPunktow.Count()) +
-           " daleko od niego: ";
-    const std::size_t named = std::min(off.size(), static_cast<std::size_t>(std::max(shown, 1)));
-    for (std::size_t i = 0; i < named; ++i) {
-        if (i > 0) out += ", ";
-        char dz[32];
-        std::snprintf(dz, sizeof dz, "%+.2f",
-                      *r.RegionalHeightDifferences[static_cast<std::size_t>(off[i])]);
-        out += run.StationName(off[i]) + " (" + dz + " m)";
-    }
-    if (named < off.size()) out += " i " + std::to_string(off.size() - named) + " innych";
-    return out;
+    char offset[32], allowed[32];
+    std::snprintf(offset, sizeof offset, "%.2f", r.RegionalMedianOffset);
+    std::snprintf(allowed, sizeof allowed, "%.2f", r.RegionalMedianAllowed);
+    std::vector<Msg> parts{MsgId::Warning, {MsgId::WarnRegionalMedian, {offset, allowed}}};
+    if (off.empty()) return parts;
+    std::size_t more = 0;
+    const std::string names = NamedList(
+        run, off, shown, [&](std::size_t n) { return Metres(r.RegionalHeightDifferences[n]); },
+        more);
+    parts.push_back(Msg::Counted(MsgId::WarnRegionalFar, static_cast<int>(off.size()),
+                                 {std::to_string(run.ListaPunktow.Count()), names}));
+    AndOthers(parts, more);
+    return parts;
 }
 
-std::string CoverageWarning(const Engine& run, int shown) {
+std::vector<Msg> CoverageWarning(const Engine& run, int shown) {
     const std::vector<int>& partly = run.Report.StationsPartlyCovered;
     if (partly.empty()) return {};
-    return "Uwaga: regionalny model terenu nie pokrywa całej strefy zewnętrznej " +
-           std::to_string(partly.size()) + " z " + std::to_string(run.ListaPunktow.Count()) +
-           " stacji (pokryta część): " + NamedShares(run, partly, run.Report.OuterCoverage, shown);
+    std::size_t more = 0;
+    const std::string shares = NamedList(
+        run, partly, shown, [&](std::size_t n) { return Share(run.Report.OuterCoverage[n]); },
+        more);
+    std::vector<Msg> parts{
+        MsgId::Warning,
+        {MsgId::WarnOuterPartly,
+         {std::to_string(partly.size()), std::to_string(run.ListaPunktow.Count()), shares}}};
+    AndOthers(parts, more);
+    return parts;
 }
 
 Engine::FileStamp Engine::Stamp(const std::string& path) {
@@ -416,7 +416,7 @@ bool Engine::InputsExist(const RunInputs& in, RunHost& host) const {
                              : in.meshFile && !FileExists(PlikTriangulacja)    ? &in.mesh
                                                                                : nullptr;
     if (missing == nullptr) return true;
-    host.Message({MsgId::NotFound, {}, missing->shown}, "");
+    host.Message({MsgId::NotFound, {}, missing->shown}, {});
     return false;
 }
 
@@ -428,7 +428,7 @@ bool Engine::ResultIsNoInput(const RunInputs& in, RunHost& host) const {
     for (const std::string* input : {&PlikPunkty, &PlikPunktyTerenowe, &PlikTriangulacja}) {
         std::error_code eq;
         if (std::filesystem::equivalent(PlikWynikowy, *input, eq) && !eq) {
-            host.Message({MsgId::ResultIsInput, {}, in.result.shown}, "");
+            host.Message({MsgId::ResultIsInput, {}, in.result.shown}, {});
             return false;
         }
     }
@@ -469,7 +469,7 @@ std::optional<MsgId> Engine::NumbersProblem(const RunInputs& in, RunHost& host) 
 bool Engine::TakeNumbers(const RunInputs& in, RunHost& host, double& rot) {
     const std::optional<MsgId> problem = NumbersProblemOf(in, host, rot, Promien, PromienPlaski);
     if (!problem) return true;
-    host.Message(*problem, "");
+    host.Message(*problem, {});
     return false;
 }
 
@@ -491,10 +491,10 @@ bool Engine::ReadStations(RunHost& host) {
 bool Engine::TakeCoordinateSystem(const RunInputs& in, RunHost& host) {
     crsWkt_.clear();
     if (in.crs.empty()) return true;
-    std::string reason;
+    Phrase reason;
     if (!CoordinateSystemWkt(in.crs, crsWkt_, reason)) {
         crsWkt_.clear();
-        host.Message(MsgId::CrsError, reason);
+        host.Message(MsgId::CrsError, {reason});
         return false;
     }
     return true;
@@ -504,10 +504,10 @@ bool Engine::TakeCoordinateSystem(const RunInputs& in, RunHost& host) {
 // system. A raster in another system than the one given is refused here too.
 bool Engine::TakeLatitudes(RunHost& host) {
     if (!SameCoordinateSystem(TerrainSrsWkt, crsWkt_)) {
-        host.Message(MsgId::CrsError, "układ współrzędnych terenu (" +
-                                          CoordinateSystemName(TerrainSrsWkt) +
-                                          ") nie jest układem podanym dla danych (" +
-                                          CoordinateSystemName(crsWkt_) + ")");
+        host.Message(
+            MsgId::CrsError,
+            {Phrase(KESTRUM_TRID("run-detail-crs-not-given"),
+                    {CoordinateSystemName(TerrainSrsWkt), CoordinateSystemName(crsWkt_)})});
         return false;
     }
     if (!Stacje.hasGravity || RunSrsWkt().empty()) return true;
@@ -516,10 +516,10 @@ bool Engine::TakeLatitudes(RunHost& host) {
         x.push_back(ListaPunktow[i].x);
         y.push_back(ListaPunktow[i].y);
     }
-    std::string reason;
+    Phrase reason;
     if (!GeodeticLatitudes(RunSrsWkt(), x, y, latitudes_, reason)) {
         latitudes_.clear();
-        host.Message(MsgId::CrsError, reason);
+        host.Message(MsgId::CrsError, {reason});
         return false;
     }
     return true;
@@ -585,9 +585,9 @@ bool Engine::ReadTerrainPoints(RunHost& host, bool merge) {
     Report.Stats.triangulating = clock.Lap();
     if (!ok) {
         ListaTrojkatow.Clear();
-        host.Message(MsgId::TerrainFileError, "za mało punktów terenu do triangulacji: " +
-                                                  std::to_string(ListaPunktowTeren.Count()) +
-                                                  " (potrzeba co najmniej 3)");
+        host.Message(MsgId::TerrainFileError,
+                     {Phrase(KESTRUM_TRID("run-detail-too-few-points"),
+                             {std::to_string(ListaPunktowTeren.Count())})});
     }
     return ok;
 }
@@ -716,7 +716,7 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
     if (in.curvature.value_or(!in.regionalDem.empty())) earthRadius_ = defaults.earthRadius;
     if (in.regionalDem.empty()) return true;
     if (!(in.outerRadius > Promien) || !std::isfinite(in.outerRadius)) {
-        host.Message(MsgId::OuterRadiusTooSmall, "");
+        host.Message(MsgId::OuterRadiusTooSmall, {});
         return false;
     }
     // Taken before the file is read, as the terrain's key is.
@@ -744,10 +744,10 @@ bool Engine::PrepareOuterZone(const RunInputs& in, RunHost& host) {
     tileHitsBefore_ = tiles.hits;
     // Terrain and regional DEM in two coordinate systems would be mixed without a word.
     if (!SameCoordinateSystem(RunSrsWkt(), regional_->Wkt())) {
-        host.Message(MsgId::RegionalDemError, "układ współrzędnych regionalnego modelu terenu (" +
-                                                  CoordinateSystemName(regional_->Wkt()) +
-                                                  ") nie jest układem terenu (" +
-                                                  CoordinateSystemName(RunSrsWkt()) + ")");
+        host.Message(
+            MsgId::RegionalDemError,
+            {Phrase(KESTRUM_TRID("run-detail-crs-regional"),
+                    {CoordinateSystemName(regional_->Wkt()), CoordinateSystemName(RunSrsWkt())})});
         return false;
     }
     if (!CheckRegionalHeights(host)) return false;
@@ -809,11 +809,10 @@ bool Engine::CheckRegionalHeights(RunHost& host) {
 // The water layer and the density map, read anew on every run, each in the terrain's
 // coordinate system (or none).
 bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
-    const auto sameSystem = [&](MsgId error, const char* layer, const std::string& wkt) {
+    const auto sameSystem = [&](MsgId error, const char* words, const std::string& wkt) {
         if (SameCoordinateSystem(RunSrsWkt(), wkt)) return true;
-        host.Message(error, std::string("układ współrzędnych ") + layer + " (" +
-                                CoordinateSystemName(wkt) + ") nie jest układem terenu (" +
-                                CoordinateSystemName(RunSrsWkt()) + ")");
+        host.Message(
+            error, {Phrase(words, {CoordinateSystemName(wkt), CoordinateSystemName(RunSrsWkt())})});
         return false;
     };
     if (!in.water.empty()) {
@@ -824,7 +823,8 @@ bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
             host.Message(MsgId::WaterLayerError, err.Describe());
             return false;
         }
-        if (!sameSystem(MsgId::WaterLayerError, "warstwy wód", water->Wkt())) return false;
+        if (!sameSystem(MsgId::WaterLayerError, KESTRUM_TRID("run-detail-crs-water"), water->Wkt()))
+            return false;
         water_ = std::move(water);
     }
     if (!in.densityRaster.empty()) {
@@ -834,7 +834,8 @@ bool Engine::PrepareMedia(const RunInputs& in, RunHost& host) {
             host.Message(MsgId::DensityMapError, err.Describe());
             return false;
         }
-        if (!sameSystem(MsgId::DensityMapError, "mapy gęstości", map->Wkt())) return false;
+        if (!sameSystem(MsgId::DensityMapError, KESTRUM_TRID("run-detail-crs-density"), map->Wkt()))
+            return false;
         densityMap_ = std::move(map);
     }
     seaLevel_ = in.seaLevel;
@@ -1033,7 +1034,7 @@ void Engine::CountTiles() {
 RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
     Stopwatch clock;
     StationWriter writer(ForOutputs(), Report, host);
-    std::string why;
+    Detail why;
     const std::optional<int> start = writer.Open(
         {PlikWynikowy, TablePath(in), in.gpkg, in.resumeData}, in.resume, Fingerprint(in), why);
     if (!start) {

@@ -227,24 +227,24 @@ PolishPlural PluralOf(std::size_t n);
 std::string StationCount(std::size_t n);
 
 // The warning for stations without a triangle within the reading radius: how many, and the
-// numbers of the first few. Empty when there are none.
-std::string NoTrianglesWarning(const Engine& run, int shown = 10);
+// numbers of the first few, in parts the front end words. Empty when there are none.
+std::vector<Msg> NoTrianglesWarning(const Engine& run, int shown = 10);
 
 // The warning for stations whose height differs from the terrain's by more than the
 // tolerance. Empty when there are none.
-std::string HeightWarning(const Engine& run, int shown = 10);
+std::vector<Msg> HeightWarning(const Engine& run, int shown = 10);
 
 // The warning for stations whose outer zone the regional terrain does not cover whole,
 // with the share it covers. Empty when there are none.
-std::string CoverageWarning(const Engine& run, int shown = 10);
+std::vector<Msg> CoverageWarning(const Engine& run, int shown = 10);
 
 // The warning for stations whose reading disc the terrain covers less than 99 % of, with the
 // share it covers and what took the rest. Empty when there are none.
-std::string TerrainCoverageWarning(const Engine& run, int shown = 10);
+std::vector<Msg> TerrainCoverageWarning(const Engine& run, int shown = 10);
 
 // The warning for a regional DEM far from the stations' heights: the median offset beyond
 // what the DEM's cells and relief allow, and the stations far off on their own with their
 // offsets. Empty when neither.
-std::string RegionalHeightWarning(const Engine& run, int shown = 10);
+std::vector<Msg> RegionalHeightWarning(const Engine& run, int shown = 10);
 
 }  // namespace kestrum

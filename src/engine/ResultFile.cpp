@@ -1,5 +1,7 @@
 #include "engine/ResultFile.h"
 
+#include "data/Phrase.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,15 +68,15 @@ std::string ResultLine(std::string_view name, double xp, double yp, double zp, d
 
 ResultFile::ResultFile(const std::string& path) : path_(path) {
     f_ = std::fopen(path.c_str(), "wb");
-    if (f_ == nullptr) Fail("cannot create");
+    if (f_ == nullptr) Fail(KESTRUM_TRID("io-result-create"));
 }
 
 ResultFile::ResultFile(const std::string& path, std::size_t keep) : path_(path) {
     f_ = std::fopen(path.c_str(), "r+b");
-    if (f_ == nullptr) Fail("cannot open");
+    if (f_ == nullptr) Fail(KESTRUM_TRID("io-result-open"));
     if (::ftruncate(::fileno(f_), static_cast<off_t>(keep)) != 0 ||
         std::fseek(f_, 0, SEEK_END) != 0) {
-        Fail("cannot cut");
+        Fail(KESTRUM_TRID("io-result-cut"));
     }
 }
 
@@ -84,7 +86,7 @@ ResultFile::~ResultFile() {
 
 void ResultFile::WriteLine(const std::string& line) {
     if (std::fwrite(line.data(), 1, line.size(), f_) != line.size() || std::fflush(f_) != 0) {
-        Fail("cannot write");
+        Fail(KESTRUM_TRID("io-result-write"));
     }
 }
 
@@ -92,13 +94,12 @@ void ResultFile::Close() {
     if (f_ == nullptr) return;
     const int rc = std::fclose(f_);
     f_ = nullptr;
-    if (rc != 0) Fail("cannot close");
+    if (rc != 0) Fail(KESTRUM_TRID("io-result-close"));
 }
 
-void ResultFile::Fail(const char* what) {
+void ResultFile::Fail(const char* id) {
     const int e = errno;
-    throw std::runtime_error(std::string(what) + " the result file " + path_ + ": " +
-                             std::strerror(e));
+    throw PhraseError({Phrase(id, {path_, std::strerror(e)})});
 }
 
 }  // namespace kestrum

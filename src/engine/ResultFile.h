@@ -30,7 +30,7 @@ class ResultFile {
     void Close();
 
   private:
-    [[noreturn]] void Fail(const char* what);
+    [[noreturn]] void Fail(const char* id);
     std::string path_;
     std::FILE* f_ = nullptr;
 };

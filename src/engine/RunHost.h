@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/ListaMoja.h"
+#include "data/Phrase.h"
 #include "data/Typy.h"
 #include "gravity/Constants.h"
 #include "outer/OuterZone.h"
@@ -100,6 +101,21 @@ enum class MsgId {
     CrsError,
     WaterLayerError,
     DensityMapError,
+    Warning,
+    WarnNoTriangles,
+    WarnNoTrianglesOuter,
+    WarnHeightOff,
+    WarnTerrainPartly,
+    WarnTerrainRestOuter,
+    WarnTerrainRestLost,
+    WarnAlso,
+    WarnTerrainUnknown,
+    WarnUnknownGapsOuter,
+    WarnUnknownGaps,
+    WarnOuterPartly,
+    WarnRegionalMedian,
+    WarnRegionalFar,
+    WarnAndOthers,
     RunFailed,  // args: the program, what went wrong
 };
 // One past the last id, for the checks that every id has its words.
@@ -111,10 +127,17 @@ struct Msg {
     std::vector<std::string> args;
     // A file the message is about, shown after its words.
     std::string subject;
+    // For words whose form follows a count (%n): the count; -1 for none.
+    int count = -1;
 
     Msg(MsgId i) : id(i) {}  // NOLINT: an id alone is a whole message
     Msg(MsgId i, std::vector<std::string> a, std::string s = {})
         : id(i), args(std::move(a)), subject(std::move(s)) {}
+    static Msg Counted(MsgId i, int n, std::vector<std::string> a) {
+        Msg m(i, std::move(a));
+        m.count = n;
+        return m;
+    }
     bool operator==(const Msg&) const = default;
 };
 
@@ -122,7 +145,7 @@ class RunHost {
   public:
     virtual ~RunHost() = default;
     // A message of the run; detail is an extra line (may be empty).
-    virtual void Message(const Msg& msg, const std::string& detail) = 0;
+    virtual void Message(const Msg& msg, const Detail& detail) = 0;
     // A Yes/No question; true for Yes.
     virtual bool AskYesNo(const Msg& question) = 0;
     // Shows the status line with this message.

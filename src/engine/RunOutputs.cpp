@@ -80,7 +80,7 @@ RunOutputs::RunOutputs(const OutputContext& context) : context_(context) {}
 RunOutputs::~RunOutputs() = default;
 
 std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::string& fingerprint,
-                                    std::string& why) {
+                                    Detail& why) {
     const std::vector<ColumnSpec> columns =
         StationColumns(context_.outerZone, context_.textNames, context_.anomaly, context_.media);
     std::error_code ec;
@@ -94,7 +94,7 @@ std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::
                 std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
                 out << kResumeHeader << fingerprint;
                 out.flush();
-                if (!out) throw std::runtime_error("cannot write the resume data " + tmp);
+                if (!out) throw PhraseError({Phrase(KESTRUM_TRID("io-resume-data"), {tmp})});
             }
             fs::rename(tmp, path);
         }
@@ -107,12 +107,11 @@ std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::
 
     const std::string data = ReadAll(ResumeDataPath(files.result));
     if (data.empty()) {
-        why = "brak danych do wznowienia obok pliku wynikowego (" + ResumeDataPath(files.result) +
-              ")";
+        why = {Phrase(KESTRUM_TRID("run-detail-no-resume-data"), {ResumeDataPath(files.result)})};
         return std::nullopt;
     }
     if (data != kResumeHeader + fingerprint) {
-        why = "plik wynikowy należy do innych danych wejściowych lub ustawień";
+        why = {Phrase(KESTRUM_TRID("run-detail-other-inputs"))};
         // Name the first setting or input that differs.
         const auto lines = [](const std::string& t) {
             std::vector<std::string> out;
@@ -126,7 +125,7 @@ std::optional<int> RunOutputs::Open(const Files& files, bool resume, const std::
         for (std::size_t k = 0; k < std::max(was.size(), now.size()); ++k) {
             const std::string a = k < was.size() ? was[k] : "", b = k < now.size() ? now[k] : "";
             if (a != b) {
-                why += " (było: " + a + "; jest: " + b + ")";
+                why.push_back(Phrase(KESTRUM_TRID("run-detail-was-is"), {a, b}));
                 break;
             }
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Phrase.h"
 #include "data/Typy.h"
 #include "engine/ResultFile.h"
 #include "engine/StationResult.h"
@@ -60,12 +61,12 @@ class RunOutputs {
     // Opens every file and returns the first station still to write. Fresh (resume false):
     // creates the files (the result file emptied) and writes the resume data; returns 0.
     // Resuming: the resume data must name this run's fingerprint, else nothing is touched
-    // and the reason comes back in why (Polish); every file keeps the stations all of them
+    // and the reason comes back in why; every file keeps the stations all of them
     // hold whole (a partly written last line is dropped) and the rest is written anew. A
     // result file that is not there yet starts the run from its first station. I/O errors
     // raise.
     std::optional<int> Open(const Files& files, bool resume, const std::string& fingerprint,
-                            std::string& why);
+                            Detail& why);
     // Station n's line in every file; n follows the one written before.
     void Write(int n, const StationResult& r);
     // Closes every file; raises when one cannot be finished.

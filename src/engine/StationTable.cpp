@@ -83,9 +83,8 @@ void AppendNumber(std::string& out, const ColumnSpec& c, double v) {
     out.append(buf, res.ptr);
 }
 
-[[noreturn]] void CsvFail(const char* what, const std::string& path, int err) {
-    throw std::runtime_error(std::string(what) + " the CSV file " + path + ": " +
-                             std::strerror(err));
+[[noreturn]] void CsvFail(const char* id, const std::string& path, int err) {
+    throw PhraseError({Phrase(id, {path, std::strerror(err)})});
 }
 
 OGRFieldType FieldType(const ColumnSpec& c) {
@@ -170,15 +169,14 @@ class CsvStream : public TableStream {
             {
                 std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
                                                                    &std::fclose);
-                if (!in) CsvFail("cannot open", path, errno);
+                if (!in) CsvFail(KESTRUM_TRID("io-csv-open"), path, errno);
                 char buf[1 << 16];
                 std::size_t n;
                 while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0)
                     data.append(buf, n);
             }
             if (data.compare(0, header.size(), header) != 0) {
-                throw std::runtime_error("The CSV file " + path +
-                                         " has other columns than this run writes");
+                throw PhraseError({Phrase(KESTRUM_TRID("io-csv-other-columns"), {path})});
             }
             // Complete rows only: a row cut short by a stop is dropped.
             std::size_t end = header.size();
@@ -195,12 +193,12 @@ class CsvStream : public TableStream {
             }
             headerBytes_ = header.size();
             f_ = std::fopen(path.c_str(), "r+b");
-            if (f_ == nullptr) CsvFail("cannot open", path, errno);
+            if (f_ == nullptr) CsvFail(KESTRUM_TRID("io-csv-open"), path, errno);
             Resize(end);
             return;
         }
         f_ = std::fopen(path.c_str(), "wb");
-        if (f_ == nullptr) CsvFail("cannot create", path, errno);
+        if (f_ == nullptr) CsvFail(KESTRUM_TRID("io-csv-create"), path, errno);
         headerBytes_ = header.size();
         Put(header);
     }
@@ -238,19 +236,19 @@ class CsvStream : public TableStream {
         if (f_ == nullptr) return;
         std::FILE* f = f_;
         f_ = nullptr;
-        if (std::fclose(f) != 0) CsvFail("cannot close", path_, errno);
+        if (std::fclose(f) != 0) CsvFail(KESTRUM_TRID("io-csv-close"), path_, errno);
     }
 
   private:
     void Put(const std::string& text) {
         if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fflush(f_) != 0) {
-            CsvFail("cannot write", path_, errno);
+            CsvFail(KESTRUM_TRID("io-csv-write"), path_, errno);
         }
     }
     void Resize(std::size_t bytes) {
         if (std::fflush(f_) != 0 || ::ftruncate(::fileno(f_), static_cast<off_t>(bytes)) != 0 ||
             std::fseek(f_, 0, SEEK_END) != 0) {
-            CsvFail("cannot cut", path_, errno);
+            CsvFail(KESTRUM_TRID("io-csv-cut"), path_, errno);
         }
     }
 

@@ -17,7 +17,7 @@ StationWriter::StationWriter(const OutputContext& context, RunReport& report, Ru
       count_(static_cast<int>(context.stations.size())) {}
 
 std::optional<int> StationWriter::Open(const RunOutputs::Files& files, bool resume,
-                                       const std::string& fingerprint, std::string& why) {
+                                       const std::string& fingerprint, Detail& why) {
     const std::optional<int> first = outputs_.Open(files, resume, fingerprint, why);
     if (first) {
         report_.Begin(*first);

@@ -23,7 +23,7 @@ class StationWriter {
     // still to write, which it returns; none, with the reason in why, when the files may
     // not be resumed. I/O errors raise.
     std::optional<int> Open(const RunOutputs::Files& files, bool resume,
-                            const std::string& fingerprint, std::string& why);
+                            const std::string& fingerprint, Detail& why);
     // Station n, after every station before it: the gauge moves to it, then, unless the
     // host asks to stop, its line goes into every file and the report keeps it. False when
     // stopped: nothing of station n is written.

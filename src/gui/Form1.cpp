@@ -419,9 +419,10 @@ void TForm1::ChooseCoordinateSystem() {
 
 bool TForm1::SetCoordinateSystem(const QString& code) {
     if (!code.isEmpty()) {
-        std::string wkt, reason;
+        std::string wkt;
+        Phrase reason;
         if (!CoordinateSystemWkt(code.toStdString(), wkt, reason)) {
-            dialogs_->MessageBox(this, Words(MsgId::CrsError), QString::fromStdString(reason));
+            dialogs_->MessageBox(this, Words(MsgId::CrsError), Words(Detail{reason}));
             return false;
         }
     }
@@ -525,27 +526,27 @@ void TForm1::ShowWarning() {
     const int stations = ListaPunktow.Count();
     if (const auto count = engine_.Report.StationsWithoutTriangles.size(); count > 0) {
         texts << WordN("gui-warn-without-triangles", static_cast<int>(count)).arg(stations);
-        tips << QString::fromStdString(NoTrianglesWarning(engine_));
+        tips << Words(NoTrianglesWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsPartlyOnTerrain.size() +
                            engine_.Report.StationsCoverageUnknown.size();
         count > 0) {
         texts << Word("gui-warn-terrain-incomplete").arg(count).arg(stations);
-        tips << QString::fromStdString(TerrainCoverageWarning(engine_));
+        tips << Words(TerrainCoverageWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsPartlyCovered.size(); count > 0) {
         texts << Word("gui-warn-outer-incomplete").arg(count).arg(stations);
-        tips << QString::fromStdString(CoverageWarning(engine_));
+        tips << Words(CoverageWarning(engine_));
     }
     if (const auto count = engine_.Report.StationsOffTheTerrain.size(); count > 0) {
         texts << Word("gui-warn-height-off").arg(count).arg(stations);
-        tips << QString::fromStdString(HeightWarning(engine_));
+        tips << Words(HeightWarning(engine_));
     }
-    if (const std::string w = RegionalHeightWarning(engine_); !w.empty()) {
+    if (const std::vector<Msg> w = RegionalHeightWarning(engine_); !w.empty()) {
         const auto count = engine_.Report.StationsOffTheRegionalDem.size();
         texts << (count > 0 ? Word("gui-warn-regional-far").arg(count).arg(stations)
                             : Word("gui-warn-regional-off"));
-        tips << QString::fromStdString(w);
+        tips << Words(w);
     }
     warning_ = tips.join(QLatin1Char('\n'));
     PostepObliczen->setToolTip(warning_);
@@ -589,7 +590,7 @@ void TForm1::BitBtnOKClick() {
         Licz();
         returned = true;
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = QString::fromStdString(WordsUtf8(e));
     }
     for (const auto& [w, enabled] : states)
         w->setEnabled(enabled);
@@ -717,8 +718,8 @@ void TForm1::RysujTrojkaty(const TListaMoja<TTripleDouble>& points,
 class TForm1::Host : public RunHost {
   public:
     explicit Host(TForm1& form) : form_(form) {}
-    void Message(const Msg& msg, const std::string& detail) override {
-        form_.dialogs_->MessageBox(&form_, Words(msg), QString::fromStdString(detail));
+    void Message(const Msg& msg, const Detail& detail) override {
+        form_.dialogs_->MessageBox(&form_, Words(msg), Words(detail));
     }
     bool AskYesNo(const Msg& question) override {
         return form_.dialogs_->YesNo(&form_, Words(question));

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iomanip>
@@ -94,9 +95,10 @@ class Silenced {
 class RankHost : public RunHost {
   public:
     explicit RankHost(bool overwrite) : overwrite_(overwrite) {}
-    void Message(const Msg& msg, const std::string& detail) override {
+    void Message(const Msg& msg, const Detail& detail) override {
         said_ += cli::CommandLineWords(msg) + '\n';
-        if (!detail.empty()) said_ += "  " + detail + '\n';
+        if (const std::string words = WordsUtf8(detail); !words.empty())
+            said_ += "  " + words + '\n';
     }
     bool AskYesNo(const Msg&) override { return overwrite_; }
     const std::string& Said() const { return said_; }
@@ -162,7 +164,7 @@ int Follow(const Engine& run, int threads) {
         try {
             results = ComputeChunk(run, arena, scratch, chunk);
         } catch (const std::exception& e) {
-            const std::string what = e.what();
+            const std::string what = WordsUtf8(e);
             MPI_Wait(&sent, MPI_STATUS_IGNORE);
             MPI_Send(what.data(), static_cast<int>(what.size()), MPI_BYTE, 0, kTagFailed,
                      MPI_COMM_WORLD);
@@ -297,8 +299,10 @@ class Lead {
                 MPI_Recv(bytes.data(), size, MPI_BYTE, from, status.MPI_TAG, MPI_COMM_WORLD,
                          MPI_STATUS_IGNORE);
                 if (status.MPI_TAG == kTagFailed) {
-                    throw Failed("proces " + std::to_string(from) + ": " +
-                                 std::string(bytes.begin(), bytes.end()));
+                    throw Failed(
+                        Fill(QT_TRID_NOOP("mpi-rank-failed"),
+                             {std::to_string(from), std::string(bytes.begin(), bytes.end())})
+                            .toStdString());
                 }
                 ChunkResults chunk = Unpack(bytes.data(), bytes.size());
                 perRank_[static_cast<std::size_t>(from)] +=
@@ -406,7 +410,7 @@ int Main(int argc, char** argv, int rank, int ranks) {
     try {
         prepared = run.Prepare(in, host) == RunOutcome::Completed ? 1 : 0;
     } catch (const std::exception& e) {
-        host.Message({MsgId::RunFailed, {TheProgram().name, e.what()}}, "");
+        host.Message({MsgId::RunFailed, {TheProgram().name, WordsUtf8(e)}}, {});
     }
     int everyone = 0, leadPrepared = prepared;
     MPI_Allreduce(&prepared, &everyone, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
@@ -433,7 +437,7 @@ int Main(int argc, char** argv, int rank, int ranks) {
     StationWriter writer(run.ForOutputs(), run.Report, *terminal);
     int start = -1;
     try {
-        std::string why;
+        Detail why;
         const std::optional<int> opened = writer.Open({run.PlikWynikowy, in.csv, in.gpkg, true},
                                                       in.resume, run.Fingerprint(in), why);
         if (opened) {
@@ -443,7 +447,7 @@ int Main(int argc, char** argv, int rank, int ranks) {
         }
     } catch (const std::exception& e) {
         terminal->EndBar();
-        std::cerr << TheProgram().name << ": " << e.what() << '\n';
+        std::cerr << TheProgram().name << ": " << WordsUtf8(e) << '\n';
     }
     MPI_Bcast(&start, 1, MPI_INT, 0, MPI_COMM_WORLD);
     if (start < 0) return 1;
@@ -464,7 +468,7 @@ int Main(int argc, char** argv, int rank, int ranks) {
         std::_Exit(1);  // mpirun is ending the other ranks already
     } catch (const std::exception& e) {
         terminal->EndBar();
-        std::cerr << TheProgram().name << ": " << e.what() << '\n' << Kept(run);
+        std::cerr << TheProgram().name << ": " << WordsUtf8(e) << '\n' << Kept(run);
         std::cerr.flush();
         MPI_Abort(MPI_COMM_WORLD, 1);
         return 1;
@@ -476,14 +480,17 @@ int Main(int argc, char** argv, int rank, int ranks) {
     try {
         terminal->Summary(after->Do(run));
     } catch (const std::exception& e) {
-        std::cerr << TheProgram().name << ": " << e.what() << '\n';
+        std::cerr << TheProgram().name << ": " << WordsUtf8(e) << '\n';
         return 1;
     }
     if (options.stats) {
-        std::cerr << "ranks        " << std::setw(10) << ranks << "    (stations computed:";
+        std::string computed;
         for (const long long n : lead.PerRank())
-            std::cerr << ' ' << n;
-        std::cerr << ")\n";
+            computed += ' ' + std::to_string(n);
+        char column[32];
+        std::snprintf(column, sizeof column, "%10d", ranks);
+        std::cerr << Fill(QT_TRID_NOOP("mpi-stats-ranks"), {column, computed}).toStdString()
+                  << '\n';
     }
     return 0;
 }

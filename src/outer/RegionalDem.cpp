@@ -110,7 +110,7 @@ GDALDatasetH RegionalDem::State::Acquire() const {
     GDALDatasetH h =
         GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
     if (h == nullptr) {
-        throw std::runtime_error("nie można ponownie otworzyć rastra regionalnego " + path);
+        throw PhraseError({Phrase(KESTRUM_TRID("read-regional-reopen"), {path})});
     }
     return h;
 }
@@ -144,10 +144,9 @@ std::shared_ptr<const Tile> RegionalDem::State::LoadTile(int ti, int tj) const {
         const bool ok = Read(ds, c0, r0, w, h, t->z.data(), side);
         Release(ds);
         if (!ok) {
-            throw std::runtime_error("błąd odczytu rastra regionalnego " + path + " (wiersze " +
-                                     std::to_string(r0) + "–" + std::to_string(r0 + h - 1) +
-                                     ", kolumny " + std::to_string(c0) + "–" +
-                                     std::to_string(c0 + w - 1) + ")");
+            throw PhraseError({Phrase(KESTRUM_TRID("read-regional-failed"),
+                                      {path, std::to_string(r0), std::to_string(r0 + h - 1),
+                                       std::to_string(c0), std::to_string(c0 + w - 1)})});
         }
     }
     constexpr int L = kBase - 1;
@@ -274,8 +273,8 @@ bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
                 const std::size_t off = static_cast<std::size_t>(from - firstRow) * width;
                 if (!Read(ds, 0, from, columns, last - from + 1, buf.data() + off, width)) {
                     return RefuseFile(err, path,
-                                      "błąd odczytu danych rastra (wiersze " +
-                                          std::to_string(from) + "–" + std::to_string(last) + ")");
+                                      Phrase(KESTRUM_TRID("read-raster-rows-failed"),
+                                             {std::to_string(from), std::to_string(last)}));
                 }
             }
             carry.assign(buf.begin() + static_cast<std::ptrdiff_t>(nb * B * width),
@@ -414,9 +413,7 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
     s->scale = raster.Scale();
     const auto& gt = s->gt;
     if (gt[2] != 0 || gt[4] != 0) {
-        return RefuseFile(err, path,
-                          "raster regionalny jest obrócony (transformacja współrzędnych ma wyrazy "
-                          "obrotu); potrzebny jest raster zorientowany na północ");
+        return RefuseFile(err, path, Phrase(KESTRUM_TRID("read-regional-rotated")));
     }
     s->dx = gt[1];
     s->dy = gt[5];
@@ -458,7 +455,7 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
 
 bool RegionalDem::HeightAt(double x, double y, std::optional<CellHeight>& h, ReadError* err) const {
     h.reset();
-    if (!s_) return RefuseFile(err, "", "raster nie jest otwarty");
+    if (!s_) return RefuseFile(err, "", Phrase(KESTRUM_TRID("read-raster-not-open")));
     const State& s = *s_;
     // Index space of the centres: centre (i, j) at (i, j); the raster is north up.
     const double ci = (x - s.x0) / s.dx, cj = (y - s.y0) / s.dy;
@@ -472,14 +469,16 @@ bool RegionalDem::HeightAt(double x, double y, std::optional<CellHeight>& h, Rea
         GDALDatasetH ds = s.Acquire();
         ok = s.Read(ds, i0, j0, w, rows, c, static_cast<std::size_t>(w));
         s.Release(ds);
+    } catch (const PhraseError& e) {
+        return RefuseFile(err, s.path, e.Said().front());
     } catch (const std::runtime_error& e) {
         return RefuseFile(err, s.path, e.what());
     }
     if (!ok) {
         return RefuseFile(err, s.path,
-                          "błąd odczytu danych rastra (wiersze " + std::to_string(j0) + "–" +
-                              std::to_string(j0 + rows - 1) + ", kolumny " + std::to_string(i0) +
-                              "–" + std::to_string(i0 + w - 1) + ")");
+                          Phrase(KESTRUM_TRID("read-raster-cells-failed"),
+                                 {std::to_string(j0), std::to_string(j0 + rows - 1),
+                                  std::to_string(i0), std::to_string(i0 + w - 1)}));
     }
     // Corners as (column, row) offsets; a single column or row repeats its value.
     const double z00 = c[0], z10 = c[w - 1], z01 = c[(rows - 1) * w],

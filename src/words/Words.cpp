@@ -85,10 +85,11 @@ QString WordN(const char* id, int n) {
     return words.replace(QStringLiteral("%n"), QString::number(n));
 }
 
-QString Fill(const char* id, const std::vector<std::string>& args) {
+namespace {
+
+QString FillIn(const QString& words, const std::vector<std::string>& args) {
     // Not QString::arg: a value holding "%1" must stay as it is, and words may leave a value
     // out (the window's question does not name the file the terminal names).
-    const QString words = Word(id);
     QString out;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const qsizetype n = i + 1 < words.size() ? words[i + 1].digitValue() : -1;
@@ -100,6 +101,16 @@ QString Fill(const char* id, const std::vector<std::string>& args) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+QString Fill(const char* id, const std::vector<std::string>& args) {
+    return FillIn(Word(id), args);
+}
+
+QString FillN(const char* id, int n, const std::vector<std::string>& args) {
+    return FillIn(WordN(id, n), args);
 }
 
 const char* WordId(MsgId id) {
@@ -152,6 +163,36 @@ const char* WordId(MsgId id) {
             return QT_TRID_NOOP("run-water-layer-error");
         case MsgId::DensityMapError:
             return QT_TRID_NOOP("run-density-map-error");
+        case MsgId::Warning:
+            return QT_TRID_NOOP("run-warning");
+        case MsgId::WarnNoTriangles:
+            return QT_TRID_NOOP("run-warn-no-triangles");
+        case MsgId::WarnNoTrianglesOuter:
+            return QT_TRID_NOOP("run-warn-no-triangles-outer");
+        case MsgId::WarnHeightOff:
+            return QT_TRID_NOOP("run-warn-height-off");
+        case MsgId::WarnTerrainPartly:
+            return QT_TRID_NOOP("run-warn-terrain-partly");
+        case MsgId::WarnTerrainRestOuter:
+            return QT_TRID_NOOP("run-warn-terrain-rest-outer");
+        case MsgId::WarnTerrainRestLost:
+            return QT_TRID_NOOP("run-warn-terrain-rest-lost");
+        case MsgId::WarnAlso:
+            return QT_TRID_NOOP("run-warn-also");
+        case MsgId::WarnTerrainUnknown:
+            return QT_TRID_NOOP("run-warn-terrain-unknown");
+        case MsgId::WarnUnknownGapsOuter:
+            return QT_TRID_NOOP("run-warn-unknown-gaps-outer");
+        case MsgId::WarnUnknownGaps:
+            return QT_TRID_NOOP("run-warn-unknown-gaps");
+        case MsgId::WarnOuterPartly:
+            return QT_TRID_NOOP("run-warn-outer-partly");
+        case MsgId::WarnRegionalMedian:
+            return QT_TRID_NOOP("run-warn-regional-median");
+        case MsgId::WarnRegionalFar:
+            return QT_TRID_NOOP("run-warn-regional-far");
+        case MsgId::WarnAndOthers:
+            return QT_TRID_NOOP("run-warn-and-others");
         case MsgId::RunFailed:
             return QT_TRID_NOOP("run-failed");
     }
@@ -159,7 +200,38 @@ const char* WordId(MsgId id) {
 }
 
 QString Words(const Msg& msg) {
-    return Fill(WordId(msg.id), msg.args) + QString::fromStdString(msg.subject);
+    const char* id = WordId(msg.id);
+    return (msg.count >= 0 ? FillN(id, msg.count, msg.args) : Fill(id, msg.args)) +
+           QString::fromStdString(msg.subject);
+}
+
+QString Words(const Detail& detail) {
+    QString out;
+    for (const Phrase& p : detail) {
+        if (p.id != nullptr) {
+            out += Fill(p.id, p.args);
+        } else {
+            for (const std::string& text : p.args)
+                out += QString::fromStdString(text);
+        }
+    }
+    return out;
+}
+
+std::string WordsUtf8(const Detail& detail) {
+    return Words(detail).toStdString();
+}
+
+std::string WordsUtf8(const std::exception& e) {
+    if (const auto* said = dynamic_cast<const PhraseError*>(&e)) return WordsUtf8(said->Said());
+    return e.what();
+}
+
+QString Words(const std::vector<Msg>& parts) {
+    QString out;
+    for (const Msg& part : parts)
+        out += Words(part);
+    return out;
 }
 
 }  // namespace kestrum

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,24 @@ QString WordN(const char* id, int n);
 // The words with the values put in for %1, %2, ...
 QString Fill(const char* id, const std::vector<std::string>& args);
 
+// The same with the words' form for the count n (%n).
+QString FillN(const char* id, int n, const std::vector<std::string>& args);
+
 // The catalogue id of a run message's words.
 const char* WordId(MsgId id);
 
 // A run message as the window shows it: its words, and its subject right after them.
 QString Words(const Msg& msg);
+
+// A message told in parts (a warning and the stations it names), their words one after the
+// other.
+QString Words(const std::vector<Msg>& parts);
+
+// A detail line in the language in use: its phrases' words one after the other.
+QString Words(const Detail& detail);
+std::string WordsUtf8(const Detail& detail);
+
+// What a failure says: the words of its phrases when it carries them, else its own text.
+std::string WordsUtf8(const std::exception& e);
 
 }  // namespace kestrum

@@ -36,7 +36,7 @@ int LineCount(const QString& path) {
 // The run of the batch command, in this process, with the command's defaults.
 class QuietHost : public kestrum::RunHost {
   public:
-    void Message(const kestrum::Msg& msg, const std::string&) override {
+    void Message(const kestrum::Msg& msg, const kestrum::Detail&) override {
         qWarning("%s", qUtf8Printable(kestrum::Words(msg)));
     }
     bool AskYesNo(const kestrum::Msg&) override { return false; }

@@ -377,6 +377,67 @@ class TestCliRun : public QObject {
         QCOMPARE(BeforeSummary(w.err, 20, 0), QByteArray());
     }
 
+    // The warnings after a run and the --stats table speak the language asked for: English
+    // without a Polish word left in it, Polish as it has always been.
+    void warningsAndStatsSpeakTheLanguageAsked_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("stats");
+        QTest::newRow("default") << QString()
+                                 << "Uwaga: 1 stacja z 21 bez trójkąta w promieniu sczytywania "
+                                    "(poprawka 0): 999\n"
+                                 << "wczytywanie  ";
+        QTest::newRow("LANGUAGE=en") << "en"
+                                     << "Warning: 1 station of 21 without a triangle within the "
+                                        "reading radius (correction 0): 999\n"
+                                     << "reading      ";
+    }
+
+    void warningsAndStatsSpeakTheLanguageAsked() {
+        QFETCH(QString, language);
+        QFETCH(QString, warning);
+        QFETCH(QString, stats);
+        SurveyCopy p;
+        WriteFile(p("jedna.txt"), ReadFile(p("stations.txt")) + "999 10 20 100 1\n");
+        const Outcome w =
+            RunProgram({"--stations", p("jedna.txt"), "--mesh", p("terrain_grid.off"), "--out",
+                        p("wynik.txt"), "--stats"},
+                       p.dir.path(), QString(), QStringLiteral(KESTRUM_CLI), language);
+        QVERIFY2(w.code == 0, w.err.constData());
+        const QString err = QString::fromUtf8(w.err);
+        QVERIFY2(err.contains(warning), w.err.constData());
+        QVERIFY2(err.contains(QLatin1Char('\n') + stats), w.err.constData());
+        // Two warnings, each a line of its own before the table.
+        QCOMPARE(err.count(warning.left(6)), 2);
+        if (language == QStringLiteral("en")) {
+            for (const QChar c : QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ"))
+                QVERIFY2(!err.contains(c), w.err.constData());
+            QVERIFY2(!err.contains(QStringLiteral("stacj")), w.err.constData());
+        }
+    }
+
+    // Why a file was refused, in the language asked for.
+    void refusalsSpeakTheLanguageAsked_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("default") << QString()
+                                 << "  wiersz 2: \"2,5\": to nie jest poprawna liczba\n";
+        QTest::newRow("LANGUAGE=en") << "en"
+                                     << "  line 2: \"2,5\": this is not a valid number\n";
+    }
+
+    void refusalsSpeakTheLanguageAsked() {
+        QFETCH(QString, language);
+        QFETCH(QString, detail);
+        SurveyCopy p;
+        WriteFile(p("zle.txt"), "1 10 20 100 1\n2 2,5 20 100 1\n");
+        const Outcome w = RunProgram(
+            {"--stations", p("zle.txt"), "--mesh", p("terrain_grid.off"), "--out", p("wynik.txt")},
+            p.dir.path(), QString(), QStringLiteral(KESTRUM_CLI), language);
+        QCOMPARE(w.code, 1);
+        QVERIFY2(QString::fromUtf8(w.err).endsWith(detail), w.err.constData());
+    }
+
     // The stations as a table for spreadsheets and GIS, with the height check: the same
     // numbers as the result file, at full precision, and an empty field where a station
     // has no terrain under it.

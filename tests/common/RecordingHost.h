@@ -16,6 +16,18 @@ inline std::string PolishWords(const Msg& msg) {
     return Words(msg).toStdString();
 }
 
+// A detail line in Polish.
+inline std::string PolishWords(const Detail& detail) {
+    if (CurrentLanguage() != Language::Polish) UseLanguage(Language::Polish);
+    return Words(detail).toStdString();
+}
+
+// A message told in parts (the run's warnings) in the Polish words of the window.
+inline std::string PolishWords(const std::vector<Msg>& parts) {
+    if (CurrentLanguage() != Language::Polish) UseLanguage(Language::Polish);
+    return Words(parts).toStdString();
+}
+
 class RecordingHost : public RunHost {
   public:
     struct Shown {
@@ -30,8 +42,8 @@ class RecordingHost : public RunHost {
     bool answer = true;
     int stopAfterProgress = -1;  // StopRequested() turns true after this many gauge steps
 
-    void Message(const Msg& msg, const std::string& detail) override {
-        messages.push_back({msg.id, PolishWords(msg), detail});
+    void Message(const Msg& msg, const Detail& detail) override {
+        messages.push_back({msg.id, PolishWords(msg), PolishWords(detail)});
     }
     bool AskYesNo(const Msg& question) override {
         questions.push_back(PolishWords(question));

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Said.h"
 #include "common/Surveys.h"
 #include "common/TempDir.h"
 #include "data/ListaMoja.h"
@@ -57,7 +58,7 @@ inline Grid SurveyGrid() {
     TListaMoja<TTripleDouble> pts;
     ReadError err;
     const std::string path = (SampleSurvey("small") / "terrain.txt").string();
-    EXPECT_TRUE(WczytajPlikTerenowy(path, pts, &err)) << err.Describe();
+    EXPECT_TRUE(WczytajPlikTerenowy(path, pts, &err)) << kestrum::testing::Polish(err.Describe());
     std::set<double> xs, ys;
     for (int k = 0; k < pts.Count(); ++k) {
         xs.insert(pts[k].x);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Said.h"
 #include "common/TempDir.h"
 #include "data/MeshExport.h"
 #include "data/MeshImport.h"
@@ -49,7 +50,7 @@ void ExpectReadsBackAs(const std::string& path, const Mesh& m) {
     int statedVertices = -1, statedFaces = -1;
     ReadError err;
     ASSERT_TRUE(WczytajTriangulacje(path, points, triangles, statedVertices, statedFaces, &err))
-        << err.Describe() << "\n"
+        << kestrum::testing::Polish(err.Describe()) << "\n"
         << ReadBytes(path);
     EXPECT_EQ(statedVertices, static_cast<int>(m.vertices.size()));
     EXPECT_EQ(statedFaces, static_cast<int>(m.faces.size()));
@@ -173,6 +174,8 @@ TEST(MeshExportTest, RefusedBeforeAnythingIsWritten) {
         {"corner with no vertices", "m.ply", {{}, {{0, 0, 0}}}, "names vertex 0 of 0"},
     };
     TempDir dir;
+    // The failure's words, as the command line prints them in English.
+    ASSERT_TRUE(UseLanguage(Language::English));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.file);
@@ -180,12 +183,13 @@ TEST(MeshExportTest, RefusedBeforeAnythingIsWritten) {
             WriteMesh(path, c.mesh.vertices, c.mesh.faces);
             ADD_FAILURE() << "nothing raised";
         } catch (const std::runtime_error& e) {
-            const std::string what = e.what();
+            const std::string what = WordsUtf8(e);
             EXPECT_NE(what.find(path), std::string::npos) << what;
             EXPECT_NE(what.find(c.message), std::string::npos) << what;
         }
         EXPECT_FALSE(std::filesystem::exists(path));
     }
+    UseLanguage(Language::Polish);
 }
 
 TEST(MeshExportTest, WriteFailureRaises) {

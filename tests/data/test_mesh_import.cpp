@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Said.h"
 #include "common/Surveys.h"
 #include "common/TempDir.h"
 #include "data/MeshImport.h"
@@ -78,7 +79,7 @@ TEST(MeshImportTest, EachFormatReadsTheSquare) {
     for (const char* name : {"square.off", "square.ply", "square.vtk", "title_first.vtk"}) {
         SCOPED_TRACE(name);
         const Outcome o = ReadMesh((kFixtures / name).string());
-        ASSERT_EQ(o.result, Result::Read) << o.err.Describe() << o.thrown;
+        ASSERT_EQ(o.result, Result::Read) << kestrum::testing::Polish(o.err.Describe()) << o.thrown;
         EXPECT_EQ(o.vertices, kSquare);
         EXPECT_EQ(o.faces, kSquareFaces);
         EXPECT_EQ(o.statedVertices, 4);
@@ -117,7 +118,7 @@ TEST(MeshImportTest, ExtensionChoosesTheFormat) {
         } else {
             EXPECT_TRUE(o.vertices.empty());
             EXPECT_TRUE(o.faces.empty());
-            EXPECT_FALSE(o.err.reason.empty());
+            EXPECT_FALSE(kestrum::testing::Polish(o.err.reason).empty());
         }
     }
 }
@@ -168,7 +169,7 @@ TEST(MeshImportTest, FirstLineChoosesTheFormatUnderOtherNames) {
             SCOPED_TRACE(std::string(name) + ": " + c.name);
             const Outcome o = ReadMesh(dir.Write(name, c.text));
             ASSERT_EQ(o.result, c.read ? Result::Read : Result::Rejected)
-                << o.err.Describe() << o.thrown;
+                << kestrum::testing::Polish(o.err.Describe()) << o.thrown;
             if (c.read) {
                 EXPECT_EQ(o.vertices, kSquare);
                 EXPECT_EQ(o.faces, kSquareFaces);
@@ -179,7 +180,7 @@ TEST(MeshImportTest, FirstLineChoosesTheFormatUnderOtherNames) {
                 EXPECT_TRUE(o.faces.empty());
                 EXPECT_EQ(o.statedVertices, -99);
                 EXPECT_EQ(o.err.line, 1u);
-                EXPECT_EQ(o.err.reason, kUnrecognised);
+                EXPECT_EQ(kestrum::testing::Polish(o.err.reason), kUnrecognised);
             }
         }
     }
@@ -304,7 +305,7 @@ TEST(MeshImportTest, HeaderRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome o = ReadText(c.file, c.text);
-        ASSERT_EQ(o.result, c.result) << o.err.Describe() << o.thrown;
+        ASSERT_EQ(o.result, c.result) << kestrum::testing::Polish(o.err.Describe()) << o.thrown;
         if (c.result == Result::Read) {
             EXPECT_EQ(o.vertices, kSquare);
             EXPECT_EQ(o.faces, kSquareFaces);
@@ -350,7 +351,7 @@ TEST(MeshImportTest, RejectionDetailLines) {
         SCOPED_TRACE(c.text);
         const Outcome o = ReadText(c.file, c.text);
         ASSERT_EQ(o.result, Result::Rejected) << o.thrown;
-        EXPECT_EQ(o.err.Describe(), c.detail);
+        EXPECT_EQ(kestrum::testing::Polish(o.err.Describe()), c.detail);
     }
 }
 
@@ -390,7 +391,7 @@ TEST(MeshImportTest, VertexAndFaceLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome o = ReadText("m.off", c.text);
-        ASSERT_EQ(o.result, Result::Read) << o.err.Describe() << o.thrown;
+        ASSERT_EQ(o.result, Result::Read) << kestrum::testing::Polish(o.err.Describe()) << o.thrown;
         EXPECT_EQ(o.vertices, c.vertices);
         EXPECT_EQ(o.faces, c.faces);
     }
@@ -477,7 +478,7 @@ TEST(MeshImportTest, FaceNamingAMissingVertexRejectsTheFile) {
         EXPECT_TRUE(o.faces.empty());
         EXPECT_EQ(o.err.line, 7u);
         EXPECT_EQ(o.err.text, c.face);
-        EXPECT_EQ(o.err.reason, c.reason);
+        EXPECT_EQ(kestrum::testing::Polish(o.err.reason), c.reason);
     }
     // A fourth corner is dropped, so it is not checked either.
     EXPECT_EQ(ReadText("m.off", "OFF\n3 1\n0 0 0\n1 0 0\n0 1 0\n4 0 1 2 99\n").result,
@@ -521,7 +522,7 @@ TEST(MeshImportTest, FileShorterThanItsCountsIsRejected) {
         SCOPED_TRACE(c.name);
         const Outcome o = ReadText(c.file, c.text);
         ASSERT_EQ(o.result, Result::Rejected) << o.thrown;
-        EXPECT_EQ(o.err.reason, c.reason);
+        EXPECT_EQ(kestrum::testing::Polish(o.err.reason), c.reason);
         EXPECT_EQ(o.err.line, c.line);
         EXPECT_TRUE(o.vertices.empty());
         EXPECT_TRUE(o.faces.empty());
@@ -558,11 +559,11 @@ TEST(MeshImportTest, CountsBeyondTheFileSizeAreRefusedAtOnce) {
         const Outcome o = ReadText(c.file, c.text);
         ASSERT_EQ(o.result, Result::Rejected) << o.thrown;
         EXPECT_EQ(o.err.line, c.line);
-        EXPECT_EQ(o.err.reason, c.reason);
+        EXPECT_EQ(kestrum::testing::Polish(o.err.reason), c.reason);
     }
     // The tightest file that holds its counts still passes the size check.
     const Outcome tight = ReadText("m.off", "OFF\n2 1\n0 0 0\n0 0 0\n3 0 1 0");
-    EXPECT_EQ(tight.result, Result::Read) << tight.err.Describe();
+    EXPECT_EQ(tight.result, Result::Read) << kestrum::testing::Polish(tight.err.Describe());
 }
 
 TEST(MeshImportTest, UnreadableFileIsRejected) {
@@ -579,8 +580,8 @@ TEST(MeshImportTest, UnreadableFileIsRejected) {
     EXPECT_EQ(other.result, Result::Rejected);
     EXPECT_EQ(other.err.line, 0u);
     EXPECT_EQ(other.err.text, dir.File("Triangulacja.txt"));
-    EXPECT_FALSE(other.err.reason.empty());
-    EXPECT_NE(other.err.reason, kUnrecognised);
+    EXPECT_FALSE(kestrum::testing::Polish(other.err.reason).empty());
+    EXPECT_NE(kestrum::testing::Polish(other.err.reason), kUnrecognised);
 }
 
 struct SampleMesh {
@@ -601,7 +602,7 @@ TEST(MeshImportTest, SampleSurveyMeshes) {
         ReadError err;
         ASSERT_TRUE(WczytajTriangulacje(path.string(), points, triangles, statedVertices,
                                         statedFaces, &err))
-            << err.Describe();
+            << kestrum::testing::Polish(err.Describe());
         EXPECT_EQ(points.Count(), s.vertices);
         EXPECT_EQ(triangles.Count(), s.faces);
         EXPECT_EQ(statedVertices, s.vertices);

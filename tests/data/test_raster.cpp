@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Said.h"
 #include "common/Surveys.h"
 #include "common/TempDir.h"
 #include "common/TestRasters.h"
@@ -56,7 +57,7 @@ const std::array<double, 6> kRotated = {1756400.0, 8.0, 6.0, 5915200.0, 6.0, -8.
 RasterTerrain Opened(const std::string& path, int band = 0) {
     RasterTerrain r;
     ReadError err;
-    EXPECT_TRUE(r.Open(path, band, &err)) << err.Describe();
+    EXPECT_TRUE(r.Open(path, band, &err)) << kestrum::testing::Polish(err.Describe());
     return r;
 }
 
@@ -65,7 +66,7 @@ std::string Refusal(const std::string& path, int band = 0) {
     ReadError err;
     EXPECT_FALSE(r.Open(path, band, &err)) << path;
     EXPECT_FALSE(r.IsOpen());
-    return err.reason;
+    return kestrum::testing::Polish(err.reason);
 }
 
 // ---- The TIN rule written out plainly -----------------------------------------------------
@@ -80,7 +81,8 @@ Tin Read(RasterTerrain& r, const CellSelection& sel) {
     TListaMoja<TTripleDouble> points;
     TListaMoja<Tmatrix3int> triangles;
     ReadError err;
-    EXPECT_TRUE(r.ReadTin(sel, points, triangles, &err)) << err.Describe();
+    EXPECT_TRUE(r.ReadTin(sel, points, triangles, &err))
+        << kestrum::testing::Polish(err.Describe());
     return {ToVector(points), ToVector(triangles), {}};
 }
 
@@ -164,7 +166,7 @@ std::vector<TDanePunktu> SurveyStations() {
     TListaMoja<TDanePunktu> list;
     ReadError err;
     const std::string path = (testing::SampleSurvey("small") / "stations.txt").string();
-    EXPECT_TRUE(WczytajPlikPomiarowy(path, list, &err)) << err.Describe();
+    EXPECT_TRUE(WczytajPlikPomiarowy(path, list, &err)) << kestrum::testing::Polish(err.Describe());
     return ToVector(list);
 }
 
@@ -252,7 +254,7 @@ TEST(RasterOpenTest, RefusalsEachWithTheirOwnPolishReasonAndNothingPrinted) {
         RasterTerrain r;
         ReadError err;
         r.Open(c.path, c.band, &err);
-        EXPECT_EQ(err.Describe(), ShownText(c.path) + ": " + reason);
+        EXPECT_EQ(kestrum::testing::Polish(err.Describe()), ShownText(c.path) + ": " + reason);
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(reasons.size(), cases.size()) << "two refusals share a detail line";
@@ -390,7 +392,9 @@ TEST(RasterReadTest, BrokenBlockRefusedWhereNeededOnly) {
     TListaMoja<Tmatrix3int> triangles;
     ReadError err;
     EXPECT_FALSE(r.ReadWhole(points, triangles, &err));
-    EXPECT_NE(err.reason.find("błąd odczytu danych rastra"), std::string::npos) << err.reason;
+    EXPECT_NE(kestrum::testing::Polish(err.reason).find("błąd odczytu danych rastra"),
+              std::string::npos)
+        << kestrum::testing::Polish(err.reason);
     EXPECT_EQ(points.Count(), 0);
     EXPECT_EQ(triangles.Count(), 0);
 
@@ -403,7 +407,8 @@ TEST(RasterReadTest, BrokenBlockRefusedWhereNeededOnly) {
     // Stations far from the broken tile read as from a sound file.
     r.CellCentre(5, 50, x, y);
     const std::vector<TDanePunktu> far = {At(x, y)};
-    EXPECT_TRUE(r.ReadTin(r.Window(far, 50), points, triangles, &err)) << err.Describe();
+    EXPECT_TRUE(r.ReadTin(r.Window(far, 50), points, triangles, &err))
+        << kestrum::testing::Polish(err.Describe());
     EXPECT_GT(triangles.Count(), 0);
     EXPECT_TRUE(r.HeightAt(x, y, z, &err));
     EXPECT_EQ(z, g.At(5, 50));
@@ -429,14 +434,16 @@ TEST(RasterReadTest, SelectionBeyondTheListsRefused) {
     TListaMoja<Tmatrix3int> triangles;
     ReadError err;
     EXPECT_FALSE(r.ReadWhole(points, triangles, &err));
-    EXPECT_NE(err.reason.find("zbyt wiele komórek rastra w zasięgu (1600000000)"),
+    EXPECT_NE(kestrum::testing::Polish(err.reason)
+                  .find("zbyt wiele komórek rastra w zasięgu (1600000000)"),
               std::string::npos)
-        << err.reason;
+        << kestrum::testing::Polish(err.reason);
     // Just over: 2^30 + 1 cells.
     const CellSelection most = CellSelection::FromBoxes(
         std::vector<std::array<int, 4>>{{0, 32767, 0, 32767}, {0, 0, 32768, 32768}});
     EXPECT_FALSE(r.ReadTin(most, points, triangles, &err));
-    EXPECT_NE(err.reason.find("(1073741825)"), std::string::npos) << err.reason;
+    EXPECT_NE(kestrum::testing::Polish(err.reason).find("(1073741825)"), std::string::npos)
+        << kestrum::testing::Polish(err.reason);
 }
 
 // ---- The grid TIN rule --------------------------------------------------------------------
@@ -566,7 +573,7 @@ TEST(RasterTinTest, WrittenAsMeshReadsBackTheSameLists) {
         int nv = 0, nt = 0;
         ReadError err;
         ASSERT_TRUE(WczytajTriangulacje(dir.File("m.off"), backPoints, backTriangles, nv, nt, &err))
-            << err.Describe();
+            << kestrum::testing::Polish(err.Describe());
         ExpectSameTin({ToVector(backPoints), ToVector(backTriangles), {}},
                       {ToVector(points), ToVector(triangles), {}});
     }
@@ -771,7 +778,9 @@ TEST(RasterWindowTest, ReachMustBeFiniteAndNotNegative) {
         points.Add({1, 2, 3});
         ReadError err;
         EXPECT_FALSE(r.ReadAround(stations, reach, points, triangles, &err));
-        EXPECT_NE(err.reason.find("zasięg musi być skończoną liczbą nieujemną"), std::string::npos);
+        EXPECT_NE(
+            kestrum::testing::Polish(err.reason).find("zasięg musi być skończoną liczbą nieujemną"),
+            std::string::npos);
         EXPECT_EQ(points.Count(), 0);
         EXPECT_TRUE(r.Window(stations, reach).Empty());
     }
@@ -938,7 +947,7 @@ TEST(RasterTerrainTest, ClosedTerrainRefusesReads) {
     points.Add({1, 2, 3});
     ReadError err;
     EXPECT_FALSE(r.ReadWhole(points, triangles, &err));
-    EXPECT_EQ(err.reason, "raster nie jest otwarty");
+    EXPECT_EQ(kestrum::testing::Polish(err.reason), "raster nie jest otwarty");
     EXPECT_EQ(points.Count(), 0);
     std::optional<double> z = 1.0;
     EXPECT_FALSE(r.HeightAt(0, 0, z, &err));

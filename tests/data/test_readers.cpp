@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/Lists.h"
+#include "common/Said.h"
 #include "common/Surveys.h"
 #include "common/TempDir.h"
 #include "data/Readers.h"
@@ -99,8 +100,8 @@ TEST(StationReaderTest, ReadingRules) {
         if (c.ok) {
             EXPECT_EQ(Stations(list), c.stations);
         } else {
-            EXPECT_EQ(err.line, c.errorLine) << err.Describe();
-            EXPECT_FALSE(err.reason.empty());
+            EXPECT_EQ(err.line, c.errorLine) << kestrum::testing::Polish(err.Describe());
+            EXPECT_FALSE(kestrum::testing::Polish(err.reason).empty());
         }
     }
 }
@@ -114,7 +115,8 @@ TEST(StationReaderTest, FailureKeepsTheRecordsBeforeItAndNamesTheToken) {
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(err.line, 3u);
     EXPECT_EQ(err.text, "2,5");
-    EXPECT_EQ(err.Describe(), "wiersz 3: \"2,5\": to nie jest poprawna liczba");
+    EXPECT_EQ(kestrum::testing::Polish(err.Describe()),
+              "wiersz 3: \"2,5\": to nie jest poprawna liczba");
 }
 
 TEST(StationReaderTest, ShortLineNamesTheLine) {
@@ -174,7 +176,8 @@ TEST(StationTableTest, GoodTables) {
         TListaMoja<TDanePunktu> list;
         StationExtras extras;
         ReadError err;
-        ASSERT_TRUE(ReadStationText(c.text, list, &err, &extras)) << err.Describe();
+        ASSERT_TRUE(ReadStationText(c.text, list, &err, &extras))
+            << kestrum::testing::Polish(err.Describe());
         EXPECT_TRUE(extras.table);
         EXPECT_EQ(extras.hasGravity, c.hasGravity);
         ASSERT_EQ(list.Count(), static_cast<int>(c.stations.size()));
@@ -227,7 +230,7 @@ TEST(StationTableTest, BadTablesNameTheLine) {
         StationExtras extras;
         ReadError err;
         ASSERT_FALSE(ReadStationText(c.text, list, &err, &extras));
-        EXPECT_EQ(err.Describe(), c.detail);
+        EXPECT_EQ(kestrum::testing::Polish(err.Describe()), c.detail);
     }
 }
 
@@ -288,7 +291,7 @@ TEST(TerrainReaderTest, ReadingRules) {
         if (c.ok) {
             EXPECT_EQ(Points(list), c.points);
         } else {
-            EXPECT_EQ(err.line, c.errorLine) << err.Describe();
+            EXPECT_EQ(err.line, c.errorLine) << kestrum::testing::Polish(err.Describe());
         }
     }
 }
@@ -320,8 +323,9 @@ TEST(ReaderFileTest, MissingFileOrFolderIsRefused) {
     EXPECT_EQ(t.Count(), 0);  // emptied before the file is opened
     EXPECT_EQ(err.line, 0u);
     EXPECT_FALSE(WczytajPlikTerenowy(dir.Path().string(), t, &err));
-    EXPECT_EQ(err.reason, "to folder, nie plik");
-    EXPECT_EQ(err.Describe(), dir.Path().string() + ": to folder, nie plik");
+    EXPECT_EQ(kestrum::testing::Polish(err.reason), "to folder, nie plik");
+    EXPECT_EQ(kestrum::testing::Polish(err.Describe()),
+              dir.Path().string() + ": to folder, nie plik");
     TListaMoja<TDanePunktu> s;
     EXPECT_FALSE(WczytajPlikPomiarowy(dir.File("missing.txt"), s, &err));
 }
@@ -353,7 +357,7 @@ TEST(ReaderFileTest, DetailLines) {
         TListaMoja<TTripleDouble> t;
         ASSERT_FALSE(c.stations ? WczytajPlikPomiarowy(path, s, &err)
                                 : WczytajPlikTerenowy(path, t, &err));
-        EXPECT_EQ(err.Describe(), c.detail);
+        EXPECT_EQ(kestrum::testing::Polish(err.Describe()), c.detail);
     }
 }
 
@@ -364,7 +368,7 @@ TEST(ReaderFileTest, ReadErrorIsReported) {
     ReadError err;
     ASSERT_FALSE(WczytajPlikTerenowy("/proc/self/mem", t, &err));
     EXPECT_EQ(err.line, 0u);
-    EXPECT_EQ(err.Describe(), "/proc/self/mem: błąd odczytu");
+    EXPECT_EQ(kestrum::testing::Polish(err.Describe()), "/proc/self/mem: błąd odczytu");
 }
 
 // Qt switches the C locale to the user's when the application starts; a comma-decimal
@@ -423,11 +427,11 @@ TEST(SampleSurveyTest, ReadersTakeTheSampleSurveys) {
         TListaMoja<TTripleDouble> te, sc;
         ReadError err;
         ASSERT_TRUE(WczytajPlikPomiarowy((dir / "stations.txt").string(), st, &err))
-            << err.Describe();
+            << kestrum::testing::Polish(err.Describe());
         ASSERT_TRUE(WczytajPlikTerenowy((dir / "terrain.txt").string(), te, &err))
-            << err.Describe();
+            << kestrum::testing::Polish(err.Describe());
         ASSERT_TRUE(WczytajPlikTerenowy((dir / "terrain_scattered.txt").string(), sc, &err))
-            << err.Describe();
+            << kestrum::testing::Polish(err.Describe());
         EXPECT_EQ(st.Count(), s.stations);
         EXPECT_EQ(te.Count(), s.points);
         EXPECT_EQ(sc.Count(), s.points);

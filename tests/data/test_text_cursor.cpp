@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Said.h"
 #include "data/TextCursor.h"
 
 namespace kestrum {
@@ -117,11 +118,11 @@ TEST(TextCursorTest, FillReadErrorShowsTheTextPrintably) {
     FillReadError(&err, 7, "1\t2\x7f", "powód");
     EXPECT_EQ(err.line, 7u);
     EXPECT_EQ(err.text, "1?2?");
-    EXPECT_EQ(err.reason, "powód");
-    EXPECT_EQ(err.Describe(), "wiersz 7: \"1?2?\": powód");
+    EXPECT_EQ(kestrum::testing::Polish(err.reason), "powód");
+    EXPECT_EQ(kestrum::testing::Polish(err.Describe()), "wiersz 7: \"1?2?\": powód");
     FillReadError(&err, 0, std::string(100, 'a'), "");
     EXPECT_EQ(err.text, std::string(80, 'a') + "...");
-    EXPECT_EQ(err.Describe(), err.text);
+    EXPECT_EQ(kestrum::testing::Polish(err.Describe()), err.text);
 }
 
 }  // namespace

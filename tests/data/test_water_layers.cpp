@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/Said.h"
 #include "common/TempDir.h"
 #include "common/TestRasters.h"
 #include "data/WaterLayers.h"
@@ -43,7 +44,7 @@ TEST(WaterPolygonsTest, LevelOfThePolygonHoldingThePoint) {
                                               Feature(R"("level":20)", kLakes[2])));
     WaterLayer water;
     ReadError err;
-    ASSERT_TRUE(water.Open(path, "level", &err)) << err.Describe();
+    ASSERT_TRUE(water.Open(path, "level", &err)) << kestrum::testing::Polish(err.Describe());
     EXPECT_FALSE(water.Wkt().empty());
     struct Case {
         double x, y;
@@ -87,7 +88,8 @@ TEST(WaterPolygonsTest, RefusesLayersWithoutAUsableLevel) {
         WaterLayer water;
         ReadError err;
         EXPECT_FALSE(water.Open(dir.Write("w.geojson", Collection(c.features)), "level", &err));
-        EXPECT_NE(err.reason.find(c.reason), std::string::npos) << err.reason;
+        EXPECT_NE(kestrum::testing::Polish(err.reason).find(c.reason), std::string::npos)
+            << kestrum::testing::Polish(err.reason);
     }
     // In degrees: a layer without a projected system is refused.
     TempDir dir;
@@ -96,7 +98,8 @@ TEST(WaterPolygonsTest, RefusesLayersWithoutAUsableLevel) {
     WaterLayer water;
     ReadError err;
     EXPECT_FALSE(water.Open(dir.Write("w.geojson", plain), "level", &err));
-    EXPECT_NE(err.reason.find("w stopniach"), std::string::npos) << err.reason;
+    EXPECT_NE(kestrum::testing::Polish(err.reason).find("w stopniach"), std::string::npos)
+        << kestrum::testing::Polish(err.reason);
 }
 
 // A raster is taken as water-surface heights, nodata as dry land; the same cells serve the
@@ -112,7 +115,7 @@ TEST(PointRasterTest, CellsByPointWithNodataAsNothing) {
     const std::string path = testing::WriteRaster(dir, "w.tif", g);
     WaterLayer water;
     ReadError err;
-    ASSERT_TRUE(water.Open(path, "level", &err)) << err.Describe();
+    ASSERT_TRUE(water.Open(path, "level", &err)) << kestrum::testing::Polish(err.Describe());
     struct Case {
         double x, y;
         std::optional<double> value;
@@ -121,7 +124,7 @@ TEST(PointRasterTest, CellsByPointWithNodataAsNothing) {
         {1005, 1995, 1.5}, {1019.9, 1990.1, 2.5},        {1025, 1995, std::nullopt},
         {1025, 1985, 6.5}, {1030.1, 1995, std::nullopt}, {1005, 2000.1, std::nullopt}};
     PointRaster density;
-    ASSERT_TRUE(density.Open(path, &err)) << err.Describe();
+    ASSERT_TRUE(density.Open(path, &err)) << kestrum::testing::Polish(err.Describe());
     for (const Case& c : cases) {
         EXPECT_EQ(water.LevelAt(c.x, c.y), c.value) << c.x << ", " << c.y;
         EXPECT_EQ(density.At(c.x, c.y), c.value) << c.x << ", " << c.y;
@@ -143,8 +146,8 @@ TEST(PointRasterTest, RangesAndHighestSurfacesOverRectangles) {
     PointRaster raster;
     WaterLayer fromRaster;
     ReadError err;
-    ASSERT_TRUE(raster.Open(path, &err)) << err.Describe();
-    ASSERT_TRUE(fromRaster.Open(path, "level", &err)) << err.Describe();
+    ASSERT_TRUE(raster.Open(path, &err)) << kestrum::testing::Polish(err.Describe());
+    ASSERT_TRUE(fromRaster.Open(path, "level", &err)) << kestrum::testing::Polish(err.Describe());
     struct Range {
         double xmin, xmax, ymin, ymax;
         std::optional<double> lo, hi;
@@ -172,7 +175,7 @@ TEST(PointRasterTest, RangesAndHighestSurfacesOverRectangles) {
                                               Feature(R"("level":5.5)", kLakes[1]) + "," +
                                               Feature(R"("level":20)", kLakes[2])));
     WaterLayer polygons;
-    ASSERT_TRUE(polygons.Open(lakes, "level", &err)) << err.Describe();
+    ASSERT_TRUE(polygons.Open(lakes, "level", &err)) << kestrum::testing::Polish(err.Describe());
     struct Near {
         double xmin, xmax, ymin, ymax;
         std::optional<double> highest;

@@ -20,6 +20,7 @@
 namespace kestrum {
 namespace {
 
+using testing::PolishWords;
 using testing::ReadBytes;
 using testing::RecordingHost;
 
@@ -114,7 +115,7 @@ TEST(TableRunTest, WarningsNameTheStations) {
     RecordingHost host;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
     EXPECT_EQ(run.StationName(1), "DALEKO-1");
-    const std::string warning = NoTrianglesWarning(run);
+    const std::string warning = PolishWords(NoTrianglesWarning(run));
     EXPECT_NE(warning.find(": DALEKO-1"), std::string::npos) << warning;
 }
 

@@ -17,6 +17,7 @@
 namespace kestrum {
 namespace {
 
+using testing::PolishWords;
 using testing::RecordingHost;
 
 // z = 100 + 0.05 x - 0.02 y on an 11 x 11 grid of 10 m cells.
@@ -114,7 +115,7 @@ TEST(StationHeightTest, TheRunChecksEveryStationAgainstTheTerrainAsRead) {
             EXPECT_NEAR(*run.Report.HeightDifferences[2], 2.5, 1e-6);
             EXPECT_FALSE(run.Report.HeightDifferences[3].has_value());
             EXPECT_EQ(run.Report.StationsOffTheTerrain, std::vector<int>{2});
-            EXPECT_EQ(HeightWarning(run),
+            EXPECT_EQ(PolishWords(HeightWarning(run)),
                       "Uwaga: 1 stacja z 4 ma wysokość różną od wysokości terenu o więcej niż "
                       "2 m: 3 (+2.50 m)");
 
@@ -140,15 +141,23 @@ TEST(StationHeightTest, TheWarningNamesTheFirstFewAndCountsTheRest) {
     RecordingHost host;
     ASSERT_EQ(run.Licz(s.in, host), RunOutcome::Completed);
     EXPECT_EQ(run.Report.StationsOffTheTerrain.size(), 14u);
-    const std::string w = HeightWarning(run, 3);
+    const std::string w = PolishWords(HeightWarning(run, 3));
     EXPECT_EQ(w.substr(0, w.find(':', 7)),
               "Uwaga: 14 stacji z 14 ma wysokość różną od wysokości terenu o więcej niż 1 m");
     EXPECT_NE(w.find(": 10 (+3.00 m), 11 (+4.00 m), 12 (+5.00 m) i 11 innych"), std::string::npos)
         << w;
+    // The count of the rest follows exactly when some are left unnamed.
+    const struct {
+        int shown;
+        const char* end;
+    } cuts[] = {
+        {13, ", 22 (+15.00 m) i 1 innych"}, {14, ", 23 (+16.00 m)"}, {20, ", 23 (+16.00 m)"}};
+    for (const auto& c : cuts)
+        EXPECT_TRUE(PolishWords(HeightWarning(run, c.shown)).ends_with(c.end)) << c.shown;
     run.HeightTolerance = 100;
     RecordingHost quiet;
     ASSERT_EQ(run.Licz(s.in, quiet), RunOutcome::Completed);
-    EXPECT_EQ(HeightWarning(run), "");
+    EXPECT_EQ(PolishWords(HeightWarning(run)), "");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ namespace kestrum {
 namespace {
 
 using testing::Grid;
+using testing::PolishWords;
 using testing::ReadBytes;
 using testing::RecordingHost;
 
@@ -193,14 +194,14 @@ TEST(OuterZoneRunTest, ZonesPartitionTheGround) {
     named.in.radius = "100";
     named.in.outerRadius = 2500;
     named.Run();
-    const std::string warning = TerrainCoverageWarning(named.run);
+    const std::string warning = PolishWords(TerrainCoverageWarning(named.run));
     EXPECT_NE(warning.find("3 z 4 stacji"), std::string::npos) << warning;
     EXPECT_NE(warning.find(": 1 ("), std::string::npos) << warning;
     EXPECT_NE(warning.find(", 3 ("), std::string::npos) << warning;
     EXPECT_NE(warning.find(", 4 (0.0%)"), std::string::npos) << warning;
     EXPECT_NE(warning.find("regionalny model terenu"), std::string::npos) << warning;
     // Stations 1 (over the hole) and 4 have no triangle; their lines hold the outer zone.
-    const std::string none = NoTrianglesWarning(named.run);
+    const std::string none = PolishWords(NoTrianglesWarning(named.run));
     EXPECT_NE(none.find("tylko ze strefy zewnętrznej): 1, 4"), std::string::npos) << none;
     EXPECT_LT(t.second[0], 0.99);
     EXPECT_NEAR(t.second[1], 1, 1e-9);
@@ -319,7 +320,7 @@ TEST(OuterZoneRunTest, ARegionalDemFarFromTheStationsHeightsIsSaid) {
         for (std::size_t k = 0; k < 5; ++k)
             EXPECT_NEAR(dz[k], -c.shift[k], 1e-6) << "station " << k + 1;
         EXPECT_TRUE(std::isnan(dz[5])) << "outside the DEM: " << dz[5];
-        const std::string w = RegionalHeightWarning(s.run);
+        const std::string w = PolishWords(RegionalHeightWarning(s.run));
         EXPECT_EQ(w.empty(), !c.median && c.named.empty()) << w;
         if (w.empty()) continue;
         EXPECT_EQ(s.run.Report.RegionalMedianOffset > s.run.Report.RegionalMedianAllowed, c.median);
@@ -356,7 +357,7 @@ TEST(OuterZoneRunTest, StationsWhoseCoverageIsUnknownAreNamed) {
         const std::vector<double> share = Column(ReadBytes(s.in.csv), "inner_coverage");
         ASSERT_EQ(share.size(), 2u);
         EXPECT_TRUE(std::isnan(share[0]) && std::isnan(share[1]));
-        const std::string w = TerrainCoverageWarning(s.run);
+        const std::string w = PolishWords(TerrainCoverageWarning(s.run));
         EXPECT_NE(w.find("nie wiadomo, jaką część koła sczytywania pokrywa teren 2 z 2 stacji "
                          "(terenu nie dało się zindeksować): 5, 6"),
                   std::string::npos)
@@ -577,7 +578,7 @@ TEST(OuterZoneRunTest, ARegionalTerrainCoveringPartOfTheZoneIsSaid) {
     s.Run();
     ASSERT_EQ(s.run.Report.StationsPartlyCovered, std::vector<int>{0});
     EXPECT_NEAR(s.run.Report.OuterCoverage[0], 0.5, 0.02);
-    const std::string w = CoverageWarning(s.run);
+    const std::string w = PolishWords(CoverageWarning(s.run));
     EXPECT_NE(w.find("nie pokrywa całej strefy zewnętrznej 1 z 1 stacji"), std::string::npos) << w;
     EXPECT_NE(w.find(": 3 ("), std::string::npos) << w;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/RecordingHost.h"
+#include "common/Said.h"
 #include "common/SurveyFolder.h"
 #include "common/TestRasters.h"
 #include "data/MeshExport.h"
@@ -64,10 +65,12 @@ struct RasterSurvey : testing::SurveyFolder {
 std::string WholeRasterAsMesh(RasterSurvey& s) {
     RasterTerrain raster;
     ReadError err;
-    EXPECT_TRUE(raster.Open(s.in.terrain.path, 0, &err)) << err.Describe();
+    EXPECT_TRUE(raster.Open(s.in.terrain.path, 0, &err))
+        << kestrum::testing::Polish(err.Describe());
     TListaMoja<TTripleDouble> points;
     TListaMoja<Tmatrix3int> triangles;
-    EXPECT_TRUE(raster.ReadWhole(points, triangles, &err)) << err.Describe();
+    EXPECT_TRUE(raster.ReadWhole(points, triangles, &err))
+        << kestrum::testing::Polish(err.Describe());
     const std::string path = s.dir.File("caly.off");
     WriteMesh(path, points, triangles);
     return path;

@@ -196,7 +196,10 @@ Ending RunOnce(Engine& run, const RunInputs& in, RunHost& host, RecordingHost& r
         }
     } catch (const std::exception& ex) {
         e.kind = Ending::Raised;
-        e.text = ex.what();
+        // In English, the words these cases look for.
+        UseLanguage(Language::English);
+        e.text = WordsUtf8(ex);
+        UseLanguage(Language::Polish);
     }
     std::error_code ec;
     e.result = fs::is_regular_file(resultPath, ec) ? ReadBytes(resultPath) : "";

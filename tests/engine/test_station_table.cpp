@@ -81,7 +81,7 @@ Table Sample() {
 // The sample's stations written as a run writes them.
 void WriteAsARun(const TempDir& dir, const std::string& csv, const std::string& gpkg) {
     RunOutputs outputs({kStations, kDz, kDensity, kRadius, kFlatRadius, false, ""});
-    std::string why;
+    Detail why;
     ASSERT_EQ(outputs.Open({dir.File("result.txt"), csv, gpkg, false}, false, "", why), 0);
     for (std::size_t k = 0; k < kStations.size(); ++k)
         outputs.Write(static_cast<int>(k), kResults[k]);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Said.h"
 #include "common/TempDir.h"
 #include "common/TestRasters.h"
 #include "gravity/Constants.h"
@@ -114,7 +115,7 @@ TEST(OuterZoneFootprint, InnerTrianglesAndTheZoneAroundThemAreTheWholeZone) {
     const std::string path = WriteRaster(dir, "plane.tif", g);
     RegionalDem dem;
     ReadError err;
-    ASSERT_TRUE(dem.Open(path, 0, &err)) << err.Describe();
+    ASSERT_TRUE(dem.Open(path, 0, &err)) << kestrum::testing::Polish(err.Describe());
     const double cx = 500013.3, cy = 5999987.9, radius = 60;
     // The station below the plane, so that the zone holds rock above it everywhere.
     const TDanePunktu st{1, cx, cy, Plane(cx, cy) - 25, 1.2};
@@ -184,7 +185,8 @@ TEST(OuterZoneFootprint, CoverageIsOfTheZoneAroundTheFootprint) {
             cut.z.push_back(Plane(cut.gt[0] + 10 * (i + 0.5), cut.gt[3] - 10 * (j + 0.5)));
     RegionalDem dem;
     ReadError err;
-    ASSERT_TRUE(dem.Open(WriteRaster(dir, "west.tif", cut), 0, &err)) << err.Describe();
+    ASSERT_TRUE(dem.Open(WriteRaster(dir, "west.tif", cut), 0, &err))
+        << kestrum::testing::Polish(err.Describe());
     const TDanePunktu st{1, cx, cy, Plane(cx, cy) - 25, 1.2};
     const std::vector<Tri> tris = TurnedGrid(cx, cy, 3, 0.3, radius, [](int, int) { return true; });
     const InnerFootprint fp = FootprintOf(tris);

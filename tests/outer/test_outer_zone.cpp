@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Said.h"
 #include "common/TempDir.h"
 #include "common/TestRasters.h"
 #include "data/RasterTerrain.h"
@@ -79,7 +80,7 @@ Grid Fractal(int n, double cell, double x0, double y0, std::uint64_t seed) {
 RegionalDem OpenDem(const std::string& path) {
     RegionalDem dem;
     ReadError err;
-    EXPECT_TRUE(dem.Open(path, 0, &err)) << err.Describe();
+    EXPECT_TRUE(dem.Open(path, 0, &err)) << kestrum::testing::Polish(err.Describe());
     return dem;
 }
 
@@ -576,12 +577,13 @@ TEST(OuterZone, RefusesWhatTheRunRefusesAndRotatedRasters) {
         ReadError err;
         EXPECT_FALSE(dem.Open(path, 0, &err)) << c.name;
         EXPECT_FALSE(dem.IsOpen());
-        EXPECT_NE(err.reason.find(c.reason), std::string::npos) << err.reason;
+        EXPECT_NE(kestrum::testing::Polish(err.reason).find(c.reason), std::string::npos)
+            << kestrum::testing::Polish(err.reason);
     }
     RegionalDem none;
     ReadError err;
     EXPECT_FALSE(none.Open(dir.File("missing.tif"), 0, &err));
-    EXPECT_FALSE(err.reason.empty());
+    EXPECT_FALSE(kestrum::testing::Polish(err.reason).empty());
 }
 
 TEST(OuterZone, RadiiThatMakeNoAnnulusAreRejected) {

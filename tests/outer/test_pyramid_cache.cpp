@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Said.h"
 #include "common/TempDir.h"
 #include "common/TestRasters.h"
 #include "outer/OuterZone.h"
@@ -62,7 +63,7 @@ struct Opened {
 Opened OpenWith(const std::string& path, const std::string& folder) {
     RegionalDem dem;
     ReadError err;
-    EXPECT_TRUE(dem.Open(path, 0, &err, folder)) << err.Describe();
+    EXPECT_TRUE(dem.Open(path, 0, &err, folder)) << kestrum::testing::Polish(err.Describe());
     return {dem.PyramidLoaded(), dem.PyramidSaved(), dem.PyramidFile(), Zones(dem)};
 }
 

@@ -11,7 +11,7 @@ status=0
 for ts in "$@"; do
     copy=$tmp/$(basename "$ts")
     cp "$ts" "$copy"
-    "$lupdate" -silent -locations none -tr-function-alias qtTrId+=Word,qtTrId+=WordUtf8,qtTrId+=WordN \
+    "$lupdate" -silent -locations none -tr-function-alias qtTrId+=Word,qtTrId+=WordUtf8,qtTrId+=WordN,QT_TRID_NOOP+=KESTRUM_TRID \
         -extensions cpp,h "$src" -ts "$copy" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
     # An id lupdate found in the code but not in the catalogue comes with no words at all.
     missing=$(grep -oE '<translation( type="unfinished")?>(</translation>)?|<translation( type="unfinished")?/>|<message id="[^"]*"' "$copy" |

@@ -35,7 +35,8 @@ TEST(WordsTest, EveryRunMessageHasWordsInBothLanguages) {
     }
     // The two catalogues are not one: a message in the wrong file would show up here.
     for (MsgId id : EveryId()) {
-        if (id == MsgId::RunFailed) continue;  // "%1: %2" in every language
+        // "%1: %2" and "; " in every language.
+        if (id == MsgId::RunFailed || id == MsgId::WarnAlso) continue;
         UseLanguage(Language::Polish);
         const QString polish = Word(WordId(id));
         UseLanguage(Language::English);
@@ -80,6 +81,68 @@ TEST(WordsTest, PolishIsTheWindowsOwnText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Said(c.msg), c.text) << WordId(c.msg.id);
+}
+
+// The warnings as the run has always written them, in each of Polish's three forms.
+TEST(WordsTest, PolishWarningsTakeTheCountsForm) {
+    ASSERT_TRUE(UseLanguage(Language::Polish));
+    const struct {
+        std::vector<Msg> parts;
+        const char* text;
+    } cases[] = {
+        {{MsgId::Warning, Msg::Counted(MsgId::WarnNoTriangles, 1, {"3", "77"})},
+         "Uwaga: 1 stacja z 3 bez trójkąta w promieniu sczytywania (poprawka 0): 77"},
+        {{MsgId::Warning,
+          Msg::Counted(MsgId::WarnNoTrianglesOuter, 12, {"40", "a, b"}),
+          {MsgId::WarnAndOthers, {"10"}}},
+         "Uwaga: 12 stacji z 40 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy "
+         "zewnętrznej): a, b i 10 innych"},
+        {{MsgId::Warning, Msg::Counted(MsgId::WarnHeightOff, 1, {"9", "0.5", "7 (+1.00 m)"})},
+         "Uwaga: 1 stacja z 9 ma wysokość różną od wysokości terenu o więcej niż 0.5 m: "
+         "7 (+1.00 m)"},
+        {{MsgId::Warning, Msg::Counted(MsgId::WarnHeightOff, 22, {"90", "1", "x"})},
+         "Uwaga: 22 stacje z 90 mają wysokość różną od wysokości terenu o więcej niż 1 m: x"},
+        {{MsgId::Warning, Msg::Counted(MsgId::WarnHeightOff, 14, {"90", "1", "x"})},
+         "Uwaga: 14 stacji z 90 ma wysokość różną od wysokości terenu o więcej niż 1 m: x"},
+        {{MsgId::Warning,
+          {MsgId::WarnTerrainPartly, {"2", "5", "a (71.5%), b (72.0%)"}},
+          MsgId::WarnTerrainRestLost,
+          MsgId::WarnAlso,
+          {MsgId::WarnTerrainUnknown, {"1", "5", "c"}},
+          MsgId::WarnUnknownGapsOuter},
+         "Uwaga: teren pokrywa mniej niż 99% koła sczytywania 2 z 5 stacji (pokryta część): "
+         "a (71.5%), b (72.0%); reszty koła nie policzono; nie wiadomo, jaką część koła "
+         "sczytywania pokrywa teren 1 z 5 stacji (terenu nie dało się zindeksować): c; strefa "
+         "zewnętrzna zaczyna się u nich od promienia sczytywania, luk terenu w kole nie "
+         "policzono"},
+        {{MsgId::Warning,
+          {MsgId::WarnRegionalMedian, {"12.50", "3.00"}},
+          Msg::Counted(MsgId::WarnRegionalFar, 3, {"8", "p (-40.00 m)"})},
+         "Uwaga: regionalny model terenu odbiega od wysokości stacji: mediana |dz| 12.50 m "
+         "(oczekiwana do 3.00 m); 3 stacje z 8 daleko od niego: p (-40.00 m)"},
+        {{MsgId::Warning, {MsgId::WarnOuterPartly, {"1", "2", "q (50.0%)"}}},
+         "Uwaga: regionalny model terenu nie pokrywa całej strefy zewnętrznej 1 z 2 stacji "
+         "(pokryta część): q (50.0%)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Words(c.parts).toStdString(), c.text);
+}
+
+// No id, in no form of its count, falls back to Polish in the English catalogue.
+TEST(WordsTest, EnglishHasNoPolishLetters) {
+    ASSERT_TRUE(UseLanguage(Language::English));
+    const QString polish = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+    for (MsgId id : EveryId()) {
+        for (int n : {-1, 1, 2, 5}) {
+            Msg msg(id, {"1", "2", "3"});
+            msg.count = n;
+            const QString words = Words(msg);
+            for (QChar c : words)
+                EXPECT_FALSE(polish.contains(c))
+                    << WordId(id) << " " << n << ": " << words.toStdString();
+        }
+    }
+    UseLanguage(Language::Polish);
 }
 
 TEST(WordsTest, ValuesGoWhereTheWordsSay) {

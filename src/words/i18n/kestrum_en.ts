@@ -1052,5 +1052,493 @@ empty: none</translation>
             <numerusform>%n stations of %1 without triangles within the radius</numerusform>
         </translation>
     </message>
+    <message id="run-warning">
+        <source>Uwaga: </source>
+        <translation>Warning: </translation>
+    </message>
+    <message id="run-warn-no-triangles" numerus="yes">
+        <source>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</source>
+        <translation>
+            <numerusform>%n station of %1 without a triangle within the reading radius (correction 0): %2</numerusform>
+            <numerusform>%n stations of %1 without a triangle within the reading radius (correction 0): %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-no-triangles-outer" numerus="yes">
+        <source>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</source>
+        <translation>
+            <numerusform>%n station of %1 without a triangle within the reading radius (correction from the outer zone only): %2</numerusform>
+            <numerusform>%n stations of %1 without a triangle within the reading radius (correction from the outer zone only): %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-height-off" numerus="yes">
+        <source>%n stacji z %1 ma wysokość różną od wysokości terenu o więcej niż %2 m: %3</source>
+        <translation>
+            <numerusform>%n station of %1 is higher or lower than the terrain by more than %2 m: %3</numerusform>
+            <numerusform>%n stations of %1 are higher or lower than the terrain by more than %2 m: %3</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-terrain-partly">
+        <source>teren pokrywa mniej niż 99% koła sczytywania %1 z %2 stacji (pokryta część): %3</source>
+        <translation>the terrain covers less than 99% of the reading circle of %1 of %2 stations (share covered): %3</translation>
+    </message>
+    <message id="run-warn-terrain-rest-outer">
+        <source>; resztę koła wziął regionalny model terenu</source>
+        <translation>; the regional terrain model took the rest of the circle</translation>
+    </message>
+    <message id="run-warn-terrain-rest-lost">
+        <source>; reszty koła nie policzono</source>
+        <translation>; the rest of the circle was not computed</translation>
+    </message>
+    <message id="run-warn-also">
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message id="run-warn-terrain-unknown">
+        <source>nie wiadomo, jaką część koła sczytywania pokrywa teren %1 z %2 stacji (terenu nie dało się zindeksować): %3</source>
+        <translation>it is not known how much of the reading circle the terrain covers for %1 of %2 stations (the terrain could not be indexed): %3</translation>
+    </message>
+    <message id="run-warn-unknown-gaps-outer">
+        <source>; strefa zewnętrzna zaczyna się u nich od promienia sczytywania, luk terenu w kole nie policzono</source>
+        <translation>; their outer zone starts at the reading radius, gaps of the terrain within the circle were not computed</translation>
+    </message>
+    <message id="run-warn-unknown-gaps">
+        <source>; luk terenu w kole nie policzono</source>
+        <translation>; gaps of the terrain within the circle were not computed</translation>
+    </message>
+    <message id="run-warn-outer-partly">
+        <source>regionalny model terenu nie pokrywa całej strefy zewnętrznej %1 z %2 stacji (pokryta część): %3</source>
+        <translation>the regional terrain model does not cover the whole outer zone of %1 of %2 stations (share covered): %3</translation>
+    </message>
+    <message id="run-warn-regional-median">
+        <source>regionalny model terenu odbiega od wysokości stacji: mediana |dz| %1 m (oczekiwana do %2 m)</source>
+        <translation>the regional terrain model departs from the stations' heights: median |dz| %1 m (expected up to %2 m)</translation>
+    </message>
+    <message id="run-warn-regional-far" numerus="yes">
+        <source>; %n stacji z %1 daleko od niego: %2</source>
+        <translation>
+            <numerusform>; %n station of %1 far from it: %2</numerusform>
+            <numerusform>; %n stations of %1 far from it: %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-and-others">
+        <source> i %1 innych</source>
+        <translation> and %1 more</translation>
+    </message>
+    <message id="cli-stats-reading">
+        <source>wczytywanie  %1 s</source>
+        <translation>reading      %1 s</translation>
+    </message>
+    <message id="cli-stats-densifying">
+        <source>zagęszczanie %1 s</source>
+        <translation>densifying   %1 s</translation>
+    </message>
+    <message id="cli-stats-triangulating">
+        <source>triangulacja %1 s  (punktów: %2, trójkątów: %3)</source>
+        <translation>triangulating%1 s  (%2 points, %3 triangles)</translation>
+    </message>
+    <message id="cli-stats-correction">
+        <source>poprawka     %1 s  (stacji: %2, graniastosłupów: %3, wątków: %4)</source>
+        <translation>correction   %1 s  (%2 stations, %3 prisms, %4 threads)</translation>
+    </message>
+    <message id="cli-stats-memory">
+        <source>pamięć (max) %1 MB</source>
+        <translation>peak memory  %1 MB</translation>
+    </message>
+    <message id="cli-stats-pyramid-loaded">
+        <source>NMT regionu  %1 s  (piramida wczytana z pliku podręcznego)</source>
+        <translation>regional DEM %1 s  (pyramid read from its cache file)</translation>
+    </message>
+    <message id="cli-stats-pyramid-built">
+        <source>NMT regionu  %1 s  (piramida zbudowana z rastra)</source>
+        <translation>regional DEM %1 s  (pyramid built from the raster)</translation>
+    </message>
+    <message id="cli-stats-pyramid-kept">
+        <source>NMT regionu  %1 s  (piramida zachowana z poprzedniego obliczenia)</source>
+        <translation>regional DEM %1 s  (pyramid kept from the run before)</translation>
+    </message>
+    <message id="cli-stats-outer">
+        <source>strefa zewn. %1 s  (suma po wątkach; elementów na stację: średnio %2, najwięcej %3)</source>
+        <translation>outer zone   %1 s  (summed over threads; elements per station: mean %2, largest %3)</translation>
+    </message>
+    <message id="cli-stats-tiles">
+        <source>kafle        %1    wczytane z rastra, %2 znalezione w pamięci podręcznej</source>
+        <translation>tiles        %1    read from the raster, %2 found in the cache</translation>
+    </message>
+    <message id="mpi-stats-ranks">
+        <source>procesy      %1    (policzone stacje:%2)</source>
+        <translation>ranks        %1    (stations computed:%2)</translation>
+    </message>
+    <message id="read-at-line">
+        <source>wiersz %1: "%2": </source>
+        <translation>line %1: "%2": </translation>
+    </message>
+    <message id="run-detail-crs-not-given">
+        <source>układ współrzędnych terenu (%1) nie jest układem podanym dla danych (%2)</source>
+        <translation>the terrain's coordinate system (%1) is not the one given for the data (%2)</translation>
+    </message>
+    <message id="run-detail-too-few-points">
+        <source>za mało punktów terenu do triangulacji: %1 (potrzeba co najmniej 3)</source>
+        <translation>too few terrain points to triangulate: %1 (at least 3 are needed)</translation>
+    </message>
+    <message id="run-detail-crs-regional">
+        <source>układ współrzędnych regionalnego modelu terenu (%1) nie jest układem terenu (%2)</source>
+        <translation>the regional terrain model's coordinate system (%1) is not the terrain's (%2)</translation>
+    </message>
+    <message id="run-detail-crs-water">
+        <source>układ współrzędnych warstwy wód (%1) nie jest układem terenu (%2)</source>
+        <translation>the water layer's coordinate system (%1) is not the terrain's (%2)</translation>
+    </message>
+    <message id="run-detail-crs-density">
+        <source>układ współrzędnych mapy gęstości (%1) nie jest układem terenu (%2)</source>
+        <translation>the density map's coordinate system (%1) is not the terrain's (%2)</translation>
+    </message>
+    <message id="run-detail-no-resume-data">
+        <source>brak danych do wznowienia obok pliku wynikowego (%1)</source>
+        <translation>no resume data beside the result file (%1)</translation>
+    </message>
+    <message id="run-detail-other-inputs">
+        <source>plik wynikowy należy do innych danych wejściowych lub ustawień</source>
+        <translation>the result file belongs to other inputs or settings</translation>
+    </message>
+    <message id="run-detail-was-is">
+        <source> (było: %1; jest: %2)</source>
+        <translation> (was: %1; is: %2)</translation>
+    </message>
+    <message id="read-short-line">
+        <source>wiersz zawiera %1 z %2 wartości</source>
+        <translation>the line holds %1 of %2 values</translation>
+    </message>
+    <message id="read-not-a-number">
+        <source>to nie jest poprawna liczba</source>
+        <translation>this is not a valid number</translation>
+    </message>
+    <message id="read-not-a-station-number">
+        <source>to nie jest poprawny numer punktu pomiarowego</source>
+        <translation>this is not a valid station number</translation>
+    </message>
+    <message id="read-column-twice">
+        <source>kolumna %1 występuje w nagłówku dwa razy (%2, %3)</source>
+        <translation>the column %1 is in the header twice (%2, %3)</translation>
+    </message>
+    <message id="read-no-header">
+        <source>tabela stacji nie ma w pierwszym wierszu nagłówka z nazwami kolumn (station, x, y, z, st, g)</source>
+        <translation>the station table has no header with the column names (station, x, y, z, st, g) in its first line</translation>
+    </message>
+    <message id="read-no-column">
+        <source>w nagłówku tabeli stacji brak kolumny %1</source>
+        <translation>the header of the station table lacks the column %1</translation>
+    </message>
+    <message id="read-no-field">
+        <source>wiersz nie ma pola kolumny %1</source>
+        <translation>the line has no field for the column %1</translation>
+    </message>
+    <message id="read-no-name">
+        <source>brak nazwy stacji</source>
+        <translation>no station name</translation>
+    </message>
+    <message id="read-name-twice">
+        <source>nazwa stacji powtórzona (pierwszy raz w wierszu %1)</source>
+        <translation>the station name is repeated (first in line %1)</translation>
+    </message>
+    <message id="read-folder">
+        <source>to folder, nie plik</source>
+        <translation>this is a folder, not a file</translation>
+    </message>
+    <message id="read-failed">
+        <source>błąd odczytu</source>
+        <translation>read error</translation>
+    </message>
+    <message id="read-mesh-ends-after-vertex">
+        <source>plik kończy się po %1 z %2 wierzchołka</source>
+        <translation>the file ends after %1 of %2 vertex</translation>
+    </message>
+    <message id="read-mesh-ends-after-vertices">
+        <source>plik kończy się po %1 z %2 wierzchołków</source>
+        <translation>the file ends after %1 of %2 vertices</translation>
+    </message>
+    <message id="read-mesh-ends-after-face">
+        <source>plik kończy się po %1 z %2 ściany</source>
+        <translation>the file ends after %1 of %2 face</translation>
+    </message>
+    <message id="read-mesh-ends-after-faces">
+        <source>plik kończy się po %1 z %2 ścian</source>
+        <translation>the file ends after %1 of %2 faces</translation>
+    </message>
+    <message id="read-mesh-off-header">
+        <source>pierwszy wiersz musi zaczynać się od OFF</source>
+        <translation>the first line must begin with OFF</translation>
+    </message>
+    <message id="read-mesh-ends-before-counts">
+        <source>plik kończy się przed liczbami wierzchołków i ścian</source>
+        <translation>the file ends before the numbers of vertices and faces</translation>
+    </message>
+    <message id="read-mesh-ends-before-faces">
+        <source>plik kończy się przed liczbą ścian</source>
+        <translation>the file ends before the number of faces</translation>
+    </message>
+    <message id="read-mesh-ply-header">
+        <source>pierwszy wiersz musi zawierać tylko słowo ply</source>
+        <translation>the first line must hold the word ply alone</translation>
+    </message>
+    <message id="read-mesh-vtk-header">
+        <source>wiersz tytułu musi zaczynać się od vtk</source>
+        <translation>the title line must begin with vtk</translation>
+    </message>
+    <message id="read-mesh-too-short-vertices">
+        <source>plik jest za krótki na liczbę wierzchołków podaną w nagłówku (%1)</source>
+        <translation>the file is too short for the number of vertices its header gives (%1)</translation>
+    </message>
+    <message id="read-mesh-too-short-faces">
+        <source>plik jest za krótki na liczbę ścian podaną w nagłówku (%1)</source>
+        <translation>the file is too short for the number of faces its header gives (%1)</translation>
+    </message>
+    <message id="read-mesh-no-vertex">
+        <source>w pliku nie ma wierzchołka o numerze %1 (liczba wierzchołków: %2, numeracja od 0)</source>
+        <translation>the file has no vertex number %1 (vertices: %2, numbered from 0)</translation>
+    </message>
+    <message id="read-mesh-unknown-format">
+        <source>nie rozpoznano formatu siatki: plik nie ma rozszerzenia .off, .ply ani .vtk, a jego pierwszy wiersz nie jest nagłówkiem OFF, PLY ani VTK</source>
+        <translation>the mesh format is not recognised: the file has no extension .off, .ply or .vtk, and its first line is no OFF, PLY or VTK header</translation>
+    </message>
+    <message id="read-cannot-open">
+        <source>nie można otworzyć pliku (nie istnieje albo brak dostępu)</source>
+        <translation>the file cannot be opened (it does not exist or access is denied)</translation>
+    </message>
+    <message id="read-not-a-raster">
+        <source>to nie jest plik rastrowy</source>
+        <translation>this is not a raster file</translation>
+    </message>
+    <message id="read-raster-geographic">
+        <source>raster jest w układzie geograficznym (współrzędne w stopniach); potrzebny jest układ prostokątny w metrach</source>
+        <translation>the raster is in a geographic coordinate system (degrees); a projected system in metres is needed</translation>
+    </message>
+    <message id="read-raster-geocentric">
+        <source>raster jest w układzie geocentrycznym; potrzebny jest układ prostokątny w metrach</source>
+        <translation>the raster is in a geocentric coordinate system; a projected system in metres is needed</translation>
+    </message>
+    <message id="read-raster-not-projected">
+        <source>układ współrzędnych rastra nie jest układem prostokątnym na płaszczyźnie</source>
+        <translation>the raster's coordinate system is not a projected one on a plane</translation>
+    </message>
+    <message id="read-raster-length-unit">
+        <source>jednostką długości w układzie współrzędnych rastra jest „%1”, a nie metr</source>
+        <translation>the length unit of the raster's coordinate system is “%1”, not the metre</translation>
+    </message>
+    <message id="read-raster-no-georeference">
+        <source>raster nie ma georeferencji (brak transformacji współrzędnych)</source>
+        <translation>the raster has no georeference (no geotransform)</translation>
+    </message>
+    <message id="read-raster-degenerate">
+        <source>transformacja współrzędnych rastra jest zdegenerowana (wyznacznik równy zero lub nieokreślony)</source>
+        <translation>the raster's geotransform is degenerate (its determinant is zero or undefined)</translation>
+    </message>
+    <message id="read-raster-no-band">
+        <source>raster nie ma żadnego kanału</source>
+        <translation>the raster has no band</translation>
+    </message>
+    <message id="read-raster-bands">
+        <source>raster ma więcej niż jeden kanał (kanałów: %1); trzeba wybrać numer kanału z wysokościami</source>
+        <translation>the raster has more than one band (bands: %1); the number of the band of heights must be chosen</translation>
+    </message>
+    <message id="read-raster-no-such-band">
+        <source>raster nie ma kanału nr %1 (kanałów: %2)</source>
+        <translation>the raster has no band %1 (bands: %2)</translation>
+    </message>
+    <message id="read-raster-complex">
+        <source>kanał rastra ma wartości zespolone, a nie wysokości</source>
+        <translation>the raster band holds complex values, not heights</translation>
+    </message>
+    <message id="read-raster-no-cell">
+        <source>raster nie ma żadnej komórki</source>
+        <translation>the raster has no cell</translation>
+    </message>
+    <message id="read-raster-height-unit">
+        <source>jednostką wysokości w kanale rastra jest „%1”, a nie metr ani stopa</source>
+        <translation>the height unit of the raster band is “%1”, neither the metre nor the foot</translation>
+    </message>
+    <message id="read-raster-cells-failed">
+        <source>błąd odczytu danych rastra (wiersze %1–%2, kolumny %3–%4)</source>
+        <translation>error reading the raster's data (rows %1–%2, columns %3–%4)</translation>
+    </message>
+    <message id="read-crs-unknown">
+        <source>nieznany układ współrzędnych: %1</source>
+        <translation>unknown coordinate system: %1</translation>
+    </message>
+    <message id="read-crs-unknown-why">
+        <source>nieznany układ współrzędnych: %1 (%2)</source>
+        <translation>unknown coordinate system: %1 (%2)</translation>
+    </message>
+    <message id="read-crs-no-wkt">
+        <source>układu współrzędnych %1 nie da się zapisać jako WKT</source>
+        <translation>the coordinate system %1 cannot be written as WKT</translation>
+    </message>
+    <message id="read-crs-no-ellipsoid">
+        <source>układ współrzędnych %1 nie ma elipsoidy, więc nie daje szerokości geograficznej</source>
+        <translation>the coordinate system %1 has no ellipsoid, so it gives no latitude</translation>
+    </message>
+    <message id="read-crs-no-latitude">
+        <source>nie można przeliczyć współrzędnych na szerokość geograficzną w układzie %1</source>
+        <translation>the coordinates cannot be converted to latitudes in the system %1</translation>
+    </message>
+    <message id="read-crs-point-no-latitude">
+        <source>punkt (%1, %2) nie przelicza się na szerokość geograficzną w układzie %3</source>
+        <translation>the point (%1, %2) does not convert to a latitude in the system %3</translation>
+    </message>
+    <message id="read-crs-no-latitudes">
+        <source>nie można przeliczyć współrzędnych na szerokość geograficzną</source>
+        <translation>the coordinates cannot be converted to latitudes</translation>
+    </message>
+    <message id="read-water-not-a-layer">
+        <source>to nie jest ani warstwa wektorowa, ani plik rastrowy</source>
+        <translation>this is neither a vector layer nor a raster file</translation>
+    </message>
+    <message id="read-water-layer-degrees">
+        <source>warstwa %1 nie jest w układzie prostokątnym w metrach (współrzędne w stopniach)</source>
+        <translation>the layer %1 is not in a projected system in metres (its coordinates are in degrees)</translation>
+    </message>
+    <message id="read-water-layers-systems">
+        <source>warstwy pliku są w różnych układach współrzędnych (warstwa %1)</source>
+        <translation>the file's layers are in different coordinate systems (layer %1)</translation>
+    </message>
+    <message id="read-water-no-level-field">
+        <source>warstwa %1 nie ma pola „%2” z wysokością lustra wody</source>
+        <translation>the layer %1 has no field “%2” with the water level</translation>
+    </message>
+    <message id="read-water-level-not-numeric">
+        <source>pole „%1” warstwy %2 nie jest liczbowe</source>
+        <translation>the field “%1” of the layer %2 is not numeric</translation>
+    </message>
+    <message id="read-water-not-a-polygon">
+        <source>obiekt %1 warstwy %2 nie jest wielokątem</source>
+        <translation>the feature %1 of the layer %2 is not a polygon</translation>
+    </message>
+    <message id="read-water-no-level">
+        <source>obiekt %1 warstwy %2 nie ma wysokości lustra wody</source>
+        <translation>the feature %1 of the layer %2 has no water level</translation>
+    </message>
+    <message id="read-water-no-polygon">
+        <source>plik nie zawiera żadnego wielokąta</source>
+        <translation>the file holds no polygon</translation>
+    </message>
+    <message id="read-raster-not-open">
+        <source>raster nie jest otwarty</source>
+        <translation>the raster is not open</translation>
+    </message>
+    <message id="read-raster-too-many-cells">
+        <source>zbyt wiele komórek rastra w zasięgu (%1); to więcej, niż pomieści lista punktów</source>
+        <translation>too many raster cells within reach (%1); more than the list of points holds</translation>
+    </message>
+    <message id="read-raster-bad-reach">
+        <source>zasięg musi być skończoną liczbą nieujemną</source>
+        <translation>the reach must be a finite number, not negative</translation>
+    </message>
+    <message id="read-regional-reopen">
+        <source>nie można ponownie otworzyć rastra regionalnego %1</source>
+        <translation>the regional raster %1 cannot be opened again</translation>
+    </message>
+    <message id="read-regional-failed">
+        <source>błąd odczytu rastra regionalnego %1 (wiersze %2–%3, kolumny %4–%5)</source>
+        <translation>error reading the regional raster %1 (rows %2–%3, columns %4–%5)</translation>
+    </message>
+    <message id="read-raster-rows-failed">
+        <source>błąd odczytu danych rastra (wiersze %1–%2)</source>
+        <translation>error reading the raster's data (rows %1–%2)</translation>
+    </message>
+    <message id="read-regional-rotated">
+        <source>raster regionalny jest obrócony (transformacja współrzędnych ma wyrazy obrotu); potrzebny jest raster zorientowany na północ</source>
+        <translation>the regional raster is rotated (its geotransform has rotation terms); a north-up raster is needed</translation>
+    </message>
+    <message id="io-result-create">
+        <source>nie można utworzyć pliku wynikowego %1: %2</source>
+        <translation>cannot create the result file %1: %2</translation>
+    </message>
+    <message id="io-result-open">
+        <source>nie można otworzyć pliku wynikowego %1: %2</source>
+        <translation>cannot open the result file %1: %2</translation>
+    </message>
+    <message id="io-result-cut">
+        <source>nie można przyciąć pliku wynikowego %1: %2</source>
+        <translation>cannot cut the result file %1: %2</translation>
+    </message>
+    <message id="io-result-write">
+        <source>nie można zapisać pliku wynikowego %1: %2</source>
+        <translation>cannot write the result file %1: %2</translation>
+    </message>
+    <message id="io-result-close">
+        <source>nie można zamknąć pliku wynikowego %1: %2</source>
+        <translation>cannot close the result file %1: %2</translation>
+    </message>
+    <message id="io-csv-open">
+        <source>nie można otworzyć pliku CSV %1: %2</source>
+        <translation>cannot open the CSV file %1: %2</translation>
+    </message>
+    <message id="io-csv-create">
+        <source>nie można utworzyć pliku CSV %1: %2</source>
+        <translation>cannot create the CSV file %1: %2</translation>
+    </message>
+    <message id="io-csv-close">
+        <source>nie można zamknąć pliku CSV %1: %2</source>
+        <translation>cannot close the CSV file %1: %2</translation>
+    </message>
+    <message id="io-csv-write">
+        <source>nie można zapisać pliku CSV %1: %2</source>
+        <translation>cannot write the CSV file %1: %2</translation>
+    </message>
+    <message id="io-csv-cut">
+        <source>nie można przyciąć pliku CSV %1: %2</source>
+        <translation>cannot cut the CSV file %1: %2</translation>
+    </message>
+    <message id="io-csv-other-columns">
+        <source>plik CSV %1 ma inne kolumny niż te, które zapisuje to obliczenie</source>
+        <translation>the CSV file %1 has other columns than this run writes</translation>
+    </message>
+    <message id="io-mesh-create">
+        <source>nie można utworzyć pliku siatki %1: </source>
+        <translation>cannot create the mesh file %1: </translation>
+    </message>
+    <message id="io-mesh-write">
+        <source>nie można zapisać pliku siatki %1: </source>
+        <translation>cannot write the mesh file %1: </translation>
+    </message>
+    <message id="io-not-written">
+        <source>nie udało się zapisać danych</source>
+        <translation>the data could not be written</translation>
+    </message>
+    <message id="io-mesh-extension">
+        <source>rozszerzeniem musi być .off, .ply albo .vtk</source>
+        <translation>the extension must be .off, .ply or .vtk</translation>
+    </message>
+    <message id="io-mesh-vertex-not-finite">
+        <source>wierzchołek %1 nie jest skończony</source>
+        <translation>vertex %1 is not finite</translation>
+    </message>
+    <message id="io-mesh-no-vertex">
+        <source>trójkąt %1 wskazuje wierzchołek %2 z %3</source>
+        <translation>triangle %1 names vertex %2 of %3</translation>
+    </message>
+    <message id="io-mesh-too-many">
+        <source>więcej rekordów, niż może zawierać plik siatki</source>
+        <translation>more records than a mesh file may hold</translation>
+    </message>
+    <message id="cli-map-not-drawn">
+        <source>nie można narysować mapy (brak pamięci?)</source>
+        <translation>cannot draw the map (out of memory?)</translation>
+    </message>
+    <message id="cli-map-not-written">
+        <source>nie można zapisać mapy %1: </source>
+        <translation>cannot write the map %1: </translation>
+    </message>
+    <message id="io-resume-data">
+        <source>nie można zapisać danych do wznowienia %1</source>
+        <translation>cannot write the resume data %1</translation>
+    </message>
+    <message id="mpi-rank-failed">
+        <source>proces %1: %2</source>
+        <translation>process %1: %2</translation>
+    </message>
+    <message id="read-mesh-ends-before-line">
+        <source>plik kończy się przed wierszem "%1"</source>
+        <translation>the file ends before the line "%1"</translation>
+    </message>
 </context>
 </TS>

@@ -1055,5 +1055,497 @@ pusty: bez układu</translation>
             <numerusform>%n stacji z %1 bez trójkątów w promieniu</numerusform>
         </translation>
     </message>
+    <message id="run-warning">
+        <source>Uwaga: </source>
+        <translation>Uwaga: </translation>
+    </message>
+    <message id="run-warn-no-triangles" numerus="yes">
+        <source>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</source>
+        <translation>
+            <numerusform>%n stacja z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</numerusform>
+            <numerusform>%n stacje z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</numerusform>
+            <numerusform>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka 0): %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-no-triangles-outer" numerus="yes">
+        <source>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</source>
+        <translation>
+            <numerusform>%n stacja z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</numerusform>
+            <numerusform>%n stacje z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</numerusform>
+            <numerusform>%n stacji z %1 bez trójkąta w promieniu sczytywania (poprawka tylko ze strefy zewnętrznej): %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-height-off" numerus="yes">
+        <source>%n stacji z %1 ma wysokość różną od wysokości terenu o więcej niż %2 m: %3</source>
+        <translation>
+            <numerusform>%n stacja z %1 ma wysokość różną od wysokości terenu o więcej niż %2 m: %3</numerusform>
+            <numerusform>%n stacje z %1 mają wysokość różną od wysokości terenu o więcej niż %2 m: %3</numerusform>
+            <numerusform>%n stacji z %1 ma wysokość różną od wysokości terenu o więcej niż %2 m: %3</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-terrain-partly">
+        <source>teren pokrywa mniej niż 99% koła sczytywania %1 z %2 stacji (pokryta część): %3</source>
+        <translation>teren pokrywa mniej niż 99% koła sczytywania %1 z %2 stacji (pokryta część): %3</translation>
+    </message>
+    <message id="run-warn-terrain-rest-outer">
+        <source>; resztę koła wziął regionalny model terenu</source>
+        <translation>; resztę koła wziął regionalny model terenu</translation>
+    </message>
+    <message id="run-warn-terrain-rest-lost">
+        <source>; reszty koła nie policzono</source>
+        <translation>; reszty koła nie policzono</translation>
+    </message>
+    <message id="run-warn-also">
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message id="run-warn-terrain-unknown">
+        <source>nie wiadomo, jaką część koła sczytywania pokrywa teren %1 z %2 stacji (terenu nie dało się zindeksować): %3</source>
+        <translation>nie wiadomo, jaką część koła sczytywania pokrywa teren %1 z %2 stacji (terenu nie dało się zindeksować): %3</translation>
+    </message>
+    <message id="run-warn-unknown-gaps-outer">
+        <source>; strefa zewnętrzna zaczyna się u nich od promienia sczytywania, luk terenu w kole nie policzono</source>
+        <translation>; strefa zewnętrzna zaczyna się u nich od promienia sczytywania, luk terenu w kole nie policzono</translation>
+    </message>
+    <message id="run-warn-unknown-gaps">
+        <source>; luk terenu w kole nie policzono</source>
+        <translation>; luk terenu w kole nie policzono</translation>
+    </message>
+    <message id="run-warn-outer-partly">
+        <source>regionalny model terenu nie pokrywa całej strefy zewnętrznej %1 z %2 stacji (pokryta część): %3</source>
+        <translation>regionalny model terenu nie pokrywa całej strefy zewnętrznej %1 z %2 stacji (pokryta część): %3</translation>
+    </message>
+    <message id="run-warn-regional-median">
+        <source>regionalny model terenu odbiega od wysokości stacji: mediana |dz| %1 m (oczekiwana do %2 m)</source>
+        <translation>regionalny model terenu odbiega od wysokości stacji: mediana |dz| %1 m (oczekiwana do %2 m)</translation>
+    </message>
+    <message id="run-warn-regional-far" numerus="yes">
+        <source>; %n stacji z %1 daleko od niego: %2</source>
+        <translation>
+            <numerusform>; %n stacja z %1 daleko od niego: %2</numerusform>
+            <numerusform>; %n stacje z %1 daleko od niego: %2</numerusform>
+            <numerusform>; %n stacji z %1 daleko od niego: %2</numerusform>
+        </translation>
+    </message>
+    <message id="run-warn-and-others">
+        <source> i %1 innych</source>
+        <translation> i %1 innych</translation>
+    </message>
+    <message id="cli-stats-reading">
+        <source>wczytywanie  %1 s</source>
+        <translation>wczytywanie  %1 s</translation>
+    </message>
+    <message id="cli-stats-densifying">
+        <source>zagęszczanie %1 s</source>
+        <translation>zagęszczanie %1 s</translation>
+    </message>
+    <message id="cli-stats-triangulating">
+        <source>triangulacja %1 s  (punktów: %2, trójkątów: %3)</source>
+        <translation>triangulacja %1 s  (punktów: %2, trójkątów: %3)</translation>
+    </message>
+    <message id="cli-stats-correction">
+        <source>poprawka     %1 s  (stacji: %2, graniastosłupów: %3, wątków: %4)</source>
+        <translation>poprawka     %1 s  (stacji: %2, graniastosłupów: %3, wątków: %4)</translation>
+    </message>
+    <message id="cli-stats-memory">
+        <source>pamięć (max) %1 MB</source>
+        <translation>pamięć (max) %1 MB</translation>
+    </message>
+    <message id="cli-stats-pyramid-loaded">
+        <source>NMT regionu  %1 s  (piramida wczytana z pliku podręcznego)</source>
+        <translation>NMT regionu  %1 s  (piramida wczytana z pliku podręcznego)</translation>
+    </message>
+    <message id="cli-stats-pyramid-built">
+        <source>NMT regionu  %1 s  (piramida zbudowana z rastra)</source>
+        <translation>NMT regionu  %1 s  (piramida zbudowana z rastra)</translation>
+    </message>
+    <message id="cli-stats-pyramid-kept">
+        <source>NMT regionu  %1 s  (piramida zachowana z poprzedniego obliczenia)</source>
+        <translation>NMT regionu  %1 s  (piramida zachowana z poprzedniego obliczenia)</translation>
+    </message>
+    <message id="cli-stats-outer">
+        <source>strefa zewn. %1 s  (suma po wątkach; elementów na stację: średnio %2, najwięcej %3)</source>
+        <translation>strefa zewn. %1 s  (suma po wątkach; elementów na stację: średnio %2, najwięcej %3)</translation>
+    </message>
+    <message id="cli-stats-tiles">
+        <source>kafle        %1    wczytane z rastra, %2 znalezione w pamięci podręcznej</source>
+        <translation>kafle        %1    wczytane z rastra, %2 znalezione w pamięci podręcznej</translation>
+    </message>
+    <message id="mpi-stats-ranks">
+        <source>procesy      %1    (policzone stacje:%2)</source>
+        <translation>procesy      %1    (policzone stacje:%2)</translation>
+    </message>
+    <message id="read-at-line">
+        <source>wiersz %1: "%2": </source>
+        <translation>wiersz %1: "%2": </translation>
+    </message>
+    <message id="run-detail-crs-not-given">
+        <source>układ współrzędnych terenu (%1) nie jest układem podanym dla danych (%2)</source>
+        <translation>układ współrzędnych terenu (%1) nie jest układem podanym dla danych (%2)</translation>
+    </message>
+    <message id="run-detail-too-few-points">
+        <source>za mało punktów terenu do triangulacji: %1 (potrzeba co najmniej 3)</source>
+        <translation>za mało punktów terenu do triangulacji: %1 (potrzeba co najmniej 3)</translation>
+    </message>
+    <message id="run-detail-crs-regional">
+        <source>układ współrzędnych regionalnego modelu terenu (%1) nie jest układem terenu (%2)</source>
+        <translation>układ współrzędnych regionalnego modelu terenu (%1) nie jest układem terenu (%2)</translation>
+    </message>
+    <message id="run-detail-crs-water">
+        <source>układ współrzędnych warstwy wód (%1) nie jest układem terenu (%2)</source>
+        <translation>układ współrzędnych warstwy wód (%1) nie jest układem terenu (%2)</translation>
+    </message>
+    <message id="run-detail-crs-density">
+        <source>układ współrzędnych mapy gęstości (%1) nie jest układem terenu (%2)</source>
+        <translation>układ współrzędnych mapy gęstości (%1) nie jest układem terenu (%2)</translation>
+    </message>
+    <message id="run-detail-no-resume-data">
+        <source>brak danych do wznowienia obok pliku wynikowego (%1)</source>
+        <translation>brak danych do wznowienia obok pliku wynikowego (%1)</translation>
+    </message>
+    <message id="run-detail-other-inputs">
+        <source>plik wynikowy należy do innych danych wejściowych lub ustawień</source>
+        <translation>plik wynikowy należy do innych danych wejściowych lub ustawień</translation>
+    </message>
+    <message id="run-detail-was-is">
+        <source> (było: %1; jest: %2)</source>
+        <translation> (było: %1; jest: %2)</translation>
+    </message>
+    <message id="read-short-line">
+        <source>wiersz zawiera %1 z %2 wartości</source>
+        <translation>wiersz zawiera %1 z %2 wartości</translation>
+    </message>
+    <message id="read-not-a-number">
+        <source>to nie jest poprawna liczba</source>
+        <translation>to nie jest poprawna liczba</translation>
+    </message>
+    <message id="read-not-a-station-number">
+        <source>to nie jest poprawny numer punktu pomiarowego</source>
+        <translation>to nie jest poprawny numer punktu pomiarowego</translation>
+    </message>
+    <message id="read-column-twice">
+        <source>kolumna %1 występuje w nagłówku dwa razy (%2, %3)</source>
+        <translation>kolumna %1 występuje w nagłówku dwa razy (%2, %3)</translation>
+    </message>
+    <message id="read-no-header">
+        <source>tabela stacji nie ma w pierwszym wierszu nagłówka z nazwami kolumn (station, x, y, z, st, g)</source>
+        <translation>tabela stacji nie ma w pierwszym wierszu nagłówka z nazwami kolumn (station, x, y, z, st, g)</translation>
+    </message>
+    <message id="read-no-column">
+        <source>w nagłówku tabeli stacji brak kolumny %1</source>
+        <translation>w nagłówku tabeli stacji brak kolumny %1</translation>
+    </message>
+    <message id="read-no-field">
+        <source>wiersz nie ma pola kolumny %1</source>
+        <translation>wiersz nie ma pola kolumny %1</translation>
+    </message>
+    <message id="read-no-name">
+        <source>brak nazwy stacji</source>
+        <translation>brak nazwy stacji</translation>
+    </message>
+    <message id="read-name-twice">
+        <source>nazwa stacji powtórzona (pierwszy raz w wierszu %1)</source>
+        <translation>nazwa stacji powtórzona (pierwszy raz w wierszu %1)</translation>
+    </message>
+    <message id="read-folder">
+        <source>to folder, nie plik</source>
+        <translation>to folder, nie plik</translation>
+    </message>
+    <message id="read-failed">
+        <source>błąd odczytu</source>
+        <translation>błąd odczytu</translation>
+    </message>
+    <message id="read-mesh-ends-after-vertex">
+        <source>plik kończy się po %1 z %2 wierzchołka</source>
+        <translation>plik kończy się po %1 z %2 wierzchołka</translation>
+    </message>
+    <message id="read-mesh-ends-after-vertices">
+        <source>plik kończy się po %1 z %2 wierzchołków</source>
+        <translation>plik kończy się po %1 z %2 wierzchołków</translation>
+    </message>
+    <message id="read-mesh-ends-after-face">
+        <source>plik kończy się po %1 z %2 ściany</source>
+        <translation>plik kończy się po %1 z %2 ściany</translation>
+    </message>
+    <message id="read-mesh-ends-after-faces">
+        <source>plik kończy się po %1 z %2 ścian</source>
+        <translation>plik kończy się po %1 z %2 ścian</translation>
+    </message>
+    <message id="read-mesh-off-header">
+        <source>pierwszy wiersz musi zaczynać się od OFF</source>
+        <translation>pierwszy wiersz musi zaczynać się od OFF</translation>
+    </message>
+    <message id="read-mesh-ends-before-counts">
+        <source>plik kończy się przed liczbami wierzchołków i ścian</source>
+        <translation>plik kończy się przed liczbami wierzchołków i ścian</translation>
+    </message>
+    <message id="read-mesh-ends-before-faces">
+        <source>plik kończy się przed liczbą ścian</source>
+        <translation>plik kończy się przed liczbą ścian</translation>
+    </message>
+    <message id="read-mesh-ply-header">
+        <source>pierwszy wiersz musi zawierać tylko słowo ply</source>
+        <translation>pierwszy wiersz musi zawierać tylko słowo ply</translation>
+    </message>
+    <message id="read-mesh-vtk-header">
+        <source>wiersz tytułu musi zaczynać się od vtk</source>
+        <translation>wiersz tytułu musi zaczynać się od vtk</translation>
+    </message>
+    <message id="read-mesh-too-short-vertices">
+        <source>plik jest za krótki na liczbę wierzchołków podaną w nagłówku (%1)</source>
+        <translation>plik jest za krótki na liczbę wierzchołków podaną w nagłówku (%1)</translation>
+    </message>
+    <message id="read-mesh-too-short-faces">
+        <source>plik jest za krótki na liczbę ścian podaną w nagłówku (%1)</source>
+        <translation>plik jest za krótki na liczbę ścian podaną w nagłówku (%1)</translation>
+    </message>
+    <message id="read-mesh-no-vertex">
+        <source>w pliku nie ma wierzchołka o numerze %1 (liczba wierzchołków: %2, numeracja od 0)</source>
+        <translation>w pliku nie ma wierzchołka o numerze %1 (liczba wierzchołków: %2, numeracja od 0)</translation>
+    </message>
+    <message id="read-mesh-unknown-format">
+        <source>nie rozpoznano formatu siatki: plik nie ma rozszerzenia .off, .ply ani .vtk, a jego pierwszy wiersz nie jest nagłówkiem OFF, PLY ani VTK</source>
+        <translation>nie rozpoznano formatu siatki: plik nie ma rozszerzenia .off, .ply ani .vtk, a jego pierwszy wiersz nie jest nagłówkiem OFF, PLY ani VTK</translation>
+    </message>
+    <message id="read-cannot-open">
+        <source>nie można otworzyć pliku (nie istnieje albo brak dostępu)</source>
+        <translation>nie można otworzyć pliku (nie istnieje albo brak dostępu)</translation>
+    </message>
+    <message id="read-not-a-raster">
+        <source>to nie jest plik rastrowy</source>
+        <translation>to nie jest plik rastrowy</translation>
+    </message>
+    <message id="read-raster-geographic">
+        <source>raster jest w układzie geograficznym (współrzędne w stopniach); potrzebny jest układ prostokątny w metrach</source>
+        <translation>raster jest w układzie geograficznym (współrzędne w stopniach); potrzebny jest układ prostokątny w metrach</translation>
+    </message>
+    <message id="read-raster-geocentric">
+        <source>raster jest w układzie geocentrycznym; potrzebny jest układ prostokątny w metrach</source>
+        <translation>raster jest w układzie geocentrycznym; potrzebny jest układ prostokątny w metrach</translation>
+    </message>
+    <message id="read-raster-not-projected">
+        <source>układ współrzędnych rastra nie jest układem prostokątnym na płaszczyźnie</source>
+        <translation>układ współrzędnych rastra nie jest układem prostokątnym na płaszczyźnie</translation>
+    </message>
+    <message id="read-raster-length-unit">
+        <source>jednostką długości w układzie współrzędnych rastra jest „%1”, a nie metr</source>
+        <translation>jednostką długości w układzie współrzędnych rastra jest „%1”, a nie metr</translation>
+    </message>
+    <message id="read-raster-no-georeference">
+        <source>raster nie ma georeferencji (brak transformacji współrzędnych)</source>
+        <translation>raster nie ma georeferencji (brak transformacji współrzędnych)</translation>
+    </message>
+    <message id="read-raster-degenerate">
+        <source>transformacja współrzędnych rastra jest zdegenerowana (wyznacznik równy zero lub nieokreślony)</source>
+        <translation>transformacja współrzędnych rastra jest zdegenerowana (wyznacznik równy zero lub nieokreślony)</translation>
+    </message>
+    <message id="read-raster-no-band">
+        <source>raster nie ma żadnego kanału</source>
+        <translation>raster nie ma żadnego kanału</translation>
+    </message>
+    <message id="read-raster-bands">
+        <source>raster ma więcej niż jeden kanał (kanałów: %1); trzeba wybrać numer kanału z wysokościami</source>
+        <translation>raster ma więcej niż jeden kanał (kanałów: %1); trzeba wybrać numer kanału z wysokościami</translation>
+    </message>
+    <message id="read-raster-no-such-band">
+        <source>raster nie ma kanału nr %1 (kanałów: %2)</source>
+        <translation>raster nie ma kanału nr %1 (kanałów: %2)</translation>
+    </message>
+    <message id="read-raster-complex">
+        <source>kanał rastra ma wartości zespolone, a nie wysokości</source>
+        <translation>kanał rastra ma wartości zespolone, a nie wysokości</translation>
+    </message>
+    <message id="read-raster-no-cell">
+        <source>raster nie ma żadnej komórki</source>
+        <translation>raster nie ma żadnej komórki</translation>
+    </message>
+    <message id="read-raster-height-unit">
+        <source>jednostką wysokości w kanale rastra jest „%1”, a nie metr ani stopa</source>
+        <translation>jednostką wysokości w kanale rastra jest „%1”, a nie metr ani stopa</translation>
+    </message>
+    <message id="read-raster-cells-failed">
+        <source>błąd odczytu danych rastra (wiersze %1–%2, kolumny %3–%4)</source>
+        <translation>błąd odczytu danych rastra (wiersze %1–%2, kolumny %3–%4)</translation>
+    </message>
+    <message id="read-crs-unknown">
+        <source>nieznany układ współrzędnych: %1</source>
+        <translation>nieznany układ współrzędnych: %1</translation>
+    </message>
+    <message id="read-crs-unknown-why">
+        <source>nieznany układ współrzędnych: %1 (%2)</source>
+        <translation>nieznany układ współrzędnych: %1 (%2)</translation>
+    </message>
+    <message id="read-crs-no-wkt">
+        <source>układu współrzędnych %1 nie da się zapisać jako WKT</source>
+        <translation>układu współrzędnych %1 nie da się zapisać jako WKT</translation>
+    </message>
+    <message id="read-crs-no-ellipsoid">
+        <source>układ współrzędnych %1 nie ma elipsoidy, więc nie daje szerokości geograficznej</source>
+        <translation>układ współrzędnych %1 nie ma elipsoidy, więc nie daje szerokości geograficznej</translation>
+    </message>
+    <message id="read-crs-no-latitude">
+        <source>nie można przeliczyć współrzędnych na szerokość geograficzną w układzie %1</source>
+        <translation>nie można przeliczyć współrzędnych na szerokość geograficzną w układzie %1</translation>
+    </message>
+    <message id="read-crs-point-no-latitude">
+        <source>punkt (%1, %2) nie przelicza się na szerokość geograficzną w układzie %3</source>
+        <translation>punkt (%1, %2) nie przelicza się na szerokość geograficzną w układzie %3</translation>
+    </message>
+    <message id="read-crs-no-latitudes">
+        <source>nie można przeliczyć współrzędnych na szerokość geograficzną</source>
+        <translation>nie można przeliczyć współrzędnych na szerokość geograficzną</translation>
+    </message>
+    <message id="read-water-not-a-layer">
+        <source>to nie jest ani warstwa wektorowa, ani plik rastrowy</source>
+        <translation>to nie jest ani warstwa wektorowa, ani plik rastrowy</translation>
+    </message>
+    <message id="read-water-layer-degrees">
+        <source>warstwa %1 nie jest w układzie prostokątnym w metrach (współrzędne w stopniach)</source>
+        <translation>warstwa %1 nie jest w układzie prostokątnym w metrach (współrzędne w stopniach)</translation>
+    </message>
+    <message id="read-water-layers-systems">
+        <source>warstwy pliku są w różnych układach współrzędnych (warstwa %1)</source>
+        <translation>warstwy pliku są w różnych układach współrzędnych (warstwa %1)</translation>
+    </message>
+    <message id="read-water-no-level-field">
+        <source>warstwa %1 nie ma pola „%2” z wysokością lustra wody</source>
+        <translation>warstwa %1 nie ma pola „%2” z wysokością lustra wody</translation>
+    </message>
+    <message id="read-water-level-not-numeric">
+        <source>pole „%1” warstwy %2 nie jest liczbowe</source>
+        <translation>pole „%1” warstwy %2 nie jest liczbowe</translation>
+    </message>
+    <message id="read-water-not-a-polygon">
+        <source>obiekt %1 warstwy %2 nie jest wielokątem</source>
+        <translation>obiekt %1 warstwy %2 nie jest wielokątem</translation>
+    </message>
+    <message id="read-water-no-level">
+        <source>obiekt %1 warstwy %2 nie ma wysokości lustra wody</source>
+        <translation>obiekt %1 warstwy %2 nie ma wysokości lustra wody</translation>
+    </message>
+    <message id="read-water-no-polygon">
+        <source>plik nie zawiera żadnego wielokąta</source>
+        <translation>plik nie zawiera żadnego wielokąta</translation>
+    </message>
+    <message id="read-raster-not-open">
+        <source>raster nie jest otwarty</source>
+        <translation>raster nie jest otwarty</translation>
+    </message>
+    <message id="read-raster-too-many-cells">
+        <source>zbyt wiele komórek rastra w zasięgu (%1); to więcej, niż pomieści lista punktów</source>
+        <translation>zbyt wiele komórek rastra w zasięgu (%1); to więcej, niż pomieści lista punktów</translation>
+    </message>
+    <message id="read-raster-bad-reach">
+        <source>zasięg musi być skończoną liczbą nieujemną</source>
+        <translation>zasięg musi być skończoną liczbą nieujemną</translation>
+    </message>
+    <message id="read-regional-reopen">
+        <source>nie można ponownie otworzyć rastra regionalnego %1</source>
+        <translation>nie można ponownie otworzyć rastra regionalnego %1</translation>
+    </message>
+    <message id="read-regional-failed">
+        <source>błąd odczytu rastra regionalnego %1 (wiersze %2–%3, kolumny %4–%5)</source>
+        <translation>błąd odczytu rastra regionalnego %1 (wiersze %2–%3, kolumny %4–%5)</translation>
+    </message>
+    <message id="read-raster-rows-failed">
+        <source>błąd odczytu danych rastra (wiersze %1–%2)</source>
+        <translation>błąd odczytu danych rastra (wiersze %1–%2)</translation>
+    </message>
+    <message id="read-regional-rotated">
+        <source>raster regionalny jest obrócony (transformacja współrzędnych ma wyrazy obrotu); potrzebny jest raster zorientowany na północ</source>
+        <translation>raster regionalny jest obrócony (transformacja współrzędnych ma wyrazy obrotu); potrzebny jest raster zorientowany na północ</translation>
+    </message>
+    <message id="io-result-create">
+        <source>nie można utworzyć pliku wynikowego %1: %2</source>
+        <translation>nie można utworzyć pliku wynikowego %1: %2</translation>
+    </message>
+    <message id="io-result-open">
+        <source>nie można otworzyć pliku wynikowego %1: %2</source>
+        <translation>nie można otworzyć pliku wynikowego %1: %2</translation>
+    </message>
+    <message id="io-result-cut">
+        <source>nie można przyciąć pliku wynikowego %1: %2</source>
+        <translation>nie można przyciąć pliku wynikowego %1: %2</translation>
+    </message>
+    <message id="io-result-write">
+        <source>nie można zapisać pliku wynikowego %1: %2</source>
+        <translation>nie można zapisać pliku wynikowego %1: %2</translation>
+    </message>
+    <message id="io-result-close">
+        <source>nie można zamknąć pliku wynikowego %1: %2</source>
+        <translation>nie można zamknąć pliku wynikowego %1: %2</translation>
+    </message>
+    <message id="io-csv-open">
+        <source>nie można otworzyć pliku CSV %1: %2</source>
+        <translation>nie można otworzyć pliku CSV %1: %2</translation>
+    </message>
+    <message id="io-csv-create">
+        <source>nie można utworzyć pliku CSV %1: %2</source>
+        <translation>nie można utworzyć pliku CSV %1: %2</translation>
+    </message>
+    <message id="io-csv-close">
+        <source>nie można zamknąć pliku CSV %1: %2</source>
+        <translation>nie można zamknąć pliku CSV %1: %2</translation>
+    </message>
+    <message id="io-csv-write">
+        <source>nie można zapisać pliku CSV %1: %2</source>
+        <translation>nie można zapisać pliku CSV %1: %2</translation>
+    </message>
+    <message id="io-csv-cut">
+        <source>nie można przyciąć pliku CSV %1: %2</source>
+        <translation>nie można przyciąć pliku CSV %1: %2</translation>
+    </message>
+    <message id="io-csv-other-columns">
+        <source>plik CSV %1 ma inne kolumny niż te, które zapisuje to obliczenie</source>
+        <translation>plik CSV %1 ma inne kolumny niż te, które zapisuje to obliczenie</translation>
+    </message>
+    <message id="io-mesh-create">
+        <source>nie można utworzyć pliku siatki %1: </source>
+        <translation>nie można utworzyć pliku siatki %1: </translation>
+    </message>
+    <message id="io-mesh-write">
+        <source>nie można zapisać pliku siatki %1: </source>
+        <translation>nie można zapisać pliku siatki %1: </translation>
+    </message>
+    <message id="io-not-written">
+        <source>nie udało się zapisać danych</source>
+        <translation>nie udało się zapisać danych</translation>
+    </message>
+    <message id="io-mesh-extension">
+        <source>rozszerzeniem musi być .off, .ply albo .vtk</source>
+        <translation>rozszerzeniem musi być .off, .ply albo .vtk</translation>
+    </message>
+    <message id="io-mesh-vertex-not-finite">
+        <source>wierzchołek %1 nie jest skończony</source>
+        <translation>wierzchołek %1 nie jest skończony</translation>
+    </message>
+    <message id="io-mesh-no-vertex">
+        <source>trójkąt %1 wskazuje wierzchołek %2 z %3</source>
+        <translation>trójkąt %1 wskazuje wierzchołek %2 z %3</translation>
+    </message>
+    <message id="io-mesh-too-many">
+        <source>więcej rekordów, niż może zawierać plik siatki</source>
+        <translation>więcej rekordów, niż może zawierać plik siatki</translation>
+    </message>
+    <message id="cli-map-not-drawn">
+        <source>nie można narysować mapy (brak pamięci?)</source>
+        <translation>nie można narysować mapy (brak pamięci?)</translation>
+    </message>
+    <message id="cli-map-not-written">
+        <source>nie można zapisać mapy %1: </source>
+        <translation>nie można zapisać mapy %1: </translation>
+    </message>
+    <message id="io-resume-data">
+        <source>nie można zapisać danych do wznowienia %1</source>
+        <translation>nie można zapisać danych do wznowienia %1</translation>
+    </message>
+    <message id="mpi-rank-failed">
+        <source>proces %1: %2</source>
+        <translation>proces %1: %2</translation>
+    </message>
+    <message id="read-mesh-ends-before-line">
+        <source>plik kończy się przed wierszem "%1"</source>
+        <translation>plik kończy się przed wierszem "%1"</translation>
+    </message>
 </context>
 </TS>
