@@ -139,7 +139,12 @@ std::shared_ptr<const Tile> RegionalDem::State::LoadTile(int ti, int tj) const {
     t->z.assign(side * side, kNaN);
     const int c0 = ti * kTile, r0 = tj * kTile;
     const int w = std::min(kTile + 1, columns - c0), h = std::min(kTile + 1, rows - r0);
-    if (w > 0 && h > 0) {
+    if (w > 0 && h > 0 && striped) {
+        const std::shared_ptr<const std::vector<double>> band = GetBand(tj);
+        for (int j = 0; j < h; ++j)
+            std::copy_n(band->data() + static_cast<std::size_t>(j) * columns + c0, w,
+                        t->z.data() + static_cast<std::size_t>(j) * side);
+    } else if (w > 0 && h > 0) {
         GDALDatasetH ds = Acquire();
         const bool ok = Read(ds, c0, r0, w, h, t->z.data(), side);
         Release(ds);
@@ -182,6 +187,63 @@ std::shared_ptr<const Tile> RegionalDem::State::GetTile(int ti, int tj) const {
             promise.set_exception(std::current_exception());
             std::lock_guard<std::mutex> lock(cacheMutex);
             cache.erase(key);
+        }
+    }
+    return f.get();
+}
+
+std::shared_ptr<const std::vector<double>> RegionalDem::State::LoadBand(int tj) const {
+    const int r0 = tj * kTile, h = std::min(kTile + 1, rows - r0);
+    auto cells = std::make_shared<std::vector<double>>(static_cast<std::size_t>(columns) * h);
+    GDALDatasetH ds = Acquire();
+    const bool ok = Read(ds, 0, r0, columns, h, cells->data(), static_cast<std::size_t>(columns));
+    // The band holds the strips' cells now; GDAL's copies of them would only take memory.
+    GDALFlushRasterCache(GDALGetRasterBand(ds, band));
+    Release(ds);
+    if (!ok) {
+        throw std::runtime_error("błąd odczytu rastra regionalnego " + path + " (wiersze " +
+                                 std::to_string(r0) + "–" + std::to_string(r0 + h - 1) +
+                                 ", kolumny 0–" + std::to_string(columns - 1) + ")");
+    }
+    return cells;
+}
+
+// As GetTile, for bands, the least recently used ready band dropped beyond bandCapacity.
+std::shared_ptr<const std::vector<double>> RegionalDem::State::GetBand(int tj) const {
+    std::shared_future<std::shared_ptr<const std::vector<double>>> f;
+    std::promise<std::shared_ptr<const std::vector<double>>> promise;
+    bool load = false;
+    {
+        std::lock_guard<std::mutex> lock(bandMutex);
+        auto it = bands.find(tj);
+        if (it != bands.end()) {
+            it->second.used = ++bandTick;
+            f = it->second.cells;
+        } else {
+            f = promise.get_future().share();
+            ++bandsRead;
+            bands.emplace(tj, Band{f, ++bandTick});
+            load = true;
+            while (static_cast<int>(bands.size()) > bandCapacity) {
+                auto victim = bands.end();
+                for (auto v = bands.begin(); v != bands.end(); ++v) {
+                    if (v->first == tj || v->second.cells.wait_for(std::chrono::seconds(0)) !=
+                                              std::future_status::ready)
+                        continue;
+                    if (victim == bands.end() || v->second.used < victim->second.used) victim = v;
+                }
+                if (victim == bands.end()) break;
+                bands.erase(victim);
+            }
+        }
+    }
+    if (load) {
+        try {
+            promise.set_value(LoadBand(tj));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+            std::lock_guard<std::mutex> lock(bandMutex);
+            bands.erase(tj);
         }
     }
     return f.get();
@@ -238,9 +300,11 @@ std::string RegionalDem::State::GridText() const {
     return buf;
 }
 
-// One pass over the raster in strips of whole block rows, each strip's blocks of the base
-// level computed in parallel (each block on its own, so the result does not depend on the
-// threads), then the levels above by merging.
+// One pass over the raster in reads of whole block rows of the raster (so that a strip or
+// a row of its tiles is decoded once, never again for the next read), the base level's
+// blocks complete in what was read computed in parallel (each block on its own, so the
+// result does not depend on the threads or on the reads), the rows of blocks not yet
+// complete carried to the next read; then the levels above by merging.
 bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
     const auto t0 = std::chrono::steady_clock::now();
     Shape();
@@ -251,55 +315,62 @@ bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
     if (nbx > 0 && nby > 0) {
         int blockCols = 0, blockRows = 0;
         GDALGetBlockSize(GDALGetRasterBand(ds, band), &blockCols, &blockRows);
+        blockRows = std::max(blockRows, 1);
         const std::size_t width = static_cast<std::size_t>(nbx) * B + 1;
-        // Strips as tall as the raster's blocks (so each is decoded once), within 64 MB.
-        int strip = std::max(1, (std::max(blockRows, 1) + B - 1) / B);
-        const std::size_t most = std::max<std::size_t>(1, (std::size_t{8} << 20) / (width * B));
-        strip = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(strip), most));
-        std::vector<double> buf(width * (static_cast<std::size_t>(strip) * B + 1), kNaN);
-        std::vector<double> carry;
+        // Reads of buildCells cells, a multiple of the block height when a block row fits.
+        const int most =
+            static_cast<int>(std::clamp<std::size_t>(buildCells / width, 1, std::size_t{1} << 20));
+        const int chunk = blockRows <= most ? most / blockRows * blockRows : most;
+        std::vector<double> buf(width * (static_cast<std::size_t>(chunk) + 2 * B + 1), kNaN);
+        const auto row = [&](int r) { return buf.data() + static_cast<std::size_t>(r) * width; };
+        int first = 0;  // raster row of buf's first row
+        int held = 0;   // rows in buf
+        int done = 0;   // block rows of the base level computed
         bool haveRef = false;
-        for (int sb = 0; sb < nby; sb += strip) {
-            const int nb = std::min(strip, nby - sb);
-            const int firstRow = sb * B;
-            std::fill(buf.begin(), buf.end(), kNaN);
-            int from = firstRow;
-            if (sb > 0) {
-                // The previous strip's last row is this strip's first.
-                std::copy(carry.begin(), carry.end(), buf.begin());
-                from = firstRow + 1;
+        for (int next = 0; next < rows;) {
+            const int n = std::min(chunk, rows - next);
+            std::fill(row(held), row(held + n), kNaN);
+            if (!Read(ds, 0, next, columns, n, row(held), width)) {
+                return RefuseFile(err, path,
+                                  "błąd odczytu danych rastra (wiersze " + std::to_string(next) +
+                                      "–" + std::to_string(next + n - 1) + ")");
             }
-            const int last = std::min(firstRow + nb * B, rows - 1);
-            if (last >= from) {
-                const std::size_t off = static_cast<std::size_t>(from - firstRow) * width;
-                if (!Read(ds, 0, from, columns, last - from + 1, buf.data() + off, width)) {
-                    return RefuseFile(err, path,
-                                      "błąd odczytu danych rastra (wiersze " +
-                                          std::to_string(from) + "–" + std::to_string(last) + ")");
-                }
-            }
-            carry.assign(buf.begin() + static_cast<std::ptrdiff_t>(nb * B * width),
-                         buf.begin() + static_cast<std::ptrdiff_t>((nb * B + 1) * width));
             if (!haveRef) {
                 auto it =
-                    std::find_if(buf.begin(), buf.end(), [](double v) { return !std::isnan(v); });
-                if (it != buf.end()) {
+                    std::find_if(row(held), row(held + n), [](double v) { return !std::isnan(v); });
+                if (it != row(held + n)) {
                     zref = *it;
                     haveRef = true;
                 }
             }
-            tbb::parallel_for(
-                tbb::blocked_range2d<int>(0, nb, 0, nbx), [&](const tbb::blocked_range2d<int>& r) {
-                    std::vector<std::vector<Moments>> lv;
-                    for (int J = r.rows().begin(); J < r.rows().end(); ++J) {
-                        for (int I = r.cols().begin(); I < r.cols().end(); ++I) {
-                            const double* z = buf.data() + static_cast<std::size_t>(J) * B * width +
-                                              static_cast<std::size_t>(I) * B;
-                            WindowLevels(z, width, 1, 1, kBase, dx, dy, zref, lv);
-                            base[static_cast<std::size_t>(sb + J) * nbx + I] = lv.back()[0];
-                        }
-                    }
-                });
+            held += n;
+            next += n;
+            // Block J needs rows J B .. J B + B; past the raster's last row they are NaN.
+            const int complete = next >= rows ? nby : std::min(nby, (next - 1) / B);
+            if (next >= rows) std::fill(row(held), buf.data() + buf.size(), kNaN);
+            if (complete > done) {
+                tbb::parallel_for(tbb::blocked_range2d<int>(done, complete, 0, nbx),
+                                  [&](const tbb::blocked_range2d<int>& r) {
+                                      std::vector<std::vector<Moments>> lv;
+                                      for (int J = r.rows().begin(); J < r.rows().end(); ++J) {
+                                          for (int I = r.cols().begin(); I < r.cols().end(); ++I) {
+                                              const double* z = row(J * B - first) +
+                                                                static_cast<std::size_t>(I) * B;
+                                              WindowLevels(z, width, 1, 1, kBase, dx, dy, zref, lv);
+                                              base[static_cast<std::size_t>(J) * nbx + I] =
+                                                  lv.back()[0];
+                                          }
+                                      }
+                                  });
+                done = complete;
+                if (next < rows) {
+                    // The rows of the blocks still to come move to the front.
+                    const int drop = complete * B - first;
+                    std::copy(row(drop), row(held), row(0));
+                    held -= drop;
+                    first = complete * B;
+                }
+            }
             GDALFlushRasterCache(GDALGetRasterBand(ds, band));
         }
     }
@@ -366,7 +437,10 @@ double RegionalDem::BuildSeconds() const {
 RegionalDem::TileCounts RegionalDem::Tiles() const {
     if (!s_) return {};
     std::lock_guard<std::mutex> lock(s_->cacheMutex);
-    return {s_->tilesRead, s_->tileHits};
+    RegionalDem::TileCounts counts{s_->tilesRead, s_->tileHits};
+    std::lock_guard<std::mutex> bandLock(s_->bandMutex);
+    counts.bands = s_->bandsRead;
+    return counts;
 }
 bool RegionalDem::PyramidLoaded() const {
     return s_ && s_->loaded;
@@ -377,6 +451,9 @@ bool RegionalDem::PyramidSaved() const {
 const std::string& RegionalDem::PyramidFile() const {
     static const std::string none;
     return s_ ? s_->cacheFile : none;
+}
+void RegionalDem::SetBuildCells(std::size_t cells) {
+    buildCells_ = cells;
 }
 void RegionalDem::SetCacheTiles(int tiles) {
     if (!s_) return;
@@ -405,6 +482,7 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
     if (!raster.Open(path, band, err)) return false;
     auto s = std::make_unique<State>();
     s->path = path;
+    s->buildCells = buildCells_;
     s->band = raster.Number();
     s->columns = raster.Columns();
     s->rows = raster.Rows();
@@ -424,6 +502,14 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
     s->y0 = gt[3] + 0.5 * gt[5];
     QuietGdal quiet;
     s->driver = GDALGetDriverShortName(GDALGetDatasetDriver(raster.Dataset()));
+    int blockCols = 0, blockRows = 0;
+    GDALGetBlockSize(GDALGetRasterBand(raster.Dataset(), s->band), &blockCols, &blockRows);
+    s->striped = blockCols >= s->columns;
+    // Bands within about 96 MB, the most a station's tiles span on two threads.
+    const std::size_t bandBytes =
+        static_cast<std::size_t>(std::max(s->columns, 1)) * (kTile + 1) * sizeof(double);
+    s->bandCapacity =
+        static_cast<int>(std::clamp<std::size_t>((std::size_t{96} << 20) / bandBytes, 1, 8));
     const auto t0 = std::chrono::steady_clock::now();
     std::string key, file;
     if (!cacheFolder.empty()) {

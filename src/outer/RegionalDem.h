@@ -62,10 +62,15 @@ class RegionalDem {
     // more than a station out to 166.7 km needs, so that stations one after another share
     // them instead of each reading them anew.
     void SetCacheTiles(int tiles);
+    // Cells held at once while the pyramid is built, at least a block row of the raster or a
+    // row of squares; default 8 M (64 MB). Takes effect at the next Open.
+    void SetBuildCells(std::size_t cells);
     std::size_t CacheBytes() const;
-    // Tiles read from the raster and tiles found in the cache since Open.
+    // Tiles read from the raster and tiles found in the cache since Open; of a raster in
+    // full-width strips, the bands of a tile row across it read for those tiles.
     struct TileCounts {
         long long read = 0, hits = 0;
+        long long bands = 0;
     };
     TileCounts Tiles() const;
 
@@ -73,6 +78,7 @@ class RegionalDem {
 
   private:
     std::unique_ptr<State> s_;
+    std::size_t buildCells_ = std::size_t{8} << 20;
     friend OuterZoneResult ComputeOuterZone(const RegionalDem&, const TDanePunktu&, double,
                                             const OuterZoneSettings&, const InnerFootprint*);
     friend struct OuterZoneProbe;

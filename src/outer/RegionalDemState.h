@@ -68,6 +68,7 @@ struct RegionalDem::State {
     bool saved = false;       // the pyramid built was written to its cache file
     std::string cacheFile;    // empty when none is used
     int tilesX = 0;
+    std::size_t buildCells = std::size_t{8} << 20;  // cells held at once by Build
 
     mutable std::mutex handleMutex;
     mutable std::vector<GDALDatasetH> handles;
@@ -82,6 +83,21 @@ struct RegionalDem::State {
     mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
     int capacity = 128;
 
+    // A raster whose blocks span its width (a striped GeoTIFF, an ESRI ASCII grid) decodes a
+    // whole strip for any window of it: its tiles are cut from bands of a tile row across the
+    // raster, a few bands kept, so that a strip is decoded once for the tiles across it
+    // instead of once for each.
+    bool striped = false;
+    struct Band {
+        std::shared_future<std::shared_ptr<const std::vector<double>>> cells;
+        std::uint64_t used = 0;
+    };
+    mutable std::mutex bandMutex;
+    mutable std::unordered_map<int, Band> bands;
+    mutable std::uint64_t bandTick = 0;
+    mutable long long bandsRead = 0;  // under bandMutex
+    int bandCapacity = 1;
+
     ~State();
 
     GDALDatasetH Acquire() const;
@@ -95,6 +111,11 @@ struct RegionalDem::State {
     std::shared_ptr<const Tile> LoadTile(int ti, int tj) const;
 
     std::shared_ptr<const Tile> GetTile(int ti, int tj) const;
+
+    // The cells of tile row tj across the raster (kTile + 1 rows, fewer at the bottom),
+    // columns values a row.
+    std::shared_ptr<const std::vector<double>> LoadBand(int tj) const;
+    std::shared_ptr<const std::vector<double>> GetBand(int tj) const;
 
     // Drops the least recently used tiles that are ready while the cache is over capacity;
     // a tile still held by a station lives on until it lets go.
