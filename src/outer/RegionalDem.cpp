@@ -533,6 +533,7 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
             data.zref = s->zref;
             data.levels = std::move(s->levels);
             s->saved = outer::SavePyramid(file, key, data);
+            if (s->saved) outer::PrunePyramidCache(cacheFolder, file);
             s->levels = std::move(data.levels);
         }
     }
