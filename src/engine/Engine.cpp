@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <sys/stat.h>
+#include <tbb/info.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1049,6 +1050,12 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
         return RunOutcome::Completed;
     }
 
+    // The regional tiles the threads' stations use at once (a dozen each at most on mountain
+    // relief), and no fewer than suit two threads within about 200 MB.
+    if (regional_) {
+        const int threads = Threads > 0 ? Threads : tbb::info::default_concurrency();
+        regional_->SetCacheTiles(std::max(48, 12 * threads));
+    }
     StationPool pool(Threads, count - first, [&](int k, std::vector<int>& scratch) {
         return ComputeStation(first + k, scratch);
     });

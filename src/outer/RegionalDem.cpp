@@ -98,26 +98,36 @@ RegionalDem::State::~State() {
 
 GDALDatasetH RegionalDem::State::Acquire() const {
     {
-        std::lock_guard<std::mutex> lock(handleMutex);
+        std::unique_lock<std::mutex> lock(handleMutex);
+        handleFree.wait(lock, [&] { return !handles.empty() || handlesOpen < handleLimit; });
         if (!handles.empty()) {
             GDALDatasetH h = handles.back();
             handles.pop_back();
             return h;
         }
+        ++handlesOpen;
     }
     QuietGdal quiet;
     const char* drivers[] = {driver.c_str(), nullptr};
     GDALDatasetH h =
         GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
     if (h == nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(handleMutex);
+            --handlesOpen;
+        }
+        handleFree.notify_one();
         throw std::runtime_error("nie można ponownie otworzyć rastra regionalnego " + path);
     }
     return h;
 }
 
 void RegionalDem::State::Release(GDALDatasetH h) const {
-    std::lock_guard<std::mutex> lock(handleMutex);
-    handles.push_back(h);
+    {
+        std::lock_guard<std::mutex> lock(handleMutex);
+        handles.push_back(h);
+    }
+    handleFree.notify_one();
 }
 
 // Cells [col, col + w) x [row, row + h) into out (stride values a row), in metres, NaN where
@@ -505,11 +515,12 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
     int blockCols = 0, blockRows = 0;
     GDALGetBlockSize(GDALGetRasterBand(raster.Dataset(), s->band), &blockCols, &blockRows);
     s->striped = blockCols >= s->columns;
-    // Bands within about 96 MB, the most a station's tiles span on two threads.
+    if (s->driver == "AAIGrid" || s->driver == "GRASSASCIIGrid") s->handleLimit = 1;
+    // Bands within about 64 MB: two or three across a 340 km DEM of 30 m cells.
     const std::size_t bandBytes =
         static_cast<std::size_t>(std::max(s->columns, 1)) * (kTile + 1) * sizeof(double);
     s->bandCapacity =
-        static_cast<int>(std::clamp<std::size_t>((std::size_t{96} << 20) / bandBytes, 1, 8));
+        static_cast<int>(std::clamp<std::size_t>((std::size_t{64} << 20) / bandBytes, 1, 8));
     const auto t0 = std::chrono::steady_clock::now();
     std::string key, file;
     if (!cacheFolder.empty()) {
@@ -526,7 +537,17 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
         s->buildSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     } else {
-        if (!s->Build(raster.Dataset(), err)) return false;
+        // Built through a handle the tiles' readers then take up, with what it learnt of the
+        // file (an ESRI ASCII grid's row offsets).
+        GDALDatasetH ds = nullptr;
+        try {
+            ds = s->Acquire();
+        } catch (const std::runtime_error& e) {
+            return RefuseFile(err, path, e.what());
+        }
+        const bool built = s->Build(ds, err);
+        s->Release(ds);
+        if (!built) return false;
         if (!file.empty()) {
             data.columns = s->columns;
             data.rows = s->rows;

@@ -58,9 +58,9 @@ class RegionalDem {
     bool PyramidLoaded() const;
     bool PyramidSaved() const;
     const std::string& PyramidFile() const;
-    // Tiles of full-resolution cells kept for the stations (each about 2.6 MB); default 128,
-    // more than a station out to 166.7 km needs, so that stations one after another share
-    // them instead of each reading them anew.
+    // Tiles of full-resolution cells kept for the stations (each about 3.8 MB); default 48,
+    // more than the stations of two threads out to 166.7 km hold at once, so that stations
+    // one after another share them instead of each reading them anew.
     void SetCacheTiles(int tiles);
     // Cells held at once while the pyramid is built, at least a block row of the raster or a
     // row of squares; default 8 M (64 MB). Takes effect at the next Open.

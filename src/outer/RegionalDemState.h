@@ -5,6 +5,7 @@
 #include <gdal.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -72,6 +73,11 @@ struct RegionalDem::State {
 
     mutable std::mutex handleMutex;
     mutable std::vector<GDALDatasetH> handles;
+    // An ESRI ASCII grid's handle finds a row only by parsing every row above it once: its
+    // readers share the one handle that built the pyramid instead of each opening its own.
+    int handleLimit = 1 << 20;
+    mutable int handlesOpen = 0;  // under handleMutex
+    mutable std::condition_variable handleFree;
 
     struct Slot {
         std::shared_future<std::shared_ptr<const Tile>> tile;
@@ -81,7 +87,7 @@ struct RegionalDem::State {
     mutable std::unordered_map<long long, Slot> cache;
     mutable std::uint64_t tick = 0;
     mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
-    int capacity = 128;
+    int capacity = 48;
 
     // A raster whose blocks span its width (a striped GeoTIFF, an ESRI ASCII grid) decodes a
     // whole strip for any window of it: its tiles are cut from bands of a tile row across the
