@@ -1050,11 +1050,11 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
         return RunOutcome::Completed;
     }
 
-    // The regional tiles the threads' stations use at once (a dozen each at most on mountain
-    // relief), and no fewer than suit two threads within about 200 MB.
+    // The regional tiles the threads' stations hold at once (up to about 30 each for
+    // stations far above or below the DEM), no fewer than 64 (250 MB).
     if (regional_) {
         const int threads = Threads > 0 ? Threads : tbb::info::default_concurrency();
-        regional_->SetCacheTiles(std::max(48, 12 * threads));
+        regional_->SetCacheTiles(std::max(64, 32 * threads));
     }
     StationPool pool(Threads, count - first, [&](int k, std::vector<int>& scratch) {
         return ComputeStation(first + k, scratch);

@@ -58,8 +58,8 @@ class RegionalDem {
     bool PyramidLoaded() const;
     bool PyramidSaved() const;
     const std::string& PyramidFile() const;
-    // Tiles of full-resolution cells kept for the stations (each about 3.8 MB); default 48,
-    // more than the stations of two threads out to 166.7 km hold at once, so that stations
+    // Tiles of full-resolution cells kept for the stations (each about 3.8 MB); default 64,
+    // about what the stations of two threads out to 166.7 km hold at once, so that stations
     // one after another share them instead of each reading them anew.
     void SetCacheTiles(int tiles);
     // Cells held at once while the pyramid is built, at least a block row of the raster or a

@@ -87,7 +87,7 @@ struct RegionalDem::State {
     mutable std::unordered_map<long long, Slot> cache;
     mutable std::uint64_t tick = 0;
     mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
-    int capacity = 48;
+    int capacity = 64;
 
     // A raster whose blocks span its width (a striped GeoTIFF, an ESRI ASCII grid) decodes a
     // whole strip for any window of it: its tiles are cut from bands of a tile row across the
