@@ -327,10 +327,14 @@ bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
         GDALGetBlockSize(GDALGetRasterBand(ds, band), &blockCols, &blockRows);
         blockRows = std::max(blockRows, 1);
         const std::size_t width = static_cast<std::size_t>(nbx) * B + 1;
-        // Reads of buildCells cells, a multiple of the block height when a block row fits.
+        // Reads of about buildCells cells in whole block rows; a block row up to four times
+        // that is read whole too (a row of 256-cell tiles of a 340 km DEM: 2.9 M cells).
         const int most =
             static_cast<int>(std::clamp<std::size_t>(buildCells / width, 1, std::size_t{1} << 20));
-        const int chunk = blockRows <= most ? most / blockRows * blockRows : most;
+        const int chunk = blockRows <= most ? most / blockRows * blockRows
+                          : static_cast<std::size_t>(blockRows) * width <= 4 * buildCells
+                              ? blockRows
+                              : most;
         std::vector<double> buf(width * (static_cast<std::size_t>(chunk) + 2 * B + 1), kNaN);
         const auto row = [&](int r) { return buf.data() + static_cast<std::size_t>(r) * width; };
         int first = 0;  // raster row of buf's first row

@@ -62,8 +62,8 @@ class RegionalDem {
     // about what the stations of two threads out to 166.7 km hold at once, so that stations
     // one after another share them instead of each reading them anew.
     void SetCacheTiles(int tiles);
-    // Cells held at once while the pyramid is built, at least a block row of the raster or a
-    // row of squares; default 8 M (64 MB). Takes effect at the next Open.
+    // Cells held at once while the pyramid is built, about: default 2 M (16 MB), more for a
+    // block row of the raster up to four times that. Takes effect at the next Open.
     void SetBuildCells(std::size_t cells);
     std::size_t CacheBytes() const;
     // Tiles read from the raster and tiles found in the cache since Open; of a raster in
@@ -78,7 +78,7 @@ class RegionalDem {
 
   private:
     std::unique_ptr<State> s_;
-    std::size_t buildCells_ = std::size_t{8} << 20;
+    std::size_t buildCells_ = std::size_t{2} << 20;
     friend OuterZoneResult ComputeOuterZone(const RegionalDem&, const TDanePunktu&, double,
                                             const OuterZoneSettings&, const InnerFootprint*);
     friend struct OuterZoneProbe;

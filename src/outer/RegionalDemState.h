@@ -69,7 +69,7 @@ struct RegionalDem::State {
     bool saved = false;       // the pyramid built was written to its cache file
     std::string cacheFile;    // empty when none is used
     int tilesX = 0;
-    std::size_t buildCells = std::size_t{8} << 20;  // cells held at once by Build
+    std::size_t buildCells = std::size_t{2} << 20;  // cells held at once by Build
 
     mutable std::mutex handleMutex;
     mutable std::vector<GDALDatasetH> handles;

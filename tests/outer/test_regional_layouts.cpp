@@ -112,7 +112,7 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
     const std::string reference =
         WriteRaster(dir, "tiled.tif", g, "GTiff",
                     {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "COMPRESS=DEFLATE"});
-    const Zones expected = Compute(reference, std::size_t{8} << 20);
+    const Zones expected = Compute(reference, std::size_t{2} << 20);
     ASSERT_EQ(expected.mgal.size(), 4U);
     for (double v : expected.mgal)
         EXPECT_NE(v, 0);
@@ -136,8 +136,9 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
         {"VRT mosaic of tiled pieces", Mosaic(dir, g), false},
     };
     // The whole raster at once, and reads of a few dozen rows whose joints fall inside
-    // strips, tiles and blocks of squares alike.
-    const std::size_t budgets[] = {std::size_t{8} << 20, 20000, 12000};
+    // strips, tiles and blocks of squares alike (a row of 64-cell tiles read whole, a row of
+    // 256-cell ones in pieces).
+    const std::size_t budgets[] = {std::size_t{2} << 20, 20000, 12000};
     for (const Case& c : cases) {
         for (std::size_t cells : budgets) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(cells) + " cells at once");
