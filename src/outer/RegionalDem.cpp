@@ -150,10 +150,15 @@ std::shared_ptr<const Tile> RegionalDem::State::LoadTile(int ti, int tj) const {
     const int c0 = ti * kTile, r0 = tj * kTile;
     const int w = std::min(kTile + 1, columns - c0), h = std::min(kTile + 1, rows - r0);
     if (w > 0 && h > 0 && striped) {
-        const std::shared_ptr<const std::vector<double>> band = GetBand(tj);
-        for (int j = 0; j < h; ++j)
-            std::copy_n(band->data() + static_cast<std::size_t>(j) * columns + c0, w,
-                        t->z.data() + static_cast<std::size_t>(j) * side);
+        const std::shared_ptr<const BandCells> band = GetBand(tj);
+        for (int j = 0; j < h; ++j) {
+            const std::size_t from = static_cast<std::size_t>(j) * columns + c0;
+            double* r = t->z.data() + static_cast<std::size_t>(j) * side;
+            for (int i = 0; i < w; ++i) {
+                const double v = floatBands ? band->f[from + i] : band->d[from + i];
+                r[i] = vertices.IsVertex(v) ? v * scale : kNaN;  // as Read does
+            }
+        }
     } else if (w > 0 && h > 0) {
         GDALDatasetH ds = Acquire();
         const bool ok = Read(ds, c0, r0, w, h, t->z.data(), side);
@@ -202,13 +207,27 @@ std::shared_ptr<const Tile> RegionalDem::State::GetTile(int ti, int tj) const {
     return f.get();
 }
 
-std::shared_ptr<const std::vector<double>> RegionalDem::State::LoadBand(int tj) const {
+std::shared_ptr<const RegionalDem::State::BandCells> RegionalDem::State::LoadBand(int tj) const {
     const int r0 = tj * kTile, h = std::min(kTile + 1, rows - r0);
-    auto cells = std::make_shared<std::vector<double>>(static_cast<std::size_t>(columns) * h);
+    auto cells = std::make_shared<BandCells>();
+    const std::size_t n = static_cast<std::size_t>(columns) * h;
     GDALDatasetH ds = Acquire();
-    const bool ok = Read(ds, 0, r0, columns, h, cells->data(), static_cast<std::size_t>(columns));
+    GDALRasterBandH b = GDALGetRasterBand(ds, band);
+    bool ok = false;
+    {
+        QuietGdal quiet;
+        if (floatBands) {
+            cells->f.resize(n);
+            ok = GDALRasterIO(b, GF_Read, 0, r0, columns, h, cells->f.data(), columns, h,
+                              GDT_Float32, 0, 0) == CE_None;
+        } else {
+            cells->d.resize(n);
+            ok = GDALRasterIO(b, GF_Read, 0, r0, columns, h, cells->d.data(), columns, h,
+                              GDT_Float64, 0, 0) == CE_None;
+        }
+    }
     // The band holds the strips' cells now; GDAL's copies of them would only take memory.
-    GDALFlushRasterCache(GDALGetRasterBand(ds, band));
+    GDALFlushRasterCache(b);
     Release(ds);
     if (!ok) {
         throw std::runtime_error("błąd odczytu rastra regionalnego " + path + " (wiersze " +
@@ -219,9 +238,9 @@ std::shared_ptr<const std::vector<double>> RegionalDem::State::LoadBand(int tj) 
 }
 
 // As GetTile, for bands, the least recently used ready band dropped beyond bandCapacity.
-std::shared_ptr<const std::vector<double>> RegionalDem::State::GetBand(int tj) const {
-    std::shared_future<std::shared_ptr<const std::vector<double>>> f;
-    std::promise<std::shared_ptr<const std::vector<double>>> promise;
+std::shared_ptr<const RegionalDem::State::BandCells> RegionalDem::State::GetBand(int tj) const {
+    std::shared_future<std::shared_ptr<const BandCells>> f;
+    std::promise<std::shared_ptr<const BandCells>> promise;
     bool load = false;
     {
         std::lock_guard<std::mutex> lock(bandMutex);
@@ -520,11 +539,14 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
     GDALGetBlockSize(GDALGetRasterBand(raster.Dataset(), s->band), &blockCols, &blockRows);
     s->striped = blockCols >= s->columns;
     if (s->driver == "AAIGrid" || s->driver == "GRASSASCIIGrid") s->handleLimit = 1;
-    // Bands within about 64 MB: two or three across a 340 km DEM of 30 m cells.
-    const std::size_t bandBytes =
-        static_cast<std::size_t>(std::max(s->columns, 1)) * (kTile + 1) * sizeof(double);
+    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(raster.Dataset(), s->band));
+    s->floatBands =
+        type == GDT_Byte || type == GDT_Int16 || type == GDT_UInt16 || type == GDT_Float32;
+    // Bands within about 32 MB, two at least: two across a 340 km DEM of 30 m cells.
+    const std::size_t bandBytes = static_cast<std::size_t>(std::max(s->columns, 1)) * (kTile + 1) *
+                                  (s->floatBands ? sizeof(float) : sizeof(double));
     s->bandCapacity =
-        static_cast<int>(std::clamp<std::size_t>((std::size_t{64} << 20) / bandBytes, 1, 8));
+        static_cast<int>(std::clamp<std::size_t>((std::size_t{32} << 20) / bandBytes, 2, 8));
     const auto t0 = std::chrono::steady_clock::now();
     std::string key, file;
     if (!cacheFolder.empty()) {

@@ -94,8 +94,15 @@ struct RegionalDem::State {
     // raster, a few bands kept, so that a strip is decoded once for the tiles across it
     // instead of once for each.
     bool striped = false;
+    // A band's cells as read: float when the raster's type holds nothing float does not (a
+    // 340 km band of 30 m cells: 11.6 MB instead of 23), double otherwise.
+    struct BandCells {
+        std::vector<float> f;
+        std::vector<double> d;
+    };
+    bool floatBands = false;
     struct Band {
-        std::shared_future<std::shared_ptr<const std::vector<double>>> cells;
+        std::shared_future<std::shared_ptr<const BandCells>> cells;
         std::uint64_t used = 0;
     };
     mutable std::mutex bandMutex;
@@ -119,9 +126,9 @@ struct RegionalDem::State {
     std::shared_ptr<const Tile> GetTile(int ti, int tj) const;
 
     // The cells of tile row tj across the raster (kTile + 1 rows, fewer at the bottom),
-    // columns values a row.
-    std::shared_ptr<const std::vector<double>> LoadBand(int tj) const;
-    std::shared_ptr<const std::vector<double>> GetBand(int tj) const;
+    // columns values a row, as GDAL gives them (not yet in metres, nodata kept).
+    std::shared_ptr<const BandCells> LoadBand(int tj) const;
+    std::shared_ptr<const BandCells> GetBand(int tj) const;
 
     // Drops the least recently used tiles that are ready while the cache is over capacity;
     // a tile still held by a station lives on until it lets go.

@@ -37,7 +37,7 @@ Grid Rough() {
     for (int j = 0; j < kRows; ++j)
         for (int i = 0; i < kColumns; ++i) {
             k = k * 6364136223846793005ULL + 1442695040888963407ULL;
-            g.z.push_back(300 + 0.2 * i - 0.1 * j + static_cast<double>(k >> 54) * 0.25);
+            g.z.push_back(300 + 0.25 * (i - j / 2 + static_cast<double>(k >> 54)));
         }
     for (auto [i, j] : {std::pair{3, 4}, {256, 256}, {500, 300}, {699, 599}})
         g.At(i, j) = -9999;
@@ -77,6 +77,12 @@ std::string Mosaic(const TempDir& dir, const Grid& g) {
     EXPECT_NE(vrt, nullptr);
     if (vrt != nullptr) GDALClose(vrt);
     return path;
+}
+
+// The same heights stored as doubles.
+Grid Doubles(Grid g) {
+    g.type = GDT_Float64;
+    return g;
 }
 
 struct Zones {
@@ -132,6 +138,8 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
          WriteRaster(dir, "s5.tif", g, "GTiff", {"BLOCKYSIZE=5", "COMPRESS=LZW"}), true},
         {"striped 40 rows, DEFLATE",
          WriteRaster(dir, "s40.tif", g, "GTiff", {"BLOCKYSIZE=40", "COMPRESS=DEFLATE"}), true},
+        {"striped 3 rows, doubles",
+         WriteRaster(dir, "s3d.tif", Doubles(g), "GTiff", {"BLOCKYSIZE=3"}), true},
         {"ESRI ASCII grid", WriteRaster(dir, "grid.asc", g, "AAIGrid"), true},
         {"VRT mosaic of tiled pieces", Mosaic(dir, g), false},
     };
