@@ -2,14 +2,15 @@
 # Installs the Debian packages Kestrum needs to build, test and run, when any is missing,
 # and generates a comma-decimal locale for the locale tests. Quick when all is there.
 # gmt serves the tests only: its grdgravmag3d is the outer zone's outside yardstick; so does
-# libgeographiclib-dev, whose normal gravity checks ours.
+# libgeographiclib-dev, whose normal gravity checks ours, and strace, which counts the
+# pyramid files kestrum-mpi's ranks write.
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev qt6-base-dev libtbb-dev
           qt6-translations-l10n xvfb xauth fonts-dejavu-core fonts-dejavu-extra locales
           clang libclang-rt-14-dev libgdal-dev gdal-bin libopenmpi-dev openmpi-bin
           gmt qgis python3-qgis qttools5-dev-tools libgeographiclib-dev
-          qt6-l10n-tools qt6-tools-dev)
+          qt6-l10n-tools qt6-tools-dev strace)
 packages+=("$@")
 
 missing=()

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <sys/stat.h>
+#include <tbb/info.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1058,6 +1059,12 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
         return RunOutcome::Completed;
     }
 
+    // The regional tiles the threads' stations hold at once (up to about 30 each for
+    // stations far above or below the DEM), no fewer than 56 (250 MB).
+    if (regional_) {
+        const int threads = Threads > 0 ? Threads : tbb::info::default_concurrency();
+        regional_->SetCacheTiles(std::max(56, 28 * threads));
+    }
     StationPool pool(Threads, count - first, [&](int k, std::vector<int>& scratch) {
         return ComputeStation(first + k, scratch);
     });

@@ -1,16 +1,20 @@
 #include "outer/PyramidCache.h"
 
 #include <cpl_string.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace kestrum::outer {
 
@@ -201,6 +205,8 @@ bool LoadPyramid(const std::string& file, const std::string& key,
         return false;
     if (std::fgetc(f.get()) != EOF) return false;  // nothing may follow the checksum
     data = std::move(d);
+    // Used now: the pruning drops the files least recently used, not the oldest made.
+    ::utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
     return true;
 }
 
@@ -242,6 +248,58 @@ bool SavePyramid(const std::string& file, const std::string& key, const PyramidD
     }
     if (!ok) fs::remove(temp, ec);
     return ok;
+}
+
+void PrunePyramidCache(const std::string& folder, const std::string& keep, std::size_t files,
+                       std::uintmax_t bytes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    struct Entry {
+        fs::file_time_type used;
+        std::uintmax_t size;
+        fs::path path;
+    };
+    std::vector<Entry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("pyramid-", 0) != 0 || !it->is_regular_file(ec)) continue;
+        const fs::file_time_type used = it->last_write_time(ec);
+        if (ec) continue;
+        if (name.find(".bin.tmp.") != std::string::npos) {
+            // A writer's temporary file: a writer that is still at it renames it in seconds.
+            if (now - used > std::chrono::hours(24)) fs::remove(it->path(), ec);
+            ec.clear();
+            continue;
+        }
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".bin") != 0) continue;
+        const std::uintmax_t size = it->file_size(ec);
+        if (ec) continue;
+        entries.push_back({used, size, it->path()});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.used > b.used; });
+    std::size_t count = 0;
+    std::uintmax_t total = 0;
+    const fs::path kept(keep);
+    for (const Entry& e : entries) {
+        if (e.path == kept) {
+            ++count;
+            total += e.size;
+        }
+    }
+    // The most recently used first: from the first that does not fit on, all go.
+    bool full = false;
+    for (const Entry& e : entries) {
+        if (e.path == kept) continue;
+        full = full || count + 1 > files || total + e.size > bytes;
+        if (full) {
+            fs::remove(e.path, ec);
+        } else {
+            ++count;
+            total += e.size;
+        }
+    }
 }
 
 }  // namespace kestrum::outer

@@ -47,4 +47,10 @@ bool LoadPyramid(const std::string& file, const std::string& key,
 // sees the old file or the whole new one; false when it cannot (nothing is left behind).
 bool SavePyramid(const std::string& file, const std::string& key, const PyramidData& data);
 
+// Bounds the folder: while it holds more than files cache files or more than bytes in them,
+// the least recently used (by modification time; LoadPyramid renews it) is removed, and
+// temporary files a writer left a day ago or more; keep (the file just written) stays.
+void PrunePyramidCache(const std::string& folder, const std::string& keep, std::size_t files = 8,
+                       std::uintmax_t bytes = std::uintmax_t{2} << 30);
+
 }  // namespace kestrum::outer

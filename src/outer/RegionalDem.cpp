@@ -98,26 +98,36 @@ RegionalDem::State::~State() {
 
 GDALDatasetH RegionalDem::State::Acquire() const {
     {
-        std::lock_guard<std::mutex> lock(handleMutex);
+        std::unique_lock<std::mutex> lock(handleMutex);
+        handleFree.wait(lock, [&] { return !handles.empty() || handlesOpen < handleLimit; });
         if (!handles.empty()) {
             GDALDatasetH h = handles.back();
             handles.pop_back();
             return h;
         }
+        ++handlesOpen;
     }
     QuietGdal quiet;
     const char* drivers[] = {driver.c_str(), nullptr};
     GDALDatasetH h =
         GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
     if (h == nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(handleMutex);
+            --handlesOpen;
+        }
+        handleFree.notify_one();
         throw PhraseError({Phrase(KESTRUM_TRID("read-regional-reopen"), {path})});
     }
     return h;
 }
 
 void RegionalDem::State::Release(GDALDatasetH h) const {
-    std::lock_guard<std::mutex> lock(handleMutex);
-    handles.push_back(h);
+    {
+        std::lock_guard<std::mutex> lock(handleMutex);
+        handles.push_back(h);
+    }
+    handleFree.notify_one();
 }
 
 // Cells [col, col + w) x [row, row + h) into out (stride values a row), in metres, NaN where
@@ -139,7 +149,17 @@ std::shared_ptr<const Tile> RegionalDem::State::LoadTile(int ti, int tj) const {
     t->z.assign(side * side, kNaN);
     const int c0 = ti * kTile, r0 = tj * kTile;
     const int w = std::min(kTile + 1, columns - c0), h = std::min(kTile + 1, rows - r0);
-    if (w > 0 && h > 0) {
+    if (w > 0 && h > 0 && striped) {
+        const std::shared_ptr<const BandCells> band = GetBand(tj);
+        for (int j = 0; j < h; ++j) {
+            const std::size_t from = static_cast<std::size_t>(j) * columns + c0;
+            double* r = t->z.data() + static_cast<std::size_t>(j) * side;
+            for (int i = 0; i < w; ++i) {
+                const double v = floatBands ? band->f[from + i] : band->d[from + i];
+                r[i] = vertices.IsVertex(v) ? v * scale : kNaN;  // as Read does
+            }
+        }
+    } else if (w > 0 && h > 0) {
         GDALDatasetH ds = Acquire();
         const bool ok = Read(ds, c0, r0, w, h, t->z.data(), side);
         Release(ds);
@@ -181,6 +201,77 @@ std::shared_ptr<const Tile> RegionalDem::State::GetTile(int ti, int tj) const {
             promise.set_exception(std::current_exception());
             std::lock_guard<std::mutex> lock(cacheMutex);
             cache.erase(key);
+        }
+    }
+    return f.get();
+}
+
+std::shared_ptr<const RegionalDem::State::BandCells> RegionalDem::State::LoadBand(int tj) const {
+    const int r0 = tj * kTile, h = std::min(kTile + 1, rows - r0);
+    auto cells = std::make_shared<BandCells>();
+    const std::size_t n = static_cast<std::size_t>(columns) * h;
+    GDALDatasetH ds = Acquire();
+    GDALRasterBandH b = GDALGetRasterBand(ds, band);
+    bool ok = false;
+    {
+        QuietGdal quiet;
+        if (floatBands) {
+            cells->f.resize(n);
+            ok = GDALRasterIO(b, GF_Read, 0, r0, columns, h, cells->f.data(), columns, h,
+                              GDT_Float32, 0, 0) == CE_None;
+        } else {
+            cells->d.resize(n);
+            ok = GDALRasterIO(b, GF_Read, 0, r0, columns, h, cells->d.data(), columns, h,
+                              GDT_Float64, 0, 0) == CE_None;
+        }
+    }
+    // The band holds the strips' cells now; GDAL's copies of them would only take memory.
+    GDALFlushRasterCache(b);
+    Release(ds);
+    if (!ok) {
+        throw PhraseError({Phrase(KESTRUM_TRID("read-regional-failed"),
+                                  {path, std::to_string(r0), std::to_string(r0 + h - 1), "0",
+                                   std::to_string(columns - 1)})});
+    }
+    return cells;
+}
+
+// As GetTile, for bands, the least recently used ready band dropped beyond bandCapacity.
+std::shared_ptr<const RegionalDem::State::BandCells> RegionalDem::State::GetBand(int tj) const {
+    std::shared_future<std::shared_ptr<const BandCells>> f;
+    std::promise<std::shared_ptr<const BandCells>> promise;
+    bool load = false;
+    {
+        std::lock_guard<std::mutex> lock(bandMutex);
+        auto it = bands.find(tj);
+        if (it != bands.end()) {
+            it->second.used = ++bandTick;
+            f = it->second.cells;
+        } else {
+            f = promise.get_future().share();
+            ++bandsRead;
+            bands.emplace(tj, Band{f, ++bandTick});
+            load = true;
+            while (static_cast<int>(bands.size()) > bandCapacity) {
+                auto victim = bands.end();
+                for (auto v = bands.begin(); v != bands.end(); ++v) {
+                    if (v->first == tj || v->second.cells.wait_for(std::chrono::seconds(0)) !=
+                                              std::future_status::ready)
+                        continue;
+                    if (victim == bands.end() || v->second.used < victim->second.used) victim = v;
+                }
+                if (victim == bands.end()) break;
+                bands.erase(victim);
+            }
+        }
+    }
+    if (load) {
+        try {
+            promise.set_value(LoadBand(tj));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+            std::lock_guard<std::mutex> lock(bandMutex);
+            bands.erase(tj);
         }
     }
     return f.get();
@@ -237,9 +328,11 @@ std::string RegionalDem::State::GridText() const {
     return buf;
 }
 
-// One pass over the raster in strips of whole block rows, each strip's blocks of the base
-// level computed in parallel (each block on its own, so the result does not depend on the
-// threads), then the levels above by merging.
+// One pass over the raster in reads of whole block rows of the raster (so that a strip or
+// a row of its tiles is decoded once, never again for the next read), the base level's
+// blocks complete in what was read computed in parallel (each block on its own, so the
+// result does not depend on the threads or on the reads), the rows of blocks not yet
+// complete carried to the next read; then the levels above by merging.
 bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
     const auto t0 = std::chrono::steady_clock::now();
     Shape();
@@ -250,55 +343,66 @@ bool RegionalDem::State::Build(GDALDatasetH ds, ReadError* err) {
     if (nbx > 0 && nby > 0) {
         int blockCols = 0, blockRows = 0;
         GDALGetBlockSize(GDALGetRasterBand(ds, band), &blockCols, &blockRows);
+        blockRows = std::max(blockRows, 1);
         const std::size_t width = static_cast<std::size_t>(nbx) * B + 1;
-        // Strips as tall as the raster's blocks (so each is decoded once), within 64 MB.
-        int strip = std::max(1, (std::max(blockRows, 1) + B - 1) / B);
-        const std::size_t most = std::max<std::size_t>(1, (std::size_t{8} << 20) / (width * B));
-        strip = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(strip), most));
-        std::vector<double> buf(width * (static_cast<std::size_t>(strip) * B + 1), kNaN);
-        std::vector<double> carry;
+        // Reads of about buildCells cells in whole block rows; a block row up to four times
+        // that is read whole too (a row of 256-cell tiles of a 340 km DEM: 2.9 M cells).
+        const int most =
+            static_cast<int>(std::clamp<std::size_t>(buildCells / width, 1, std::size_t{1} << 20));
+        const int chunk = blockRows <= most ? most / blockRows * blockRows
+                          : static_cast<std::size_t>(blockRows) * width <= 4 * buildCells
+                              ? blockRows
+                              : most;
+        std::vector<double> buf(width * (static_cast<std::size_t>(chunk) + 2 * B + 1), kNaN);
+        const auto row = [&](int r) { return buf.data() + static_cast<std::size_t>(r) * width; };
+        int first = 0;  // raster row of buf's first row
+        int held = 0;   // rows in buf
+        int done = 0;   // block rows of the base level computed
         bool haveRef = false;
-        for (int sb = 0; sb < nby; sb += strip) {
-            const int nb = std::min(strip, nby - sb);
-            const int firstRow = sb * B;
-            std::fill(buf.begin(), buf.end(), kNaN);
-            int from = firstRow;
-            if (sb > 0) {
-                // The previous strip's last row is this strip's first.
-                std::copy(carry.begin(), carry.end(), buf.begin());
-                from = firstRow + 1;
+        for (int next = 0; next < rows;) {
+            const int n = std::min(chunk, rows - next);
+            std::fill(row(held), row(held + n), kNaN);
+            if (!Read(ds, 0, next, columns, n, row(held), width)) {
+                return RefuseFile(err, path,
+                                  Phrase(KESTRUM_TRID("read-raster-rows-failed"),
+                                         {std::to_string(next), std::to_string(next + n - 1)}));
             }
-            const int last = std::min(firstRow + nb * B, rows - 1);
-            if (last >= from) {
-                const std::size_t off = static_cast<std::size_t>(from - firstRow) * width;
-                if (!Read(ds, 0, from, columns, last - from + 1, buf.data() + off, width)) {
-                    return RefuseFile(err, path,
-                                      Phrase(KESTRUM_TRID("read-raster-rows-failed"),
-                                             {std::to_string(from), std::to_string(last)}));
-                }
-            }
-            carry.assign(buf.begin() + static_cast<std::ptrdiff_t>(nb * B * width),
-                         buf.begin() + static_cast<std::ptrdiff_t>((nb * B + 1) * width));
             if (!haveRef) {
                 auto it =
-                    std::find_if(buf.begin(), buf.end(), [](double v) { return !std::isnan(v); });
-                if (it != buf.end()) {
+                    std::find_if(row(held), row(held + n), [](double v) { return !std::isnan(v); });
+                if (it != row(held + n)) {
                     zref = *it;
                     haveRef = true;
                 }
             }
-            tbb::parallel_for(
-                tbb::blocked_range2d<int>(0, nb, 0, nbx), [&](const tbb::blocked_range2d<int>& r) {
-                    std::vector<std::vector<Moments>> lv;
-                    for (int J = r.rows().begin(); J < r.rows().end(); ++J) {
-                        for (int I = r.cols().begin(); I < r.cols().end(); ++I) {
-                            const double* z = buf.data() + static_cast<std::size_t>(J) * B * width +
-                                              static_cast<std::size_t>(I) * B;
-                            WindowLevels(z, width, 1, 1, kBase, dx, dy, zref, lv);
-                            base[static_cast<std::size_t>(sb + J) * nbx + I] = lv.back()[0];
-                        }
-                    }
-                });
+            held += n;
+            next += n;
+            // Block J needs rows J B .. J B + B; past the raster's last row they are NaN.
+            const int complete = next >= rows ? nby : std::min(nby, (next - 1) / B);
+            if (next >= rows) std::fill(row(held), buf.data() + buf.size(), kNaN);
+            if (complete > done) {
+                tbb::parallel_for(tbb::blocked_range2d<int>(done, complete, 0, nbx),
+                                  [&](const tbb::blocked_range2d<int>& r) {
+                                      std::vector<std::vector<Moments>> lv;
+                                      for (int J = r.rows().begin(); J < r.rows().end(); ++J) {
+                                          for (int I = r.cols().begin(); I < r.cols().end(); ++I) {
+                                              const double* z = row(J * B - first) +
+                                                                static_cast<std::size_t>(I) * B;
+                                              WindowLevels(z, width, 1, 1, kBase, dx, dy, zref, lv);
+                                              base[static_cast<std::size_t>(J) * nbx + I] =
+                                                  lv.back()[0];
+                                          }
+                                      }
+                                  });
+                done = complete;
+                if (next < rows) {
+                    // The rows of the blocks still to come move to the front.
+                    const int drop = complete * B - first;
+                    std::copy(row(drop), row(held), row(0));
+                    held -= drop;
+                    first = complete * B;
+                }
+            }
             GDALFlushRasterCache(GDALGetRasterBand(ds, band));
         }
     }
@@ -365,7 +469,10 @@ double RegionalDem::BuildSeconds() const {
 RegionalDem::TileCounts RegionalDem::Tiles() const {
     if (!s_) return {};
     std::lock_guard<std::mutex> lock(s_->cacheMutex);
-    return {s_->tilesRead, s_->tileHits};
+    RegionalDem::TileCounts counts{s_->tilesRead, s_->tileHits};
+    std::lock_guard<std::mutex> bandLock(s_->bandMutex);
+    counts.bands = s_->bandsRead;
+    return counts;
 }
 bool RegionalDem::PyramidLoaded() const {
     return s_ && s_->loaded;
@@ -376,6 +483,9 @@ bool RegionalDem::PyramidSaved() const {
 const std::string& RegionalDem::PyramidFile() const {
     static const std::string none;
     return s_ ? s_->cacheFile : none;
+}
+void RegionalDem::SetBuildCells(std::size_t cells) {
+    buildCells_ = cells;
 }
 void RegionalDem::SetCacheTiles(int tiles) {
     if (!s_) return;
@@ -404,6 +514,7 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
     if (!raster.Open(path, band, err)) return false;
     auto s = std::make_unique<State>();
     s->path = path;
+    s->buildCells = buildCells_;
     s->band = raster.Number();
     s->columns = raster.Columns();
     s->rows = raster.Rows();
@@ -421,6 +532,18 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
     s->y0 = gt[3] + 0.5 * gt[5];
     QuietGdal quiet;
     s->driver = GDALGetDriverShortName(GDALGetDatasetDriver(raster.Dataset()));
+    int blockCols = 0, blockRows = 0;
+    GDALGetBlockSize(GDALGetRasterBand(raster.Dataset(), s->band), &blockCols, &blockRows);
+    s->striped = blockCols >= s->columns;
+    if (s->driver == "AAIGrid" || s->driver == "GRASSASCIIGrid") s->handleLimit = 1;
+    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(raster.Dataset(), s->band));
+    s->floatBands =
+        type == GDT_Byte || type == GDT_Int16 || type == GDT_UInt16 || type == GDT_Float32;
+    // Bands within about 32 MB, two at least: two across a 340 km DEM of 30 m cells.
+    const std::size_t bandBytes = static_cast<std::size_t>(std::max(s->columns, 1)) * (kTile + 1) *
+                                  (s->floatBands ? sizeof(float) : sizeof(double));
+    s->bandCapacity =
+        static_cast<int>(std::clamp<std::size_t>((std::size_t{32} << 20) / bandBytes, 2, 8));
     const auto t0 = std::chrono::steady_clock::now();
     std::string key, file;
     if (!cacheFolder.empty()) {
@@ -437,13 +560,26 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
         s->buildSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     } else {
-        if (!s->Build(raster.Dataset(), err)) return false;
+        // Built through a handle the tiles' readers then take up, with what it learnt of the
+        // file (an ESRI ASCII grid's row offsets).
+        GDALDatasetH ds = nullptr;
+        try {
+            ds = s->Acquire();
+        } catch (const PhraseError& e) {
+            return RefuseFile(err, path, e.Said().front());
+        } catch (const std::runtime_error& e) {
+            return RefuseFile(err, path, e.what());
+        }
+        const bool built = s->Build(ds, err);
+        s->Release(ds);
+        if (!built) return false;
         if (!file.empty()) {
             data.columns = s->columns;
             data.rows = s->rows;
             data.zref = s->zref;
             data.levels = std::move(s->levels);
             s->saved = outer::SavePyramid(file, key, data);
+            if (s->saved) outer::PrunePyramidCache(cacheFolder, file);
             s->levels = std::move(data.levels);
         }
     }

@@ -59,14 +59,19 @@ class RegionalDem {
     bool PyramidLoaded() const;
     bool PyramidSaved() const;
     const std::string& PyramidFile() const;
-    // Tiles of full-resolution cells kept for the stations (each about 4.5 MB); default 108,
-    // more than a station out to 166.7 km needs, so that stations one after another share
-    // them instead of each reading them anew.
+    // Tiles of full-resolution cells kept for the stations (each about 4.5 MB); default 56,
+    // about what the stations of two threads out to 166.7 km hold at once, so that stations
+    // one after another share them instead of each reading them anew.
     void SetCacheTiles(int tiles);
+    // Cells held at once while the pyramid is built, about: default 2 M (16 MB), more for a
+    // block row of the raster up to four times that. Takes effect at the next Open.
+    void SetBuildCells(std::size_t cells);
     std::size_t CacheBytes() const;
-    // Tiles read from the raster and tiles found in the cache since Open.
+    // Tiles read from the raster and tiles found in the cache since Open; of a raster in
+    // full-width strips, the bands of a tile row across it read for those tiles.
     struct TileCounts {
         long long read = 0, hits = 0;
+        long long bands = 0;
     };
     TileCounts Tiles() const;
 
@@ -74,6 +79,7 @@ class RegionalDem {
 
   private:
     std::unique_ptr<State> s_;
+    std::size_t buildCells_ = std::size_t{2} << 20;
     friend OuterZoneResult ComputeOuterZone(const RegionalDem&, const TDanePunktu&, double,
                                             const OuterZoneSettings&, const InnerFootprint*,
                                             const OuterMedia*);

@@ -5,6 +5,7 @@
 #include <gdal.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -68,9 +69,15 @@ struct RegionalDem::State {
     bool saved = false;       // the pyramid built was written to its cache file
     std::string cacheFile;    // empty when none is used
     int tilesX = 0;
+    std::size_t buildCells = std::size_t{2} << 20;  // cells held at once by Build
 
     mutable std::mutex handleMutex;
     mutable std::vector<GDALDatasetH> handles;
+    // An ESRI ASCII grid's handle finds a row only by parsing every row above it once: its
+    // readers share the one handle that built the pyramid instead of each opening its own.
+    int handleLimit = 1 << 20;
+    mutable int handlesOpen = 0;  // under handleMutex
+    mutable std::condition_variable handleFree;
 
     struct Slot {
         std::shared_future<std::shared_ptr<const Tile>> tile;
@@ -80,7 +87,29 @@ struct RegionalDem::State {
     mutable std::unordered_map<long long, Slot> cache;
     mutable std::uint64_t tick = 0;
     mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
-    int capacity = 108;  // about 490 MB of tiles, as 128 were before the moments grew
+    int capacity = 56;                              // about 250 MB of tiles
+
+    // A raster whose blocks span its width (a striped GeoTIFF, an ESRI ASCII grid) decodes a
+    // whole strip for any window of it: its tiles are cut from bands of a tile row across the
+    // raster, a few bands kept, so that a strip is decoded once for the tiles across it
+    // instead of once for each.
+    bool striped = false;
+    // A band's cells as read: float when the raster's type holds nothing float does not (a
+    // 340 km band of 30 m cells: 11.6 MB instead of 23), double otherwise.
+    struct BandCells {
+        std::vector<float> f;
+        std::vector<double> d;
+    };
+    bool floatBands = false;
+    struct Band {
+        std::shared_future<std::shared_ptr<const BandCells>> cells;
+        std::uint64_t used = 0;
+    };
+    mutable std::mutex bandMutex;
+    mutable std::unordered_map<int, Band> bands;
+    mutable std::uint64_t bandTick = 0;
+    mutable long long bandsRead = 0;  // under bandMutex
+    int bandCapacity = 1;
 
     ~State();
 
@@ -95,6 +124,11 @@ struct RegionalDem::State {
     std::shared_ptr<const Tile> LoadTile(int ti, int tj) const;
 
     std::shared_ptr<const Tile> GetTile(int ti, int tj) const;
+
+    // The cells of tile row tj across the raster (kTile + 1 rows, fewer at the bottom),
+    // columns values a row, as GDAL gives them (not yet in metres, nodata kept).
+    std::shared_ptr<const BandCells> LoadBand(int tj) const;
+    std::shared_ptr<const BandCells> GetBand(int tj) const;
 
     // Drops the least recently used tiles that are ready while the cache is over capacity;
     // a tile still held by a station lives on until it lets go.

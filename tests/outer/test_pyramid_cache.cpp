@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstring>
@@ -206,6 +207,83 @@ TEST(PyramidCache, UnwritableFolderLeavesTheRunWithoutACacheFile) {
     EXPECT_FALSE(opened.loaded);
     EXPECT_FALSE(opened.saved);
     EXPECT_EQ(opened.zones, WithoutCache(path));
+}
+
+// A file of size bytes in folder whose modification time is age seconds ago.
+void Aged(const std::string& file, std::size_t size, long age) {
+    std::ofstream(file, std::ios::binary) << std::string(size, 'p');
+    struct timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= age;
+    times[0] = times[1];
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+TEST(PyramidCache, PruningDropsTheLeastRecentlyUsedBeyondTheLimits) {
+    struct Case {
+        const char* name;
+        std::size_t files;
+        std::uintmax_t bytes;
+        std::string kept;  // letters of the cache files left, a newest
+    };
+    // Files a (newest) .. e (oldest), 100 bytes each but c with 300; the one just written,
+    // "w", older than all in its times, stays whatever the limits.
+    const Case cases[] = {
+        {"within both limits", 8, 10000, "abcdew"},
+        {"three files at most", 3, 10000, "abw"},
+        {"one file at most", 1, 10000, "w"},
+        {"450 bytes at most: c does not fit, and the older go with it though they would", 8, 450,
+         "abw"},
+        {"250 bytes at most", 8, 250, "aw"},
+        {"nothing beside the one written", 0, 0, "w"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir.File("cache");
+        std::filesystem::create_directories(folder);
+        const auto name = [&](char k) { return folder + "/pyramid-" + k + ".bin"; };
+        long age = 100;
+        for (char k : std::string("abcde"))
+            Aged(name(k), k == 'c' ? 300 : 100, age += 100);
+        Aged(name('w'), 100, 100000);
+        // Not the cache's: left alone at any age; a writer's temporary file only once stale.
+        Aged(folder + "/notes.txt", 5000, 100000);
+        Aged(folder + "/pyramid-f.bin.tmp.1.0", 100, 60);
+        Aged(folder + "/pyramid-g.bin.tmp.2.0", 100, 2 * 86400);
+        outer::PrunePyramidCache(folder, name('w'), c.files, c.bytes);
+        std::string left;
+        for (char k : std::string("abcdew"))
+            if (std::filesystem::exists(name(k))) left += k;
+        EXPECT_EQ(left, c.kept);
+        EXPECT_TRUE(std::filesystem::exists(folder + "/notes.txt"));
+        EXPECT_TRUE(std::filesystem::exists(folder + "/pyramid-f.bin.tmp.1.0"));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/pyramid-g.bin.tmp.2.0"));
+    }
+}
+
+TEST(PyramidCache, ReadingAFileMakesItTheLastToBePruned) {
+    TempDir dir;
+    const std::string folder = dir.File("cache");
+    const std::string a = WriteRaster(dir, "a.tif", Rough(0));
+    const std::string b = WriteRaster(dir, "b.tif", Rough(10));
+    const std::string c = WriteRaster(dir, "c.tif", Rough(20));
+    const Opened first = OpenWith(a, folder);
+    ASSERT_TRUE(first.saved);
+    // a's file made old, then read: used most recently of the two before c's comes.
+    struct timespec old[2] = {};
+    old[0].tv_sec = old[1].tv_sec = 1000000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, first.file.c_str(), old, 0), 0);
+    const Opened second = OpenWith(b, folder);
+    ASSERT_TRUE(second.saved);
+    ASSERT_EQ(::utimensat(AT_FDCWD, second.file.c_str(), old, 0), 0);
+    old[0].tv_sec = old[1].tv_sec = 1000000100;  // b's newer than a's
+    ASSERT_EQ(::utimensat(AT_FDCWD, second.file.c_str(), old, 0), 0);
+    EXPECT_TRUE(OpenWith(a, folder).loaded);
+    // Two files at most: c's written, a's read last, b's goes.
+    outer::PrunePyramidCache(folder, OpenWith(c, folder).file, 2);
+    EXPECT_TRUE(std::filesystem::exists(first.file));
+    EXPECT_FALSE(std::filesystem::exists(second.file));
 }
 
 TEST(PyramidCache, DefaultFolderFollowsXdgCacheHomeThenHome) {
