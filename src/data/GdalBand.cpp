@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,9 @@
 #include <span>
 #include <utility>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "data/TextCursor.h"
 
@@ -34,6 +38,15 @@ const char* const* RasterDrivers() {
         // only enough for the blocks of one window row. A user's GDAL_CACHEMAX stands.
         if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr)
             GDALSetCacheMax64(kGdalCacheBytes);
+#ifdef __GLIBC__
+        // Tiles of a few MB come and go on several threads: glibc, once a large block has
+        // been freed, raises its mmap threshold and keeps such tiles in the threads' arenas,
+        // where they stay resident (70 MB more at the peak of a 340 km regional DEM). A fixed
+        // threshold hands every large block back when freed. A user's tunables stand.
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        if (tunables == nullptr || std::strstr(tunables, "mmap_threshold") == nullptr)
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
         for (int k = 0; k < GDALGetDriverCount(); ++k) {
             GDALDriverH d = GDALGetDriver(k);
             const char* raster = GDALGetMetadataItem(d, GDAL_DCAP_RASTER, nullptr);
