@@ -321,19 +321,19 @@ class GpkgStream : public TableStream {
                                         " for the points' coordinates");
         }
         std::error_code ec;
-        if (fs::is_directory(path, ec)) Fail("it is a directory");
+        if (fs::is_directory(path, ec)) Fail(Phrase(KESTRUM_TRID("gpkg-is-directory")));
         if (keep && fs::exists(path, ec)) {
             ds_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
-            if (!ds_) FailOgr("cannot open the file");
+            if (!ds_) FailOgr(Phrase(KESTRUM_TRID("gpkg-open")));
             layer_ = ds_->GetLayerByName(kGpkgLayer);
-            if (layer_ == nullptr) Fail("it has no layer " + std::string(kGpkgLayer));
+            if (layer_ == nullptr) Fail(Phrase(KESTRUM_TRID("gpkg-no-layer"), {kGpkgLayer}));
             OGRFeatureDefn* defn = layer_->GetLayerDefn();
             bool same = defn->GetFieldCount() == static_cast<int>(columns.size());
             for (std::size_t i = 0; same && i < columns.size(); ++i) {
                 const OGRFieldDefn* f = defn->GetFieldDefn(static_cast<int>(i));
                 same = columns[i].name == f->GetNameRef() && FieldType(columns[i]) == f->GetType();
             }
-            if (!same) Fail("it has other columns than this run writes");
+            if (!same) Fail(Phrase(KESTRUM_TRID("gpkg-other-columns")));
             rows_ = static_cast<std::size_t>(layer_->GetFeatureCount(TRUE));
         } else {
             // GDAL 3.6 stores a layer without a system as "undefined geographic" (srs_id 0),
@@ -341,27 +341,27 @@ class GpkgStream : public TableStream {
             const char* undefined = "LOCAL_CS[\"Undefined cartesian SRS\"]";
             OGRSpatialReference srs;
             if (srs.importFromWkt(srsWkt.empty() ? undefined : srsWkt.c_str()) != OGRERR_NONE) {
-                FailOgr("the coordinate system is not valid WKT");
+                FailOgr(Phrase(KESTRUM_TRID("gpkg-crs-wkt")));
             }
             // Coordinates go in as given, the x column first, whatever axis order the WKT
             // declares.
             srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
             RemoveWithSidecars(fs::path(path));
             GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-            if (driver == nullptr) Fail("GDAL has no GPKG driver");
+            if (driver == nullptr) Fail(Phrase(KESTRUM_TRID("gpkg-no-driver")));
             ds_.reset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-            if (!ds_) FailOgr("cannot create the file");
+            if (!ds_) FailOgr(Phrase(KESTRUM_TRID("gpkg-create")));
             layer_ = ds_->CreateLayer(kGpkgLayer, &srs, wkbPoint, nullptr);
-            if (layer_ == nullptr) FailOgr("cannot create the layer");
+            if (layer_ == nullptr) FailOgr(Phrase(KESTRUM_TRID("gpkg-layer")));
             for (const ColumnSpec& c : columns) {
                 OGRFieldDefn defn(c.name.c_str(), FieldType(c));
                 if (layer_->CreateField(&defn) != OGRERR_NONE) {
-                    FailOgr("cannot create the field " + c.name);
+                    FailOgr(Phrase(KESTRUM_TRID("gpkg-field"), {c.name}));
                 }
             }
             // The driver defers making the table to the first commit of rows; a run killed
             // before it would leave a file that cannot be resumed.
-            if (layer_->SyncToDisk() != OGRERR_NONE) FailOgr("cannot create the layer");
+            if (layer_->SyncToDisk() != OGRERR_NONE) FailOgr(Phrase(KESTRUM_TRID("gpkg-layer")));
         }
     }
     ~GpkgStream() override {
@@ -380,7 +380,7 @@ class GpkgStream : public TableStream {
             "DELETE FROM \"" + std::string(kGpkgLayer) + "\" WHERE fid > " + std::to_string(rows);
         ds_->ExecuteSQL(sql.c_str(), nullptr, nullptr);
         if (!quiet_.Messages().empty())
-            FailOgr("cannot drop the rows after " + std::to_string(rows));
+            FailOgr(Phrase(KESTRUM_TRID("gpkg-drop-rows"), {std::to_string(rows)}));
         rows_ = rows;
     }
     using TableStream::Append;
@@ -389,7 +389,8 @@ class GpkgStream : public TableStream {
         CheckRow(columns_, row, texts);
         if (!row[x_] || !row[y_]) throw std::invalid_argument("A station without coordinates");
         if (!inTransaction_) {
-            if (ds_->StartTransaction() != OGRERR_NONE) FailOgr("cannot start a transaction");
+            if (ds_->StartTransaction() != OGRERR_NONE)
+                FailOgr(Phrase(KESTRUM_TRID("gpkg-transaction")));
             inTransaction_ = true;
             since_ = std::chrono::steady_clock::now();
         }
@@ -415,7 +416,7 @@ class GpkgStream : public TableStream {
         OGRPoint point(*row[x_], *row[y_]);
         feature.SetGeometry(&point);
         if (layer_->CreateFeature(&feature) != OGRERR_NONE) {
-            FailOgr("cannot write the station in row " + std::to_string(rows_ + 1));
+            FailOgr(Phrase(KESTRUM_TRID("gpkg-row"), {std::to_string(rows_ + 1)}));
         }
         ++rows_;
         // Each commit leaves its mark in the file's bytes: a reproducible file commits by the
@@ -431,21 +432,21 @@ class GpkgStream : public TableStream {
         const DateForGdal date(date_);
         Commit();
         ds_.reset();
-        if (!quiet_.Messages().empty()) FailOgr("cannot finish the file");
+        if (!quiet_.Messages().empty()) FailOgr(Phrase(KESTRUM_TRID("gpkg-finish")));
     }
 
   private:
     void Commit() {
         if (!inTransaction_) return;
         inTransaction_ = false;
-        if (ds_->CommitTransaction() != OGRERR_NONE) FailOgr("cannot commit the stations");
+        if (ds_->CommitTransaction() != OGRERR_NONE) FailOgr(Phrase(KESTRUM_TRID("gpkg-commit")));
     }
-    [[noreturn]] void Fail(const std::string& why) const {
-        throw std::runtime_error("cannot write the GeoPackage " + path_ + ": " + why);
+    [[noreturn]] void Fail(Phrase why, std::string library = {}) const {
+        Detail d{Phrase(KESTRUM_TRID("gpkg-failed"), {path_}), std::move(why)};
+        if (!library.empty()) d.push_back(Phrase::Verbatim(": " + library));
+        throw PhraseError(std::move(d));
     }
-    [[noreturn]] void FailOgr(const std::string& step) const {
-        Fail(quiet_.Messages().empty() ? step : step + ": " + quiet_.Messages());
-    }
+    [[noreturn]] void FailOgr(Phrase step) const { Fail(std::move(step), quiet_.Messages()); }
 
     static constexpr std::size_t kRowsACommit = 1000;
 

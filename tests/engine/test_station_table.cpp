@@ -23,6 +23,7 @@
 #include "common/TempDir.h"
 #include "engine/RunOutputs.h"
 #include "engine/StationTable.h"
+#include "words/Words.h"
 
 namespace kestrum {
 namespace {
@@ -124,9 +125,15 @@ Table OneColumn(const std::string& name, bool integer, const Cells& values) {
     return t;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
+// What a failure says to the user, in the language asked for.
+std::string ErrorOf(const std::function<void()>& f, Language language = Language::Polish) {
     try {
         f();
+    } catch (const PhraseError& e) {
+        UseLanguage(language);
+        const std::string words = WordsUtf8(e.Said());
+        UseLanguage(Language::Polish);
+        return words;
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -630,19 +637,30 @@ TEST(StationTableGpkgTest, FailuresRaiseWithPathAndReasonSilently) {
         const char* what;
         std::string path;
         std::string wkt;
-        std::string reason;  // in the message: OGR's (through SQLite), ours, the system's
+        std::string reason;           // in the message: OGR's (through SQLite), ours
+        std::string polish, english;  // our words
     } cases[] = {
-        {"missing folder", dir.File("missing/t.gpkg"), "", "unable to open"},
-        {"not a coordinate system", dir.File("t.gpkg"), "PROJCS[nonsense", "WKT"},
-        {"a folder in the way", dir.Path().string(), "", "directory"},
+        {"missing folder", dir.File("missing/t.gpkg"), "", "unable to open",
+         "nie można utworzyć pliku", "cannot create the file"},
+        {"not a coordinate system", dir.File("t.gpkg"), "PROJCS[nonsense", "WKT",
+         "układ współrzędnych", "the coordinate system"},
+        {"a folder in the way", dir.Path().string(), "", "folder", "to folder, nie plik",
+         "it is a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::testing::internal::CaptureStderr();
         const std::string error = ErrorOf([&] { StreamGpkg(c.path, Sample(), c.wkt); });
+        const std::string english =
+            ErrorOf([&] { StreamGpkg(c.path, Sample(), c.wkt); }, Language::English);
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find("nie można zapisać pliku GeoPackage"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.polish), std::string::npos) << error;
+        EXPECT_NE(english.find("cannot write the GeoPackage " + c.path), std::string::npos)
+            << english;
+        EXPECT_NE(english.find(c.english), std::string::npos) << english;
         EXPECT_EQ(printed, "");
         ASSERT_TRUE(fs::is_directory(dir.Path()));
         EXPECT_TRUE(fs::is_empty(dir.Path()));

@@ -1540,5 +1540,65 @@ empty: none</translation>
         <source>plik kończy się przed wierszem "%1"</source>
         <translation>the file ends before the line "%1"</translation>
     </message>
+    <message id="gpkg-failed">
+        <source>nie można zapisać pliku GeoPackage %1: </source>
+        <translation>cannot write the GeoPackage %1: </translation>
+    </message>
+    <message id="gpkg-is-directory">
+        <source>to folder, nie plik</source>
+        <translation>it is a folder, not a file</translation>
+    </message>
+    <message id="gpkg-open">
+        <source>nie można otworzyć pliku</source>
+        <translation>cannot open the file</translation>
+    </message>
+    <message id="gpkg-no-layer">
+        <source>nie ma w nim warstwy %1</source>
+        <translation>it has no layer %1</translation>
+    </message>
+    <message id="gpkg-other-columns">
+        <source>ma inne kolumny niż te, które zapisuje ten przebieg</source>
+        <translation>it has other columns than this run writes</translation>
+    </message>
+    <message id="gpkg-crs-wkt">
+        <source>układ współrzędnych nie jest poprawnym WKT</source>
+        <translation>the coordinate system is not valid WKT</translation>
+    </message>
+    <message id="gpkg-no-driver">
+        <source>GDAL nie ma sterownika GPKG</source>
+        <translation>GDAL has no GPKG driver</translation>
+    </message>
+    <message id="gpkg-create">
+        <source>nie można utworzyć pliku</source>
+        <translation>cannot create the file</translation>
+    </message>
+    <message id="gpkg-layer">
+        <source>nie można utworzyć warstwy</source>
+        <translation>cannot create the layer</translation>
+    </message>
+    <message id="gpkg-field">
+        <source>nie można utworzyć pola %1</source>
+        <translation>cannot create the field %1</translation>
+    </message>
+    <message id="gpkg-drop-rows">
+        <source>nie można usunąć wierszy po %1</source>
+        <translation>cannot drop the rows after %1</translation>
+    </message>
+    <message id="gpkg-transaction">
+        <source>nie można rozpocząć transakcji</source>
+        <translation>cannot start a transaction</translation>
+    </message>
+    <message id="gpkg-row">
+        <source>nie można zapisać stacji w wierszu %1</source>
+        <translation>cannot write the station in row %1</translation>
+    </message>
+    <message id="gpkg-finish">
+        <source>nie można dokończyć pliku</source>
+        <translation>cannot finish the file</translation>
+    </message>
+    <message id="gpkg-commit">
+        <source>nie można zatwierdzić zapisu stacji</source>
+        <translation>cannot commit the stations</translation>
+    </message>
 </context>
 </TS>

@@ -1547,5 +1547,65 @@ pusty: bez układu</translation>
         <source>plik kończy się przed wierszem "%1"</source>
         <translation>plik kończy się przed wierszem "%1"</translation>
     </message>
+    <message id="gpkg-failed">
+        <source>nie można zapisać pliku GeoPackage %1: </source>
+        <translation>nie można zapisać pliku GeoPackage %1: </translation>
+    </message>
+    <message id="gpkg-is-directory">
+        <source>to folder, nie plik</source>
+        <translation>to folder, nie plik</translation>
+    </message>
+    <message id="gpkg-open">
+        <source>nie można otworzyć pliku</source>
+        <translation>nie można otworzyć pliku</translation>
+    </message>
+    <message id="gpkg-no-layer">
+        <source>nie ma w nim warstwy %1</source>
+        <translation>nie ma w nim warstwy %1</translation>
+    </message>
+    <message id="gpkg-other-columns">
+        <source>ma inne kolumny niż te, które zapisuje ten przebieg</source>
+        <translation>ma inne kolumny niż te, które zapisuje ten przebieg</translation>
+    </message>
+    <message id="gpkg-crs-wkt">
+        <source>układ współrzędnych nie jest poprawnym WKT</source>
+        <translation>układ współrzędnych nie jest poprawnym WKT</translation>
+    </message>
+    <message id="gpkg-no-driver">
+        <source>GDAL nie ma sterownika GPKG</source>
+        <translation>GDAL nie ma sterownika GPKG</translation>
+    </message>
+    <message id="gpkg-create">
+        <source>nie można utworzyć pliku</source>
+        <translation>nie można utworzyć pliku</translation>
+    </message>
+    <message id="gpkg-layer">
+        <source>nie można utworzyć warstwy</source>
+        <translation>nie można utworzyć warstwy</translation>
+    </message>
+    <message id="gpkg-field">
+        <source>nie można utworzyć pola %1</source>
+        <translation>nie można utworzyć pola %1</translation>
+    </message>
+    <message id="gpkg-drop-rows">
+        <source>nie można usunąć wierszy po %1</source>
+        <translation>nie można usunąć wierszy po %1</translation>
+    </message>
+    <message id="gpkg-transaction">
+        <source>nie można rozpocząć transakcji</source>
+        <translation>nie można rozpocząć transakcji</translation>
+    </message>
+    <message id="gpkg-row">
+        <source>nie można zapisać stacji w wierszu %1</source>
+        <translation>nie można zapisać stacji w wierszu %1</translation>
+    </message>
+    <message id="gpkg-finish">
+        <source>nie można dokończyć pliku</source>
+        <translation>nie można dokończyć pliku</translation>
+    </message>
+    <message id="gpkg-commit">
+        <source>nie można zatwierdzić zapisu stacji</source>
+        <translation>nie można zatwierdzić zapisu stacji</translation>
+    </message>
 </context>
 </TS>
