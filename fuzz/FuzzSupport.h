@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/Phrase.h"
+
 namespace kestrum::fuzz {
 
 // Memory-backed when there is such a folder and TMPDIR does not say otherwise: every input
@@ -99,6 +101,30 @@ inline void ExpectShowable(std::string_view text, const char* what) {
         const auto u = static_cast<unsigned char>(c);
         Expect(u >= 32 && u != 127, what, text);
     }
+}
+
+// A detail line's words come from the catalogues by id (every id has them); what the code
+// puts in, the values and any text passed through as it came, must be showable.
+inline void ExpectShowable(const Detail& detail, const char* what) {
+    Expect(!detail.empty(), what, "empty detail");
+    for (const Phrase& p : detail) {
+        if (p.id == nullptr) {
+            Expect(!p.args.empty(), what, "a verbatim phrase without text");
+            ExpectShowable(p.args.empty() ? std::string_view{} : p.args[0], what);
+            continue;
+        }
+        for (const std::string& arg : p.args) {
+            Expect(arg.size() <= 1000, what, std::string_view(arg).substr(0, 200));
+            for (char c : arg) {
+                const auto u = static_cast<unsigned char>(c);
+                Expect(u >= 32 && u != 127, what, arg);
+            }
+        }
+    }
+}
+
+inline void Expect(bool ok, const char* what, const Detail& detail) {
+    if (!ok) Broken(what, PhraseError::Raw(detail));
 }
 
 // Appends the shortest text that reads back to v, then the separator.

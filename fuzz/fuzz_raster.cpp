@@ -274,8 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Expect(opened != degenerate, "raster: refused a sound raster or took a degenerate one",
                  err.Describe());
     if (!opened) {
-        fuzz::Expect(err.reason.find("zdegenerowana") != std::string::npos,
-                     "raster: degenerate geotransform refused for another reason", err.reason);
+        fuzz::Expect(
+            err.reason.id != nullptr && std::string_view(err.reason.id) == "read-raster-degenerate",
+            "raster: degenerate geotransform refused for another reason", Detail{err.reason});
         Remove(path);
         return 0;
     }

@@ -38,7 +38,7 @@ const std::string kEarlier = "earlier result\r\n";
 class QuietHost : public RunHost {
   public:
     std::string messages;
-    void Message(const Msg& msg, const std::string& detail) override {
+    void Message(const Msg& msg, const Detail& detail) override {
         // The words come from the catalogues (every id has them); what the run puts in them,
         // when it puts anything, must be showable.
         fuzz::Expect(static_cast<int>(msg.id) >= 0 && static_cast<int>(msg.id) < kMsgIds,
@@ -48,7 +48,7 @@ class QuietHost : public RunHost {
             text += (text.empty() ? "" : " ") + arg;
         if (!text.empty()) fuzz::ExpectShowable(text, "run: message values");
         if (!detail.empty()) fuzz::ExpectShowable(detail, "run: detail line");
-        messages += text + '\n' + detail + '\n';
+        messages += text + '\n' + PhraseError::Raw(detail) + '\n';
     }
     bool AskYesNo(const Msg&) override { return true; }
     void Status(const Msg&) override {}
