@@ -102,17 +102,22 @@ TEST(WaterPolygonsTest, RefusesLayersWithoutAUsableLevel) {
         << kestrum::testing::Polish(err.reason);
 }
 
-// A raster is taken as water-surface heights, nodata as dry land; the same cells serve the
-// density map.
-TEST(PointRasterTest, CellsByPointWithNodataAsNothing) {
-    TempDir dir;
+// Three by two 10 m cells from (1000, 2000) southwards, the north-east one nodata.
+std::string SixCells(const TempDir& dir) {
     testing::Grid g;
     g.columns = 3;
     g.rows = 2;
     g.gt = {1000, 10, 0, 2000, 0, -10};
     g.z = {1.5, 2.5, -9999, 4.5, 5.5, 6.5};
     g.nodata = -9999;
-    const std::string path = testing::WriteRaster(dir, "w.tif", g);
+    return testing::WriteRaster(dir, "w.tif", g);
+}
+
+// A raster is taken as water-surface heights, nodata as dry land; the same cells serve the
+// density map.
+TEST(PointRasterTest, CellsByPointWithNodataAsNothing) {
+    TempDir dir;
+    const std::string path = SixCells(dir);
     WaterLayer water;
     ReadError err;
     ASSERT_TRUE(water.Open(path, "level", &err)) << kestrum::testing::Polish(err.Describe());
@@ -136,13 +141,7 @@ TEST(PointRasterTest, CellsByPointWithNodataAsNothing) {
 // whose bounding box it meets.
 TEST(PointRasterTest, RangesAndHighestSurfacesOverRectangles) {
     TempDir dir;
-    testing::Grid g;
-    g.columns = 3;
-    g.rows = 2;
-    g.gt = {1000, 10, 0, 2000, 0, -10};
-    g.z = {1.5, 2.5, -9999, 4.5, 5.5, 6.5};
-    g.nodata = -9999;
-    const std::string path = testing::WriteRaster(dir, "w.tif", g);
+    const std::string path = SixCells(dir);
     PointRaster raster;
     WaterLayer fromRaster;
     ReadError err;
