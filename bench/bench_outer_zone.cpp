@@ -5,7 +5,8 @@
 // (terrain 1: the roughness of real mountains, about 800 m of relief within 4 km; see
 // tools/make_dem.cpp).
 //   BM_OuterZone/<terrain>/<outer radius>/<inner radius>: ms per station on one thread (the
-//     tiles near the stations already read), elements per station, the pyramid's size and
+//     tiles near the stations already read; the mean of three passes over the stations and
+//     the fastest pass), elements per station, the pyramid's size and
 //     build time, the cache (the run's default size), peak memory; and the ms per station
 //     of the untimed first pass, which for the first of them includes reading the tiles.
 //   BM_OuterZoneError/<terrain>/<inner radius>: the hierarchy against every triangle at
@@ -167,22 +168,31 @@ void BM_OuterZone(benchmark::State& state) {
     for (const TDanePunktu& st : s.stations)
         benchmark::DoNotOptimize(ComputeOuterZone(s.dem, st, 2.67, o));
     state.counters["first_pass_ms_per_station"] = 1000 * (CpuSeconds() - cold0) / kStations;
-    double cpu = 0, elements = 0, blocks = 0, coverage = 0, bound = 0;
+    // A shared machine's other loads come and go within a run: the fastest of a few passes
+    // over the stations is the figure that tells the code's own cost.
+    constexpr int kPasses = 3;
+    double cpu = 0, best = 0, elements = 0, blocks = 0, coverage = 0, bound = 0;
     long long runs = 0;
     for (auto _ : state) {
-        for (const TDanePunktu& st : s.stations) {
-            const double c0 = CpuSeconds();
-            const OuterZoneResult r = ComputeOuterZone(s.dem, st, 2.67, o);
-            cpu += CpuSeconds() - c0;
-            elements += static_cast<double>(r.elements);
-            blocks += static_cast<double>(r.blocks);
-            coverage += r.coverage;
-            bound = std::max(bound, r.errorBound);
-            ++runs;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            double passCpu = 0;
+            for (const TDanePunktu& st : s.stations) {
+                const double c0 = CpuSeconds();
+                const OuterZoneResult r = ComputeOuterZone(s.dem, st, 2.67, o);
+                passCpu += CpuSeconds() - c0;
+                elements += static_cast<double>(r.elements);
+                blocks += static_cast<double>(r.blocks);
+                coverage += r.coverage;
+                bound = std::max(bound, r.errorBound);
+                ++runs;
+            }
+            cpu += passCpu;
+            best = pass == 0 ? passCpu : std::min(best, passCpu);
         }
     }
     const double n = static_cast<double>(runs);
     state.counters["ms_per_station"] = 1000 * cpu / n;
+    state.counters["best_pass_ms_per_station"] = 1000 * best / kStations;
     state.counters["elements"] = elements / n;
     state.counters["blocks"] = blocks / n;
     state.counters["coverage"] = coverage / n;

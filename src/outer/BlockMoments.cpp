@@ -253,8 +253,10 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     const double gx = 2 * k * b.cx, gy = 2 * k * b.cy;
     // int x^p y^q over the rectangle, p and q even.
     const double hx2 = lx * lx / 4, hy2 = ly * ly / 4;
-    const double px[4] = {1, hx2 / 3, hx2 * hx2 / 5, hx2 * hx2 * hx2 / 7};
-    const double py[4] = {1, hy2 / 3, hy2 * hy2 / 5, hy2 * hy2 * hy2 / 7};
+    const double px[5] = {1, hx2 / 3, hx2 * hx2 / 5, hx2 * hx2 * hx2 / 7,
+                          hx2 * hx2 * hx2 * hx2 / 9};
+    const double py[5] = {1, hy2 / 3, hy2 * hy2 / 5, hy2 * hy2 * hy2 / 7,
+                          hy2 * hy2 * hy2 * hy2 / 9};
     const auto I = [&](int p, int q) { return A * px[p / 2] * py[q / 2]; };
     const double ix = I(2, 0), iy = I(0, 2);                          // int x^2, int y^2
     const double i4 = I(4, 0) + 2 * I(2, 2) + I(0, 4);                // int |d|^4
@@ -339,12 +341,17 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
              2 * std::fabs(q2xy) + std::fabs(q2yy) + r.ubar * (ix + iy));
     // The third-order term of the kernel's expansion in d on u's linear trend: with
     // beta = int (u - ubar) d_i / int d_i^2 (the least-squares plane of u over the block),
-    // int R (u - ubar) = int R beta.d + int R res, res the trend's residual, whose
-    // int res^2 = int (u - ubar)^2 - sum_i (int (u - ubar) d_i)^2 / int d_i^2. R is
-    // T[d, d, d] / 6 (T psi's third derivatives at c, from f'' = 15/8 s^(-7/2) and
-    // f''' = -105/16 s^(-9/2)) plus a fourth-order rest, |D4| <= 180 s^(-7/2) along any
-    // direction (16 a^4 f'''' + 48 a^2 f''' + 12 f'' with a^2 = t s, t in [0, 1]), so
-    // |rest| <= 7.5 st^(-7/2) |d|^4; and |R| <= 5 st^-3 |d|^3 against the residual.
+    // res the trend's residual, whose int res^2 = int (u - ubar)^2 - sum_i
+    // (int (u - ubar) d_i)^2 / int d_i^2. R is R3 = T[d, d, d] / 6 (T psi's third
+    // derivatives at c, from f'' = 15/8 s^(-7/2) and f''' = -105/16 s^(-9/2)) plus a
+    // fourth-order rest, |D4| <= 180 s^(-7/2) along any direction (16 a^4 f'''' +
+    // 48 a^2 f''' + 12 f'' with a^2 = t s, t in [0, 1]), so |rest| <= 7.5 st^(-7/2) |d|^4.
+    // R3 is odd, so it is orthogonal to 1 and the even terms over the block; P, its
+    // projection on d_x and d_y, takes int R3 (u - ubar) = int P (u - ubar) +
+    // int (R3 - P) res, computed and at most |R3 - P| |res| (L2 norms, |R3 - P| in closed
+    // form from the rectangle's moments). The supremum |R| <= 5 st^-3 |d|^3 would be 2.5
+    // to 4 times more: u's variation in rough terrain is no plane, and R3 is far below
+    // its largest value over most directions and most of the block.
     const double betax = dxm / ix, betay = dym / iy;
     const double f2 = 15.0 / 8.0 * s72, f3 = -105.0 / 16.0 * s72 / s;
     const double cx = b.cx, cy = b.cy;
@@ -368,9 +375,20 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     const double dyLo = std::max(0.0, std::fabs(dym) - 32 * eps * sizeDy);
     const double res2 = std::max(0.0, spread - (dxLo * dxLo / ix + dyLo * dyLo / iy));
     const double st35 = st * st * st * std::sqrt(st);
-    const double trendBound = 7.5 / st35 * std::hypot(betax, betay) * half * i4 +
-                              5 / (st * st * st) * std::sqrt(i6 * res2) +
-                              16 * eps * std::fabs(trend);
+    // R3 = a x^3 + b x^2 y + c x y^2 + e y^3; P = px x + py y. The two odd parts are
+    // orthogonal, so |R3 - P|^2 is the sum of theirs, less rounding of the differences.
+    const double ra = txxx / 6, rb = txxy / 2, rc = txyy / 2, re = tyyy / 6;
+    const double pxc = (ra * I(4, 0) + rc * I(2, 2)) / ix;
+    const double pyc = (rb * I(2, 2) + re * I(0, 4)) / iy;
+    const double normX = ra * ra * I(6, 0) + 2 * ra * rc * I(4, 2) + rc * rc * I(2, 4);
+    const double normY = rb * rb * I(4, 2) + 2 * rb * re * I(2, 4) + re * re * I(0, 6);
+    const double sizeN = normX + 4 * std::fabs(ra * rc) * I(4, 2) + pxc * pxc * ix + normY +
+                         4 * std::fabs(rb * re) * I(2, 4) + pyc * pyc * iy;
+    const double cubic = std::sqrt(std::max(0.0, normX - pxc * pxc * ix) +
+                                   std::max(0.0, normY - pyc * pyc * iy) + 32 * eps * sizeN);
+    const double i8 = I(8, 0) + 4 * I(6, 2) + 6 * I(4, 4) + 4 * I(2, 6) + I(0, 8);  // |d|^8
+    const double trendBound =
+        cubic * std::sqrt(res2) + 7.5 / st35 * std::sqrt(i8 * spread) + 16 * eps * std::fabs(trend);
     double thirdBound = third;
     if (trendBound < third) {
         r.dipole += trend;

@@ -378,7 +378,7 @@ TEST(OuterZone, BlocksOnPlanesMatchTheirTrianglesWithinTheirBound) {
     // With the second order in u and the trend's third order computed, the errors left are
     // those of terms bounded by absolute values, far below the bounds on planes; a computed
     // term gone wrong shows as an error of a good share of the bound.
-    for (const Plane& p : {Plane{900, 18, 3, 0.01}, Plane{-20, 1.5, 0.6, 0.02}}) {
+    for (const Plane& p : {Plane{900, 18, 3, 0.01}, Plane{-20, 1.5, 0.6, 0.01}}) {
         TempDir dir;
         Grid g = Flat(256, 256, 30, 400000, 5600000, 0);
         for (int j = 0; j < g.rows; ++j)
@@ -408,6 +408,43 @@ TEST(OuterZone, BlocksOnPlanesMatchTheirTrianglesWithinTheirBound) {
             worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
         }
         EXPECT_GT(worst, p.sharp) << p.base;
+    }
+}
+
+// The worst terrain for the third-order bound: u over the block shaped as the kernel's
+// third-order term itself, less its trend (for a block straight east of the station,
+// -5 x^3 + 3.75 x y^2 + 1.75 x in half-sides), so that nothing cancels and the error is
+// that term in full. The bound must hold and be nearly reached; too small a norm of the
+// cubic, or one dropped, shows here and nowhere else.
+TEST(OuterZone, BlockShapedLikeTheThirdOrderTermNearlyReachesItsBound) {
+    TempDir dir;
+    Grid g = Flat(256, 96, 30, 400000, 5600000, 0);
+    // Block 25/9 of level 3: cell centres 200.5..208.5 east, 72.5..80.5 south of the corner,
+    // 4 km from the station, where the fourth order's bound is small beside the third's.
+    const double cx = 30 * 204.5, cy = -30 * 76.5, h = 120;
+    const double zp = 101, u0 = 40000;
+    for (const double lambda : {1000.0, -1000.0}) {
+        for (int j = 0; j < g.rows; ++j)
+            for (int i = 0; i < g.columns; ++i) {
+                const double xi = (30 * (i + 0.5) - cx) / h, eta = (-30 * (j + 0.5) - cy) / h;
+                const bool in = std::fabs(xi) <= 1 + 1e-9 && std::fabs(eta) <= 1 + 1e-9;
+                const double shape = -5 * xi * xi * xi + 3.75 * xi * eta * eta + 1.75 * xi;
+                g.At(i, j) = zp + std::sqrt(u0 + (in ? lambda * shape : 0));
+            }
+        const std::string path = WriteRaster(dir, lambda > 0 ? "up.tif" : "down.tif", g);
+        RegionalDem dem = OpenDem(path);
+        const TDanePunktu st{1, 400000 + cx - 4000, 5600000 + cy, 100, 1.0};
+        OuterZoneSettings s;
+        s.innerRadius = 100;
+        s.outerRadius = 30000;
+        s.curvature = false;
+        const OuterZoneBlockCheck b = CheckOuterZoneBlock(dem, st, 2.67, s, 3, 25, 9);
+        ASSERT_TRUE(b.usable);
+        const double err = std::fabs(b.model - b.full);
+        std::printf("lambda %g: full %.9g model %.9g |diff| %.3g bound %.3g\n", lambda, b.full,
+                    b.model, err, b.bound);
+        EXPECT_LE(err, b.bound);
+        EXPECT_GT(err, 0.5 * b.bound);
     }
 }
 
