@@ -8,15 +8,10 @@ namespace kestrum::outer {
 
 namespace {
 
+using Poly = Annulus::Poly;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
-
-// A convex polygon being clipped: near the outer circle a piece gains a corner for every
-// polygon edge it crosses, so the corners are not bounded by a small number.
-struct Poly {
-    std::vector<ClipPoint> p;
-    int n = 0;
-};
 
 // Keeps the part of poly where a x + b y >= c.
 void ClipHalf(const Poly& in, double a, double b, double c, Poly& out) {
@@ -47,14 +42,6 @@ double Area2(const Poly& q) {
         s += a.x * b.y - a.y * b.x;
     }
     return s;
-}
-
-// Direction of ray k of an n-gon: angle 2 pi k / n, the same numbers for both wedges that
-// share the ray.
-void Ray(int k, int n, double& cx, double& cy) {
-    const double a = kTwoPi * (k % n) / n;
-    cx = std::cos(a);
-    cy = std::sin(a);
 }
 
 // The wedges k0..k1 (taken modulo n; all when the range is n or more) that a convex polygon
@@ -158,11 +145,25 @@ Annulus::Annulus(double inner, double outer) : rin_(inner), rout_(outer) {
     const double aOut = 0.5 * nOut_ * outer * outer * std::sin(kTwoPi / nOut_);
     const double aIn = nIn_ > 0 ? nIn_ * inner * inner * std::tan(kPi / nIn_) : 0;
     area_ = aOut - aIn;
+    // Ray k at the angle 2 pi k / n, the same numbers for both wedges that share it; edge k's
+    // normal at the middle of wedge k.
+    inRay_.resize(static_cast<std::size_t>(nIn_));
+    inMid_.resize(static_cast<std::size_t>(nIn_));
+    for (int k = 0; k < nIn_; ++k) {
+        const double a = kTwoPi * k / nIn_, mid = kTwoPi * (k + 0.5) / nIn_;
+        inRay_[static_cast<std::size_t>(k)] = {std::cos(a), std::sin(a)};
+        inMid_[static_cast<std::size_t>(k)] = {std::cos(mid), std::sin(mid)};
+    }
+    outMid_.resize(static_cast<std::size_t>(nOut_));
+    for (int k = 0; k < nOut_; ++k) {
+        const double mid = kTwoPi * (k + 0.5) / nOut_;
+        outMid_[static_cast<std::size_t>(k)] = {std::cos(mid), std::sin(mid)};
+    }
 }
 
 void Annulus::Clip(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c,
                    std::vector<ClipPoint>& out, std::vector<int>& sizes) const {
-    Poly tri;
+    Poly& tri = tri_;
     tri.p.resize(3);
     tri.p[0] = a;
     tri.p[1] = b;
@@ -171,30 +172,36 @@ void Annulus::Clip(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c,
     if (Area2(tri) < 0) std::swap(tri.p[1], tri.p[2]);  // counterclockwise from here on
 
     // Outside the inner polygon: in wedge k, beyond edge k (normal at the wedge's middle
-    // angle, at distance rin from the station). Each piece is convex.
-    std::vector<Poly> inner;
+    // angle, at distance rin from the station). Each piece is convex. Pieces are kept in
+    // inner_[0..pieces), their buffers reused from call to call.
+    std::size_t pieces = 0;
+    const auto keep = [&](const Poly& q) {
+        if (inner_.size() <= pieces) inner_.emplace_back();
+        Poly& k = inner_[pieces++];
+        k.p.assign(q.p.begin(), q.p.begin() + q.n);
+        k.n = q.n;
+    };
     if (nIn_ == 0 || MinRadius(tri) >= inCorner_) {
-        inner.push_back(tri);
+        keep(tri);
     } else if (MaxRadius(tri) > rin_) {
         long long k0 = 0, k1 = 0;
         WedgeRange(tri, nIn_, k0, k1);
-        Poly p1, p2, p3;
         for (long long kk = k0; kk <= k1; ++kk) {
             const int k = Mod(kk, nIn_);
-            double ax, ay, bx, by;
-            Ray(k, nIn_, ax, ay);
-            Ray(k + 1, nIn_, bx, by);
-            ClipHalf(tri, -ay, ax, 0, p1);  // left of ray k
-            ClipHalf(p1, by, -bx, 0, p2);   // right of ray k + 1
-            const double mid = kTwoPi * (k + 0.5) / nIn_;
-            ClipHalf(p2, std::cos(mid), std::sin(mid), rin_, p3);
-            if (p3.n >= 3 && Area2(p3) > 0) inner.push_back(p3);
+            const Direction& ra = inRay_[static_cast<std::size_t>(k)];
+            const Direction& rb = inRay_[static_cast<std::size_t>(Mod(k + 1, nIn_))];
+            const Direction& mid = inMid_[static_cast<std::size_t>(k)];
+            ClipHalf(tri, -ra.s, ra.c, 0, p1_);  // left of ray k
+            ClipHalf(p1_, rb.s, -rb.c, 0, p2_);  // right of ray k + 1
+            ClipHalf(p2_, mid.c, mid.s, rin_, p3_);
+            if (p3_.n >= 3 && Area2(p3_) > 0) keep(p3_);
         }
     }
 
     // Inside the outer polygon: within each wedge below its edge, i.e. below the edges of
     // every wedge the piece touches (the polygon is convex).
-    for (const Poly& p : inner) {
+    for (std::size_t at = 0; at < pieces; ++at) {
+        const Poly& p = inner_[at];
         if (MaxRadius(p) <= outEdge_) {
             sizes.push_back(p.n);
             out.insert(out.end(), p.p.begin(), p.p.begin() + p.n);
@@ -203,16 +210,16 @@ void Annulus::Clip(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c,
         if (MinRadius(p) >= rout_) continue;
         long long k0 = 0, k1 = 0;
         WedgeRange(p, nOut_, k0, k1);
-        Poly cur = p, next;
-        for (long long kk = k0; kk <= k1 && cur.n > 0; ++kk) {
-            const int k = Mod(kk, nOut_);
-            const double mid = kTwoPi * (k + 0.5) / nOut_;
-            ClipHalf(cur, -std::cos(mid), -std::sin(mid), -outEdge_, next);
-            cur = next;
+        cur_.p.assign(p.p.begin(), p.p.begin() + p.n);
+        cur_.n = p.n;
+        for (long long kk = k0; kk <= k1 && cur_.n > 0; ++kk) {
+            const Direction& mid = outMid_[static_cast<std::size_t>(Mod(kk, nOut_))];
+            ClipHalf(cur_, -mid.c, -mid.s, -outEdge_, next_);
+            std::swap(cur_, next_);
         }
-        if (cur.n >= 3 && Area2(cur) > 0) {
-            sizes.push_back(cur.n);
-            out.insert(out.end(), cur.p.begin(), cur.p.begin() + cur.n);
+        if (cur_.n >= 3 && Area2(cur_) > 0) {
+            sizes.push_back(cur_.n);
+            out.insert(out.end(), cur_.p.begin(), cur_.p.begin() + cur_.n);
         }
     }
 }
@@ -220,7 +227,7 @@ void Annulus::Clip(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c,
 void Annulus::Within(const ClipPoint* p, int n, bool inner, std::vector<ClipPoint>& out) const {
     const int sides = inner ? nIn_ : nOut_;
     if (sides == 0 || n < 3) return;
-    Poly cur;
+    Poly& cur = cur_;
     cur.p.assign(p, p + n);
     cur.n = n;
     if (Area2(cur) < 0) std::reverse(cur.p.begin(), cur.p.end());
@@ -229,11 +236,11 @@ void Annulus::Within(const ClipPoint* p, int n, bool inner, std::vector<ClipPoin
     long long k0 = 0, k1 = 0;
     WedgeRange(cur, sides, k0, k1);
     const double edge = inner ? rin_ : outEdge_;
-    Poly next;
+    const std::vector<Direction>& mids = inner ? inMid_ : outMid_;
     for (long long kk = k0; kk <= k1 && cur.n > 0; ++kk) {
-        const double mid = kTwoPi * (Mod(kk, sides) + 0.5) / sides;
-        ClipHalf(cur, -std::cos(mid), -std::sin(mid), -edge, next);
-        std::swap(cur, next);
+        const Direction& mid = mids[static_cast<std::size_t>(Mod(kk, sides))];
+        ClipHalf(cur, -mid.c, -mid.s, -edge, next_);
+        std::swap(cur, next_);
     }
     if (cur.n >= 3 && Area2(cur) > 0) out.insert(out.end(), cur.p.begin(), cur.p.begin() + cur.n);
 }

@@ -52,12 +52,30 @@ class Annulus {
     // or within it.
     static int Sides(double r, double gap, bool around);
 
+    // A convex polygon being clipped: near the outer circle a piece gains a corner for every
+    // polygon edge it crosses, so the corners are not bounded by a small number.
+    struct Poly {
+        std::vector<ClipPoint> p;
+        int n = 0;
+    };
+    struct Direction {
+        double c, s;
+    };
+
   private:
     double rin_, rout_;
     int nIn_ = 0, nOut_ = 0;
     double inCorner_ = 0;  // the inner polygon's corner radius
     double outEdge_ = 0;   // the outer polygon's edge distance
     double area_ = 0;
+    // The directions of the polygons' rays and of their edges' normals, worked out once: a
+    // block on the outer circle is clipped against a few of 700 edges, a triangle on the
+    // inner one against a few of thousands.
+    std::vector<Direction> inRay_, inMid_, outMid_;
+    // Scratch of the clipping, kept so that clipping allocates nothing once it has grown: an
+    // Annulus belongs to one station's walk, on one thread.
+    mutable Poly tri_, p1_, p2_, p3_, cur_, next_;
+    mutable std::vector<Poly> inner_;
 };
 
 }  // namespace kestrum::outer

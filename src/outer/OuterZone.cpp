@@ -372,29 +372,13 @@ class Walk {
         ++blocks_;
     }
 
-    // The block's rectangle within the outer polygon, as convex pieces at height z.
-    void BlockPieces(const Box& b, double z) {
-        pts_.clear();
-        sizes_.clear();
-        const ClipPoint nw{b.x0, b.y1, z}, ne{b.x1, b.y1, z}, sw{b.x0, b.y0, z}, se{b.x1, b.y0, z};
-        ann_.Clip(nw, ne, se, pts_, sizes_);
-        ann_.Clip(nw, se, sw, pts_, sizes_);
-    }
-
+    // The area of the block's rectangle within the outer polygon: one convex piece.
     double PartArea(const Box& b) {
-        BlockPieces(b, 0);
-        double area = 0;
-        std::size_t at = 0;
-        for (int n : sizes_) {
-            const ClipPoint* p = pts_.data() + at;
-            for (int k = 0; k < n; ++k) {
-                const ClipPoint& a = p[k];
-                const ClipPoint& c = p[(k + 1) % n];
-                area += (a.x * c.y - a.y * c.x) / 2;
-            }
-            at += static_cast<std::size_t>(n);
-        }
-        return area;
+        const ClipPoint quad[4] = {
+            {b.x0, b.y0, 0}, {b.x1, b.y0, 0}, {b.x1, b.y1, 0}, {b.x0, b.y1, 0}};
+        pts_.clear();
+        ann_.Within(quad, 4, false, pts_);
+        return PartEdges();
     }
 
     // A block crossing the outer polygon: its part within, flat at the model's height, as one
