@@ -199,6 +199,13 @@ class Walk {
     }
 
   private:
+    // What an element needs of its block's model: the heap moves candidates about, so they
+    // carry no more.
+    struct Terms {
+        double ubar, dipole, second;
+        Terms(const outer::BlockModel& m) : ubar(m.ubar), dipole(m.dipole), second(m.second) {}
+    };
+
     struct Box {
         double x0, x1, y0, y1;  // extent from the station
         double rmin, rmax;
@@ -347,7 +354,7 @@ class Walk {
     }
 
     // The block as one flat prism at the model's height, plus its dipole and second order.
-    void Element(const Box& b, const outer::BlockModel& model) {
+    void Element(const Box& b, const Terms& model) {
         sum_.Add(rho_ *
                  outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(model.ubar)));
         sum_.Add(rho_ * model.dipole);
@@ -358,7 +365,7 @@ class Walk {
 
     // A block under the sea: the rock as a dry block, and the water from the rock's model up
     // to the surface's, with the water's density.
-    void SeaElement(const Box& b, int level, const outer::BlockModel& model) {
+    void SeaElement(const Box& b, int level, const Terms& model) {
         const outer::BlockModel surface = outer::ModelBlock(media_->SeaSurface(level), Setting(b));
         const double rock =
             outer::FlatBlock(b.x0, b.x1, b.y0, b.y1, zzp_ - zp_, std::sqrt(model.ubar)) +
@@ -383,7 +390,7 @@ class Walk {
 
     // A block crossing the outer polygon: its part within, flat at the model's height, as one
     // region of the kernel.
-    void ClippedElement(const Box& b, const outer::BlockModel& model) {
+    void ClippedElement(const Box& b, const Terms& model) {
         const double z = zp_ + std::sqrt(model.ubar);
         const ClipPoint quad[4] = {
             {b.x0, b.y0, z}, {b.x1, b.y0, z}, {b.x1, b.y1, z}, {b.x0, b.y1, z}};
@@ -694,7 +701,7 @@ class Walk {
     struct Candidate {
         double bound;
         int level, I, J;
-        outer::BlockModel model;
+        Terms model;
         bool clipped;  // crosses the outer polygon: its part within, without dipole
         bool sea;      // under the sea
     };
