@@ -456,4 +456,42 @@ double FlatBlock(double x0, double x1, double y0, double y1, double w1, double w
     return sum;
 }
 
+double FlatCentroid(const double* x, const double* y, int n, double w1, double ubar, double& area) {
+    area = 0;
+    if (n < 3) return 0;
+    // About the first corner, for the digits of a polygon far from the station.
+    const double ox = x[0], oy = y[0];
+    double area2 = 0, mx = 0, my = 0;
+    for (int k = 1; k + 1 < n; ++k) {
+        const double ax = x[k] - ox, ay = y[k] - oy;
+        const double bx = x[k + 1] - ox, by = y[k + 1] - oy;
+        const double c = ax * by - ay * bx;
+        area2 += c;
+        mx += c * (ax + bx);
+        my += c * (ay + by);
+    }
+    if (!(area2 > 0)) return 0;
+    area = area2 / 2;
+    const double cx = ox + mx / (3 * area2), cy = oy + my / (3 * area2);
+    // 1 / r1 - 1 / r2 without their cancellation.
+    const double rho2 = cx * cx + cy * cy;
+    const double r1 = std::sqrt(rho2 + w1 * w1), r2 = std::sqrt(rho2 + ubar);
+    return area * ((ubar - w1 * w1) / (r1 * r2 * (r1 + r2)));
+}
+
+// The kernel is K = int_{t1}^{t2} (rho^2 + t)^(-3/2) / 2 dt, t from w1^2 to ubar. The
+// Hessian of (rho^2 + t)^(-3/2) has the eigenvalues -3 S^(-5/2) across the radius and
+// -3 S^(-5/2) + 15 rho^2 S^(-7/2) along it (S = rho^2 + t >= rho^2), so it is at most
+// 12 S^(-5/2) and K's at most 6 |t2 - t1| rmin^-5. K's linear part about the centroid
+// integrates to 0 over the part, so what is left is at most 3 |t2 - t1| rmin^-5 times the
+// part's int |d - centroid|^2, itself within the rectangle's int |d - centre|^2; and
+// rounding of the value, at most area |t2 - t1| rmin^-3 / 2.
+double FlatCentroidBound(double lx, double ly, double rmin, double w1, double ubar, double area) {
+    const double dt = std::fabs(ubar - w1 * w1);
+    const double polar = lx * ly * (lx * lx + ly * ly) / 12;
+    const double r2 = rmin * rmin;
+    return 3 * dt / (r2 * r2 * rmin) * polar +
+           16 * std::numeric_limits<double>::epsilon() * area * dt / (2 * r2 * rmin);
+}
+
 }  // namespace kestrum::outer

@@ -74,4 +74,12 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b);
 // form for the rectangle: a quarter of their cost.
 double FlatBlock(double x0, double x1, double y0, double y1, double w1, double w2);
 
+// The same rock over a convex polygon of n corners (x, y from the station, counter-clockwise),
+// with w2 = sqrt(ubar), as the polygon's area at its centroid; area gets the area (0 for a
+// degenerate polygon, which adds nothing).
+double FlatCentroid(const double* x, const double* y, int n, double w1, double ubar, double& area);
+// How far FlatCentroid may be from the exact value over any convex part of a rectangle of
+// sides lx, ly whose nearest point lies rmin from the station, the part's area being area.
+double FlatCentroidBound(double lx, double ly, double rmin, double w1, double ubar, double area);
+
 }  // namespace kestrum::outer

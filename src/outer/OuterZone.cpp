@@ -334,7 +334,9 @@ class Walk {
                                      part * std::fabs(model.mean)) +
                                range * std::min(model.du * part, std::sqrt(part * S2)) +
                                0.375 / (sm * sm * std::sqrt(sm)) * S2;
-        return std::fabs(rho_) * (std::min(lipschitz, centred) + model.perArea * part);
+        return std::fabs(rho_) * (std::min(lipschitz, centred) + model.perArea * part +
+                                  outer::FlatCentroidBound(b.x1 - b.x0, b.y1 - b.y0, b.rmin,
+                                                           zzp_ - zp_, model.ubar, part));
     }
 
     void Open(int level, int I, int J) {
@@ -388,22 +390,26 @@ class Walk {
         return PartEdges();
     }
 
-    // A block crossing the outer polygon: its part within, flat at the model's height, as one
-    // region of the kernel.
+    // A block crossing the outer polygon: its part within, flat at the model's height, as its
+    // area at its centroid (within CentroidBound of the flat prism over the part: far below
+    // the part's own bound at the rim, at a tenth of the region kernel's cost).
     void ClippedElement(const Box& b, const Terms& model) {
-        const double z = zp_ + std::sqrt(model.ubar);
         const ClipPoint quad[4] = {
-            {b.x0, b.y0, z}, {b.x1, b.y0, z}, {b.x1, b.y1, z}, {b.x0, b.y1, z}};
+            {b.x0, b.y0, 0}, {b.x1, b.y0, 0}, {b.x1, b.y1, 0}, {b.x0, b.y1, 0}};
         pts_.clear();
         ann_.Within(quad, 4, false, pts_);
-        area_.Add(PartEdges());
-        if (!edges_.empty()) {
-            double dg = 0;
-            AddRegionPrismPair({b.x0, b.x1, b.x1}, {b.y0, b.y0, b.y1}, {z, z, z}, edges_, 0, 0, zp_,
-                               zzp_, rho_, dg);
-            sum_.Add(dg);
-        }
         ++blocks_;
+        px_.clear();
+        py_.clear();
+        for (const ClipPoint& p : pts_) {
+            px_.push_back(p.x);
+            py_.push_back(p.y);
+        }
+        double area = 0;
+        const double flat = outer::FlatCentroid(
+            px_.data(), py_.data(), static_cast<int>(px_.size()), zzp_ - zp_, model.ubar, area);
+        area_.Add(area);
+        sum_.Add(rho_ * flat);
     }
 
     // The convex polygon in pts_ as the edges of a region; its area.
@@ -718,6 +724,7 @@ class Walk {
     long long lastKey_ = -1;
     const Tile* last_ = nullptr;
     std::vector<ClipPoint> pts_;
+    std::vector<double> px_, py_;  // a clipped part's corners
     std::vector<int> sizes_;
     std::optional<Footprint> footprint_;
     double covered_ = 0;  // the footprint's area

@@ -190,6 +190,54 @@ TEST(OuterZoneFlatBlock, MatchesThePrismPairsOfItsTriangles) {
     }
 }
 
+// A block's part at the outer circle as its area at its centroid, against the closed form for
+// rectangles (a rectangle is its own part), and for a triangle cut from one against the
+// rectangle less its other half: within the bound, which is not far above the error when the
+// block is close for its size. Far out, both keep their digits.
+TEST(OuterZoneFlatBlock, CentroidOfAPartIsWithinItsBoundOfTheClosedForm) {
+    struct Case {
+        double x0, x1, y0, y1, w1, w2;
+    };
+    const Case cases[] = {
+        {2000, 2960, -480, 480, -1.0, 400},        // close for its size, across the x axis
+        {1500, 2460, 800, 1760, -1.2, 150},        // close, off the axes
+        {-3500, -2540, -1500, -540, 0.0, 900},     // the opposite quadrant, no instrument height
+        {150000, 151000, 4000, 5000, -1.0, 2400},  // at the rim, 1 km block
+        {-90000, -88080, 120000, 121920, -1.0, 1800},  // at the rim, 2 km block, diagonal
+    };
+    for (const Case& c : cases) {
+        const double ubar = c.w2 * c.w2;
+        const double lx = c.x1 - c.x0, ly = c.y1 - c.y0;
+        const double rmin = std::hypot(std::min(std::fabs(c.x0), std::fabs(c.x1)),
+                                       std::min(std::fabs(c.y0), std::fabs(c.y1)));
+        const double exact = outer::FlatBlock(c.x0, c.x1, c.y0, c.y1, c.w1, c.w2);
+        const double rx[4] = {c.x0, c.x1, c.x1, c.x0}, ry[4] = {c.y0, c.y0, c.y1, c.y1};
+        double area = 0;
+        const double whole = outer::FlatCentroid(rx, ry, 4, c.w1, ubar, area);
+        EXPECT_NEAR(area, lx * ly, 1e-9 * lx * ly);
+        const double bound = outer::FlatCentroidBound(lx, ly, rmin, c.w1, ubar, area);
+        EXPECT_LE(std::fabs(whole - exact), bound) << c.x0 << ' ' << c.y0;
+        EXPECT_GT(std::fabs(whole - exact), 0.05 * bound) << c.x0 << ' ' << c.y0;
+        // The triangle below the diagonal and the one above make the rectangle: each within
+        // the bound of the same rectangle, their sum within both.
+        const double lo[2][3] = {{c.x0, c.x1, c.x1}, {c.y0, c.y0, c.y1}};
+        const double hi[2][3] = {{c.x0, c.x1, c.x0}, {c.y0, c.y1, c.y1}};
+        double a1 = 0, a2 = 0;
+        const double t1 = outer::FlatCentroid(lo[0], lo[1], 3, c.w1, ubar, a1);
+        const double t2 = outer::FlatCentroid(hi[0], hi[1], 3, c.w1, ubar, a2);
+        EXPECT_NEAR(a1 + a2, lx * ly, 1e-9 * lx * ly);
+        EXPECT_LE(std::fabs(t1 + t2 - exact),
+                  outer::FlatCentroidBound(lx, ly, rmin, c.w1, ubar, a1) +
+                      outer::FlatCentroidBound(lx, ly, rmin, c.w1, ubar, a2))
+            << c.x0 << ' ' << c.y0;
+    }
+    // Degenerate parts add nothing.
+    const double x[3] = {1000, 2000, 3000}, y[3] = {0, 0, 0};
+    double area = 1;
+    EXPECT_EQ(outer::FlatCentroid(x, y, 3, -1, 1e4, area), 0);
+    EXPECT_EQ(area, 0);
+}
+
 // ---- The annulus ---------------------------------------------------------------------------
 
 // The zone's own polygons: the inner one within a millimetre, the outer one within 1e-5 of
