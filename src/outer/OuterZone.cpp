@@ -129,9 +129,8 @@ class Walk {
             }
             Open(c.level, c.I, c.J);
         }
-        std::sort(heap_.begin(), heap_.end(), [](const Candidate& a, const Candidate& b) {
-            return a.level != b.level ? a.level > b.level : a.J != b.J ? a.J < b.J : a.I < b.I;
-        });
+        // The heap's order follows from the inputs alone (ties go by position), and so does
+        // the order of the sum.
         for (const Candidate& c : heap_) {
             if (c.clipped) {
                 ClippedElement(BoxOf(c.level, c.I, c.J), c.model);
@@ -348,6 +347,20 @@ class Walk {
         }
         const int px = s_.lnx[static_cast<std::size_t>(level - 1)];
         const int py = s_.lny[static_cast<std::size_t>(level - 1)];
+        if (level - 1 >= kBase) {
+            // The pyramid is far larger than the caches and a block's children lie in two of
+            // its rows: ask for all four before the first is needed.
+            for (int bj = 0; bj < 2; ++bj)
+                for (int ai = 0; ai < 2; ++ai) {
+                    const int ci = 2 * I + ai, cj = 2 * J + bj;
+                    if (ci < px && cj < py) {
+                        const char* m =
+                            reinterpret_cast<const char*>(&s_.Pyramid(level - 1, ci, cj));
+                        for (std::size_t at = 0; at < sizeof(Moments); at += 64)
+                            __builtin_prefetch(m + at);
+                    }
+                }
+        }
         for (int bj = 0; bj < 2; ++bj)
             for (int ai = 0; ai < 2; ++ai) {
                 const int ci = 2 * I + ai, cj = 2 * J + bj;
