@@ -253,10 +253,18 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     const double gx = 2 * k * b.cx, gy = 2 * k * b.cy;
     // int x^p y^q over the rectangle, p and q even.
     const double hx2 = lx * lx / 4, hy2 = ly * ly / 4;
-    const double px[5] = {1, hx2 / 3, hx2 * hx2 / 5, hx2 * hx2 * hx2 / 7,
-                          hx2 * hx2 * hx2 * hx2 / 9};
-    const double py[5] = {1, hy2 / 3, hy2 * hy2 / 5, hy2 * hy2 * hy2 / 7,
-                          hy2 * hy2 * hy2 * hy2 / 9};
+    const double px[6] = {1,
+                          hx2 / 3,
+                          hx2 * hx2 / 5,
+                          hx2 * hx2 * hx2 / 7,
+                          hx2 * hx2 * hx2 * hx2 / 9,
+                          hx2 * hx2 * hx2 * hx2 * hx2 / 11};
+    const double py[6] = {1,
+                          hy2 / 3,
+                          hy2 * hy2 / 5,
+                          hy2 * hy2 * hy2 / 7,
+                          hy2 * hy2 * hy2 * hy2 / 9,
+                          hy2 * hy2 * hy2 * hy2 * hy2 / 11};
     const auto I = [&](int p, int q) { return A * px[p / 2] * py[q / 2]; };
     const double ix = I(2, 0), iy = I(0, 2);                          // int x^2, int y^2
     const double i4 = I(4, 0) + 2 * I(2, 2) + I(0, 4);                // int |d|^4
@@ -389,8 +397,70 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     const double i8 = I(8, 0) + 4 * I(6, 2) + 6 * I(4, 4) + 4 * I(2, 6) + I(0, 8);  // |d|^8
     const double trendBound =
         cubic * std::sqrt(res2) + 7.5 / st35 * std::sqrt(i8 * spread) + 16 * eps * std::fabs(trend);
+    // The fourth order likewise: Q4 = D4[d, d, d, d] / 24 at c (16 f'''' (c.d)^4 +
+    // 48 f''' (c.d)^2 |d|^2 + 12 f'' |d|^4, over 24) and a fifth-order rest, |D5| <= 1260
+    // s^-4 along any direction (f^(5) q'^5 + 20 f'''' q'^3 + 60 f''' q', q'^2 = 4 t s), so
+    // |rest| <= 10.5 st^-4 |d|^5. Q4 is even; P4, its projection on 1, x^2 - <x^2>,
+    // y^2 - <y^2> and x y (orthogonal over the rectangle), meets u - ubar through its
+    // integral and the quadrupole's moments: int P4 (u - ubar) is computed, within the
+    // quadrupole's approximation of kappa int z |d|^2 d_i d_j at z = zm and rounding, and
+    // int (Q4 - P4) (u - ubar) = int (Q4 - P4) res, with the cubic's at most
+    // |R3 - P + Q4 - P4| |res|.
+    const double f4 = 945.0 / 32.0 * s72 / (s * s);
+    const double cx2 = cx * cx, cy2 = cy * cy, cxy = cx * cy;
+    const double qa = (16 * f4 * cx2 * cx2 + 48 * f3 * cx2 + 12 * f2) / 24;
+    const double qb = (64 * f4 * cx2 * cxy + 96 * f3 * cxy) / 24;
+    const double qc = (96 * f4 * cx2 * cy2 + 48 * f3 * (cx2 + cy2) + 24 * f2) / 24;
+    const double qd = (64 * f4 * cy2 * cxy + 96 * f3 * cxy) / 24;
+    const double qe = (16 * f4 * cy2 * cy2 + 48 * f3 * cy2 + 12 * f2) / 24;
+    // Q4's even part a x^4 + c x^2 y^2 + e y^4 against 1, X = x^2 - <x^2>, Y likewise.
+    const double mx2 = px[1], my2 = py[1];
+    const double e0 = qa * I(4, 0) + qc * I(2, 2) + qe * I(0, 4);
+    const double eX = qa * A * (px[3] - mx2 * px[2]) + qc * A * py[1] * (px[2] - mx2 * px[1]);
+    const double eY = qe * A * (py[3] - my2 * py[2]) + qc * A * px[1] * (py[2] - my2 * py[1]);
+    const double nX = A * (px[2] - mx2 * mx2), nY = A * (py[2] - my2 * my2);
+    const double evenSq = qa * qa * I(8, 0) + qc * qc * I(4, 4) + qe * qe * I(0, 8) +
+                          2 * qa * qc * I(6, 2) + 2 * qa * qe * I(4, 4) + 2 * qc * qe * I(2, 6);
+    const double evenSize = qa * qa * I(8, 0) + qc * qc * I(4, 4) + qe * qe * I(0, 8) +
+                            2 * std::fabs(qa * qc) * I(6, 2) + 2 * std::fabs(qa * qe) * I(4, 4) +
+                            2 * std::fabs(qc * qe) * I(2, 6);
+    const double evenRest = evenSq - e0 * e0 / A - eX * eX / nX - eY * eY / nY;
+    // The odd part b x^3 y + d x y^3 against x y.
+    const double pxy = (qb * I(4, 2) + qd * I(2, 4)) / I(2, 2);
+    const double oddSq = qb * qb * I(6, 2) + 2 * qb * qd * I(4, 4) + qd * qd * I(2, 6);
+    const double oddSize = qb * qb * I(6, 2) + 2 * std::fabs(qb * qd) * I(4, 4) +
+                           qd * qd * I(2, 6) + pxy * pxy * I(2, 2);
+    const double oddRest = oddSq - pxy * pxy * I(2, 2);
+    const double quartic = std::sqrt(std::max(0.0, evenRest) + std::max(0.0, oddRest) +
+                                     64 * eps * (evenSize + oddSize));
+    const double a0 = e0 / A, aX = eX / nX, aY = eY / nY;
+    const double sumV = A * (ua / A - r.ubar);  // int (u - ubar): 0 but for ubar's clamp
+    const double trend4 = a0 * sumV + aX * (qxx - mx2 * sumV) + aY * (qyy - my2 * sumV) + pxy * qxy;
+    // kappa int (z - zm) |d|^2 d_i d_j is at most kappa (zmax - zmin) / 2 times
+    // int |d|^2 x^2, ... y^2 and int |d|^2 |x y| = hx^2 hy^2 (hx^2 + hy^2) / 2.
+    const double dz = k * (m.zmax - m.zmin);
+    const double ixy4 = hx2 * hy2 * (hx2 + hy2) / 2;
+    const double trend4Bound =
+        dz * (std::fabs(aX) * ix4 + std::fabs(aY) * iy4 + std::fabs(pxy) * ixy4) +
+        16 * eps *
+            ((std::fabs(aX) + std::fabs(aY) + std::fabs(pxy)) *
+                 (std::fabs(m.nxx) + 2 * std::fabs(m.nxy) + std::fabs(m.nyy) +
+                  2 * (std::fabs(zqxx) + 2 * std::fabs(zqxy) + std::fabs(zqyy)) + std::fabs(q2xx) +
+                  2 * std::fabs(q2xy) + std::fabs(q2yy) + r.ubar * (ix + iy)) +
+             (std::fabs(a0) + std::fabs(aX) * mx2 + std::fabs(aY) * my2) *
+                 (std::fabs(m.m2) + 2 * std::fabs(zq) + std::fabs(q2)) +
+             std::fabs(trend4));
+    const double i10 =
+        I(10, 0) + 5 * I(8, 2) + 10 * I(6, 4) + 10 * I(4, 6) + 5 * I(2, 8) + I(0, 10);  // |d|^10
+    // R3 - P and Q4 - P4 are odd and even: the norm of their sum is that of the pair.
+    const double quarticBound = std::hypot(cubic, quartic) * std::sqrt(res2) +
+                                10.5 / (st35 * std::sqrt(st)) * std::sqrt(i10 * spread) +
+                                16 * eps * std::fabs(trend) + trend4Bound;
     double thirdBound = third;
-    if (trendBound < third) {
+    if (quarticBound < std::min(third, trendBound)) {
+        r.dipole += trend + trend4;
+        thirdBound = quarticBound;
+    } else if (trendBound < third) {
         r.dipole += trend;
         thirdBound = trendBound;
     }

@@ -411,40 +411,65 @@ TEST(OuterZone, BlocksOnPlanesMatchTheirTrianglesWithinTheirBound) {
     }
 }
 
+// Block 25/9 of level 3 (cell centres 200.5..208.5 east, 72.5..80.5 south of the corner, 240 m
+// a side) on flat ground 200 m above a station due west of it, but for u = (z - zp)^2 inside
+// the block, u0 + lambda shape(xi, eta) in half-sides from the block's centre: the block's
+// model against its triangles, without curvature.
+OuterZoneBlockCheck ShapedBlock(const TempDir& dir, double distance, double lambda,
+                                double (*shape)(double, double)) {
+    Grid g = Flat(256, 96, 30, 400000, 5600000, 0);
+    const double cx = 30 * 204.5, cy = -30 * 76.5, h = 120;
+    const double zp = 101, u0 = 40000;
+    for (int j = 0; j < g.rows; ++j)
+        for (int i = 0; i < g.columns; ++i) {
+            const double xi = (30 * (i + 0.5) - cx) / h, eta = (-30 * (j + 0.5) - cy) / h;
+            const bool in = std::fabs(xi) <= 1 + 1e-9 && std::fabs(eta) <= 1 + 1e-9;
+            g.At(i, j) = zp + std::sqrt(u0 + (in ? lambda * shape(xi, eta) : 0));
+        }
+    RegionalDem dem = OpenDem(WriteRaster(dir, lambda > 0 ? "up.tif" : "down.tif", g));
+    const TDanePunktu st{1, 400000 + cx - distance, 5600000 + cy, 100, 1.0};
+    OuterZoneSettings s;
+    s.innerRadius = 100;
+    s.outerRadius = 30000;
+    s.curvature = false;
+    return CheckOuterZoneBlock(dem, st, 2.67, s, 3, 25, 9);
+}
+
 // The worst terrain for the third-order bound: u over the block shaped as the kernel's
 // third-order term itself, less its trend (for a block straight east of the station,
 // -5 x^3 + 3.75 x y^2 + 1.75 x in half-sides), so that nothing cancels and the error is
-// that term in full. The bound must hold and be nearly reached; too small a norm of the
-// cubic, or one dropped, shows here and nowhere else.
+// that term in full, 4 km out, where the fourth order's bound is small beside it. The
+// bound must hold and be nearly reached; too small a norm of the cubic, or one dropped,
+// shows here and nowhere else.
 TEST(OuterZone, BlockShapedLikeTheThirdOrderTermNearlyReachesItsBound) {
     TempDir dir;
-    Grid g = Flat(256, 96, 30, 400000, 5600000, 0);
-    // Block 25/9 of level 3: cell centres 200.5..208.5 east, 72.5..80.5 south of the corner,
-    // 4 km from the station, where the fourth order's bound is small beside the third's.
-    const double cx = 30 * 204.5, cy = -30 * 76.5, h = 120;
-    const double zp = 101, u0 = 40000;
     for (const double lambda : {1000.0, -1000.0}) {
-        for (int j = 0; j < g.rows; ++j)
-            for (int i = 0; i < g.columns; ++i) {
-                const double xi = (30 * (i + 0.5) - cx) / h, eta = (-30 * (j + 0.5) - cy) / h;
-                const bool in = std::fabs(xi) <= 1 + 1e-9 && std::fabs(eta) <= 1 + 1e-9;
-                const double shape = -5 * xi * xi * xi + 3.75 * xi * eta * eta + 1.75 * xi;
-                g.At(i, j) = zp + std::sqrt(u0 + (in ? lambda * shape : 0));
-            }
-        const std::string path = WriteRaster(dir, lambda > 0 ? "up.tif" : "down.tif", g);
-        RegionalDem dem = OpenDem(path);
-        const TDanePunktu st{1, 400000 + cx - 4000, 5600000 + cy, 100, 1.0};
-        OuterZoneSettings s;
-        s.innerRadius = 100;
-        s.outerRadius = 30000;
-        s.curvature = false;
-        const OuterZoneBlockCheck b = CheckOuterZoneBlock(dem, st, 2.67, s, 3, 25, 9);
+        const OuterZoneBlockCheck b = ShapedBlock(dir, 4000, lambda, [](double x, double y) {
+            return -5 * x * x * x + 3.75 * x * y * y + 1.75 * x;
+        });
         ASSERT_TRUE(b.usable);
         const double err = std::fabs(b.model - b.full);
         std::printf("lambda %g: full %.9g model %.9g |diff| %.3g bound %.3g\n", lambda, b.full,
                     b.model, err, b.bound);
         EXPECT_LE(err, b.bound);
         EXPECT_GT(err, 0.5 * b.bound);
+    }
+}
+
+// u even across the block (x^2 - 1/3 in half-sides, 1 km out, where the fourth order is a
+// good share of the third): the third order meets nothing and the fourth acts through the
+// quadrupole's moments, which the model takes in, so the error stays far below the bound;
+// without the fourth order's computed part it is a third of it.
+TEST(OuterZone, BlockWithEvenReliefTakesTheFourthOrderIn) {
+    TempDir dir;
+    for (const double lambda : {6000.0, -6000.0}) {
+        const OuterZoneBlockCheck b =
+            ShapedBlock(dir, 1000, lambda, [](double x, double) { return x * x - 1.0 / 3; });
+        ASSERT_TRUE(b.usable);
+        const double err = std::fabs(b.model - b.full);
+        std::printf("lambda %g: full %.9g model %.9g |diff| %.3g bound %.3g\n", lambda, b.full,
+                    b.model, err, b.bound);
+        EXPECT_LE(err, 0.05 * b.bound);
     }
 }
 
