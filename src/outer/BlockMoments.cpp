@@ -476,6 +476,10 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     r.varu = spread / A;
     r.wabs = wabs;
     r.perArea = (bump + rounding) / A;
+    r.slopeX = betax;
+    r.slopeY = betay;
+    r.slopeRounding = 32 * eps * std::max(sizeDx / ix, sizeDy / iy);
+    r.res2 = res2;
     return r;
 }
 

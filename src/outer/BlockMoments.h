@@ -64,6 +64,9 @@ struct BlockModel {
     double du = 0, varu = 0, wabs = 0, perArea = 0;
     double umin = 0;  // u's least value over the block
     double mean = 0;  // u's mean less ubar (a clamp's rounding)
+    // u's least-squares plane over the block: its slopes (per metre from the block's centre),
+    // their rounding at most, and int res^2 at most for its residual res.
+    double slopeX = 0, slopeY = 0, slopeRounding = 0, res2 = 0;
 };
 BlockModel ModelBlock(const Moments& m, const BlockSetting& b);
 

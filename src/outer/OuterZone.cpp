@@ -180,8 +180,9 @@ class Walk {
         Sum before = sum_;
         sum_ = Sum{};
         if (clipped) {
-            ClippedElement(b, model);
-            c.bound = ClippedBound(b, model) * G;
+            Terms part(model);
+            c.bound = ClippedBound(b, model, part.dipole) * G;
+            ClippedElement(b, part);
         } else {
             Element(b, model);
             c.bound = std::fabs(rho_) * model.bound * G;
@@ -287,6 +288,7 @@ class Walk {
             const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
             double bound = std::fabs(rho_) * model.bound;
             const bool clipped = b.rmax > ann_.SafeMax();
+            Terms terms(model);
             if (sea) {
                 // The rock with rho - rho_w, the sea's surface with rho_w: each within its
                 // model's bound.
@@ -296,10 +298,10 @@ class Walk {
                 bound =
                     std::fabs(rho_ - rhoWater) * model.bound + std::fabs(rhoWater) * surface.bound;
             } else if (clipped) {
-                bound = ClippedBound(b, model);
+                bound = ClippedBound(b, model, terms.dipole);
             }
             if (std::isfinite(bound)) {
-                heap_.push_back({bound, level, I, J, model, clipped, sea});
+                heap_.push_back({bound, level, I, J, terms, clipped, sea});
                 std::push_heap(heap_.begin(), heap_.end(), Less);
                 total_ += bound;
                 return;
@@ -308,17 +310,21 @@ class Walk {
         Open(level, I, J);
     }
 
-    // The bound of a block crossing the outer polygon, evaluated as its part within.
-    double ClippedBound(const Box& b, const outer::BlockModel& model) {
+    // The bound of a block crossing the outer polygon, evaluated as its part within; trend
+    // gets what the element adds for u's plane over the part (0 where the bound without it
+    // is the smaller).
+    double ClippedBound(const Box& b, const outer::BlockModel& model, double& trend) {
         // The part within the outer polygon as a flat prism at ubar: phi moves by at
         // most rmin^-3 / 2 times |u - ubar|, whose integral over the part is at most
         // its area times du, or sqrt(part's area x the block's int (u - ubar)^2).
         // Or, phi_u taken at the centre and ubar, which moves over the block by at
-        // most psi's range: int over the part of u - umean is minus that over the
-        // rest of the block, so at most sqrt(the lesser area x int (u - ubar)^2),
-        // and the second order in u is at most 3/8 (rmin^2 + umin)^(-5/2) of that
-        // integral. The smaller bound is taken.
-        const double part = PartArea(b);
+        // most psi's range, on u - ubar = mean + beta.d + res (u's least-squares plane
+        // over the block and its residual): the plane's integral over the part is
+        // computed, and the residual's is minus that over the rest of the block, so at
+        // most sqrt(the lesser area x int res^2); the second order in u is at most
+        // 3/8 (rmin^2 + umin)^(-5/2) of int (u - ubar)^2. The smaller bound is taken.
+        double part = 0, mx = 0, my = 0;  // the part's area and int d over it
+        PartMoments(b, part, mx, my);
         const double A = (b.x1 - b.x0) * (b.y1 - b.y0);
         const double r3 = b.rmin * b.rmin * b.rmin;
         const double S = A * model.varu;
@@ -329,10 +335,15 @@ class Walk {
         const double pc = psi(cx * cx + cy * cy);
         const double range = std::max(psi(b.rmin * b.rmin) - pc, pc - psi(b.rmax * b.rmax));
         const double sm = b.rmin * b.rmin + model.umin;
-        const double centred = pc * (std::sqrt(std::max(0.0, std::min(part, A - part)) * S) +
-                                     part * std::fabs(model.mean)) +
-                               range * std::min(model.du * part, std::sqrt(part * S2)) +
-                               0.375 / (sm * sm * std::sqrt(sm)) * S2;
+        const double plane = pc * (model.slopeX * mx + model.slopeY * my);
+        const double centred =
+            pc * (std::sqrt(std::max(0.0, std::min(part, A - part)) * model.res2) +
+                  part * std::fabs(model.mean) +
+                  model.slopeRounding * (std::fabs(mx) + std::fabs(my))) +
+            16 * std::numeric_limits<double>::epsilon() * std::fabs(plane) +
+            range * std::min(model.du * part, std::sqrt(part * S2)) +
+            0.375 / (sm * sm * std::sqrt(sm)) * S2;
+        trend = centred < lipschitz ? plane : 0;
         return std::fabs(rho_) * (std::min(lipschitz, centred) + model.perArea * part +
                                   outer::FlatCentroidBound(b.x1 - b.x0, b.y1 - b.y0, b.rmin,
                                                            zzp_ - zp_, model.ubar, part));
@@ -394,18 +405,38 @@ class Walk {
         ++blocks_;
     }
 
-    // The area of the block's rectangle within the outer polygon: one convex piece.
-    double PartArea(const Box& b) {
+    // The block's rectangle within the outer polygon (one convex piece): its area and the
+    // integral of the offset from the block's centre over it.
+    void PartMoments(const Box& b, double& area, double& mx, double& my) {
         const ClipPoint quad[4] = {
             {b.x0, b.y0, 0}, {b.x1, b.y0, 0}, {b.x1, b.y1, 0}, {b.x0, b.y1, 0}};
         pts_.clear();
         ann_.Within(quad, 4, false, pts_);
-        return PartEdges();
+        area = mx = my = 0;
+        const std::size_t n = pts_.size();
+        if (n < 3) return;
+        // About the block's centre, where the offsets are small.
+        const double cx = 0.5 * (b.x0 + b.x1), cy = 0.5 * (b.y0 + b.y1);
+        const double ox = pts_[0].x - cx, oy = pts_[0].y - cy;
+        double area2 = 0, sx = 0, sy = 0;
+        for (std::size_t k = 1; k + 1 < n; ++k) {
+            const double ax = pts_[k].x - cx, ay = pts_[k].y - cy;
+            const double bx = pts_[k + 1].x - cx, by = pts_[k + 1].y - cy;
+            const double c = (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
+            area2 += c;
+            sx += c * (ox + ax + bx);
+            sy += c * (oy + ay + by);
+        }
+        if (!(area2 > 0)) return;
+        area = area2 / 2;
+        mx = sx / 6;
+        my = sy / 6;
     }
 
     // A block crossing the outer polygon: its part within, flat at the model's height, as its
-    // area at its centroid (within CentroidBound of the flat prism over the part: far below
-    // the part's own bound at the rim, at a tenth of the region kernel's cost).
+    // area at its centroid (within FlatCentroidBound of the flat prism over the part: far
+    // below the part's own bound at the rim, at a tenth of the region kernel's cost), and
+    // the term of u's plane over the part that ClippedBound left in model.dipole.
     void ClippedElement(const Box& b, const Terms& model) {
         const ClipPoint quad[4] = {
             {b.x0, b.y0, 0}, {b.x1, b.y0, 0}, {b.x1, b.y1, 0}, {b.x0, b.y1, 0}};
@@ -423,6 +454,7 @@ class Walk {
             px_.data(), py_.data(), static_cast<int>(px_.size()), zzp_ - zp_, model.ubar, area);
         area_.Add(area);
         sum_.Add(rho_ * flat);
+        sum_.Add(rho_ * model.dipole);
     }
 
     // The convex polygon in pts_ as the edges of a region; its area.
