@@ -165,12 +165,15 @@ class Walk {
     // The block's model and its triangles' sum, for the tests.
     OuterZoneBlockCheck Check(int level, int I, int J) {
         OuterZoneBlockCheck c;
-        if (level < 1 || level > s_.top || I < 0 || J < 0 ||
-            I >= s_.lnx[static_cast<std::size_t>(level)] ||
-            J >= s_.lny[static_cast<std::size_t>(level)])
+        if (level < 0 || level > s_.top || I < 0 || J < 0 ||
+            (level == 0 && (I >= s_.nsx || J >= s_.nsy)) ||
+            (level > 0 && (I >= s_.lnx[static_cast<std::size_t>(level)] ||
+                           J >= s_.lny[static_cast<std::size_t>(level)])))
             return c;
         Box b = BoxOf(level, I, J);
-        const Moments& m = Fetch(level, I, J);
+        Moments square;
+        if (level == 0) square = SquareMoments(I, J);
+        const Moments& m = level == 0 ? square : Fetch(level, I, J);
         const bool clipped = b.rmax > ann_.SafeMax();
         if (m.squares != (std::int64_t{1} << (2 * level)) || !(b.rmin >= ann_.SafeMin()) ||
             !(b.rmin < set_.outerRadius) || !(b.rmin > 0))
@@ -191,7 +194,11 @@ class Walk {
         sum_ = Sum{};
         const double keep = tol_;
         tol_ = 0;
-        Visit(level, I, J);
+        if (level == 0) {
+            Square(I, J);
+        } else {
+            Visit(level, I, J);
+        }
         tol_ = keep;
         c.full = sum_.Value() * G;
         sum_ = before;
@@ -310,6 +317,45 @@ class Walk {
         Open(level, I, J);
     }
 
+    // A square of the grid whole and within the polygons is a candidate as a block is: near
+    // the station, where blocks of two squares are still too coarse, one is often fine, at
+    // a third of its two triangles' cost.
+    void VisitSquare(int i, int j) {
+        if (i >= s_.nsx || j >= s_.nsy) return;
+        const Box b = BoxOf(0, i, j);
+        if (tol_ > 0 && b.rmin >= ann_.SafeMin() && b.rmin > 0 && b.rmin >= set_.innerRadius &&
+            b.rmin < set_.outerRadius && b.rmax <= ann_.SafeMax() &&
+            (!media_ || media_->KindOf(1, i >> 1, j >> 1) == OuterMedia::Kind::Rock)) {
+            const Moments m = SquareMoments(i, j);
+            if (m.squares == 1) {
+                const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
+                const double bound = std::fabs(rho_) * model.bound;
+                if (std::isfinite(bound)) {
+                    heap_.push_back({bound, 0, i, j, Terms(model), false, false});
+                    std::push_heap(heap_.begin(), heap_.end(), Less);
+                    total_ += bound;
+                    return;
+                }
+            }
+        }
+        Square(i, j);
+    }
+
+    // A square's moments from its corners, as the tiles' first level takes them (none where a
+    // corner is nodata).
+    Moments SquareMoments(int i, int j) {
+        Moments m;
+        const int ti = i / kTile, tj = j / kTile;
+        const Tile& t = TileOf(ti, tj);
+        const int li = i - ti * kTile, lj = j - tj * kTile;
+        const double znw = t.Z(li, lj), zne = t.Z(li + 1, lj);
+        const double zsw = t.Z(li, lj + 1), zse = t.Z(li + 1, lj + 1);
+        if (std::isnan(znw) || std::isnan(zne) || std::isnan(zsw) || std::isnan(zse)) return m;
+        const double z0 = s_.zref;
+        outer::AddSquare(m, znw - z0, zne - z0, zsw - z0, zse - z0, 0, 0, s_.dx, s_.dy);
+        return m;
+    }
+
     // The bound of a block crossing the outer polygon, evaluated as its part within; trend
     // gets what the element adds for u's plane over the part (0 where the bound without it
     // is the smaller).
@@ -350,10 +396,14 @@ class Walk {
     }
 
     void Open(int level, int I, int J) {
+        if (level == 0) {
+            Square(I, J);
+            return;
+        }
         if (level == 1) {
             for (int bj = 0; bj < 2; ++bj)
                 for (int ai = 0; ai < 2; ++ai)
-                    Square(2 * I + ai, 2 * J + bj);
+                    VisitSquare(2 * I + ai, 2 * J + bj);
             return;
         }
         const int px = s_.lnx[static_cast<std::size_t>(level - 1)];

@@ -277,11 +277,13 @@ TEST(OuterZone, FarBlockMatchesItsTrianglesWithinItsBound) {
     // Blocks on the station's diagonals are left out without curvature: there a triangle
     // edge can point straight at the station, where the kernel itself loses accuracy.
     // The last ones lie close for their size (a few sides away, level with the station),
-    // where the quadrupole matters and the third-order remainder is largest.
+    // where the quadrupole matters and the third-order remainder is largest; single squares
+    // of the grid last, a kilometre and a few squares away.
     const Case cases[] = {{4, 20, 8, false}, {4, 20, 20, true},  {3, 50, 12, true},
                           {5, 14, 3, true},  {2, 100, 90, true}, {5, 10, 12, false},
                           {3, 6, 3, true},   {4, 5, 2, true},    {2, 14, 7, true},
-                          {3, 5, 5, false},  {4, 4, 3, true},    {1, 14, 15, true}};
+                          {3, 5, 5, false},  {4, 4, 3, true},    {1, 14, 15, true},
+                          {0, 60, 45, true}, {0, 27, 33, true},  {0, 24, 40, false}};
     for (const Case& c : cases) {
         OuterZoneSettings s;
         s.innerRadius = 100;
