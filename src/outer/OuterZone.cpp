@@ -250,16 +250,14 @@ class Walk {
     const Tile& TileOf(int ti, int tj) {
         const long long key = static_cast<long long>(tj) * s_.tilesX + ti;
         if (lastKey_ == key) return *last_;
-        for (const auto& [k, t] : tiles_) {
-            if (k == key) {
-                lastKey_ = key;
-                last_ = t.get();
-                return *t;
-            }
-        }
-        tiles_.emplace_back(key, s_.GetTile(ti, tj));
+        // Kept in key order: a station holds tens of tiles and asks for one at every fine
+        // block and square.
+        auto at = std::lower_bound(tiles_.begin(), tiles_.end(), key,
+                                   [](const auto& e, long long k) { return e.first < k; });
+        if (at == tiles_.end() || at->first != key)
+            at = tiles_.emplace(at, key, s_.GetTile(ti, tj));
         lastKey_ = key;
-        last_ = tiles_.back().second.get();
+        last_ = at->second.get();
         return *last_;
     }
 
