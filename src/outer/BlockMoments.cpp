@@ -530,23 +530,33 @@ double FlatBlock(double x0, double x1, double y0, double y1, double w1, double w
     return sum;
 }
 
+void PolygonMoments(const double* x, const double* y, int n, double cx, double cy, double& area,
+                    double& mx, double& my) {
+    area = mx = my = 0;
+    if (n < 3) return;
+    const double ox = x[0] - cx, oy = y[0] - cy;
+    double area2 = 0, sx = 0, sy = 0;
+    for (int k = 1; k + 1 < n; ++k) {
+        const double ax = x[k] - cx, ay = y[k] - cy;
+        const double bx = x[k + 1] - cx, by = y[k + 1] - cy;
+        const double c = (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
+        area2 += c;
+        sx += c * (ox + ax + bx);
+        sy += c * (oy + ay + by);
+    }
+    if (!(area2 > 0)) return;
+    area = area2 / 2;
+    mx = sx / 6;
+    my = sy / 6;
+}
+
 double FlatCentroid(const double* x, const double* y, int n, double w1, double ubar, double& area) {
+    double mx = 0, my = 0;
     area = 0;
     if (n < 3) return 0;
-    // About the first corner, for the digits of a polygon far from the station.
-    const double ox = x[0], oy = y[0];
-    double area2 = 0, mx = 0, my = 0;
-    for (int k = 1; k + 1 < n; ++k) {
-        const double ax = x[k] - ox, ay = y[k] - oy;
-        const double bx = x[k + 1] - ox, by = y[k + 1] - oy;
-        const double c = ax * by - ay * bx;
-        area2 += c;
-        mx += c * (ax + bx);
-        my += c * (ay + by);
-    }
-    if (!(area2 > 0)) return 0;
-    area = area2 / 2;
-    const double cx = ox + mx / (3 * area2), cy = oy + my / (3 * area2);
+    PolygonMoments(x, y, n, x[0], y[0], area, mx, my);
+    if (!(area > 0)) return 0;
+    const double cx = x[0] + mx / area, cy = y[0] + my / area;
     // 1 / r1 - 1 / r2 without their cancellation.
     const double rho2 = cx * cx + cy * cy;
     const double r1 = std::sqrt(rho2 + w1 * w1), r2 = std::sqrt(rho2 + ubar);

@@ -77,6 +77,12 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b);
 // form for the rectangle: a quarter of their cost.
 double FlatBlock(double x0, double x1, double y0, double y1, double w1, double w2);
 
+// The area of a polygon of n corners (x, y, counter-clockwise) and the integrals of the offset
+// from (cx, cy) over it (a fan from the first corner, taken about (cx, cy) so that a polygon
+// far from the origin keeps its digits); 0 for a degenerate polygon.
+void PolygonMoments(const double* x, const double* y, int n, double cx, double cy, double& area,
+                    double& mx, double& my);
+
 // The same rock over a convex polygon of n corners (x, y from the station, counter-clockwise),
 // with w2 = sqrt(ubar), as the polygon's area at its centroid; area gets the area (0 for a
 // degenerate polygon, which adds nothing).

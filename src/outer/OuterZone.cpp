@@ -368,7 +368,9 @@ class Walk {
         // most sqrt(the lesser area x int res^2); the second order in u is at most
         // 3/8 (rmin^2 + umin)^(-5/2) of int (u - ubar)^2. The smaller bound is taken.
         double part = 0, mx = 0, my = 0;  // the part's area and int d over it
-        PartMoments(b, part, mx, my);
+        Part(b);
+        outer::PolygonMoments(px_.data(), py_.data(), static_cast<int>(px_.size()),
+                              0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1), part, mx, my);
         const double A = (b.x1 - b.x0) * (b.y1 - b.y0);
         const double r3 = b.rmin * b.rmin * b.rmin;
         const double S = A * model.varu;
@@ -453,32 +455,18 @@ class Walk {
         ++blocks_;
     }
 
-    // The block's rectangle within the outer polygon (one convex piece): its area and the
-    // integral of the offset from the block's centre over it.
-    void PartMoments(const Box& b, double& area, double& mx, double& my) {
+    // The block's rectangle within the outer polygon (one convex piece) into px_, py_.
+    void Part(const Box& b) {
         const ClipPoint quad[4] = {
             {b.x0, b.y0, 0}, {b.x1, b.y0, 0}, {b.x1, b.y1, 0}, {b.x0, b.y1, 0}};
         pts_.clear();
         ann_.Within(quad, 4, false, pts_);
-        area = mx = my = 0;
-        const std::size_t n = pts_.size();
-        if (n < 3) return;
-        // About the block's centre, where the offsets are small.
-        const double cx = 0.5 * (b.x0 + b.x1), cy = 0.5 * (b.y0 + b.y1);
-        const double ox = pts_[0].x - cx, oy = pts_[0].y - cy;
-        double area2 = 0, sx = 0, sy = 0;
-        for (std::size_t k = 1; k + 1 < n; ++k) {
-            const double ax = pts_[k].x - cx, ay = pts_[k].y - cy;
-            const double bx = pts_[k + 1].x - cx, by = pts_[k + 1].y - cy;
-            const double c = (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
-            area2 += c;
-            sx += c * (ox + ax + bx);
-            sy += c * (oy + ay + by);
+        px_.clear();
+        py_.clear();
+        for (const ClipPoint& p : pts_) {
+            px_.push_back(p.x);
+            py_.push_back(p.y);
         }
-        if (!(area2 > 0)) return;
-        area = area2 / 2;
-        mx = sx / 6;
-        my = sy / 6;
     }
 
     // A block crossing the outer polygon: its part within, flat at the model's height, as its
@@ -486,17 +474,8 @@ class Walk {
     // below the part's own bound at the rim, at a tenth of the region kernel's cost), and
     // the term of u's plane over the part that ClippedBound left in model.dipole.
     void ClippedElement(const Box& b, const Terms& model) {
-        const ClipPoint quad[4] = {
-            {b.x0, b.y0, 0}, {b.x1, b.y0, 0}, {b.x1, b.y1, 0}, {b.x0, b.y1, 0}};
-        pts_.clear();
-        ann_.Within(quad, 4, false, pts_);
+        Part(b);
         ++blocks_;
-        px_.clear();
-        py_.clear();
-        for (const ClipPoint& p : pts_) {
-            px_.push_back(p.x);
-            py_.push_back(p.y);
-        }
         double area = 0;
         const double flat = outer::FlatCentroid(
             px_.data(), py_.data(), static_cast<int>(px_.size()), zzp_ - zp_, model.ubar, area);
@@ -801,7 +780,7 @@ class Walk {
         double bound;
         int level, I, J;
         Terms model;
-        bool clipped;  // crosses the outer polygon: its part within, without dipole
+        bool clipped;  // crosses the outer polygon: its part within, dipole: u's plane on it
         bool sea;      // under the sea
     };
     static bool Less(const Candidate& a, const Candidate& b) {

@@ -236,6 +236,9 @@ TEST(OuterZoneFlatBlock, CentroidOfAPartIsWithinItsBoundOfTheClosedForm) {
     double area = 1;
     EXPECT_EQ(outer::FlatCentroid(x, y, 3, -1, 1e4, area), 0);
     EXPECT_EQ(area, 0);
+    area = 1;
+    EXPECT_EQ(outer::FlatCentroid(nullptr, nullptr, 0, -1, 1e4, area), 0);
+    EXPECT_EQ(area, 0);
 }
 
 // ---- The annulus ---------------------------------------------------------------------------
