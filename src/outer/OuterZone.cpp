@@ -15,9 +15,10 @@
 // Error budget: every block that is whole (all squares valid) and lies between the two
 // polygons is a candidate element with a conservative bound on its error; so is a whole
 // block crossing the outer polygon, as its part within the polygon laid flat (far from the
-// station the circle's squares would otherwise cost more than all the rest). Blocks
-// crossing the inner polygon (with a footprint: reaching into the reading radius) or holding
-// nodata are opened, down to triangles, which are exact and clipped against the polygons
+// station the circle's squares would otherwise cost more than all the rest), and so is a
+// single square of the grid, from its corners. Blocks crossing the inner polygon (with a
+// footprint: reaching into the reading radius) or holding nodata are opened, down to
+// triangles, which are exact and clipped against the polygons
 // (and less the footprint's part; with a tolerance, a triangle crossing one polygon goes
 // to the region kernel whole, less its part within the inner polygon, or as its part within
 // the outer one, instead of a fan of pieces for every wedge it crosses). Then the
