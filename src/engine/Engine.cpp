@@ -1059,11 +1059,12 @@ RunOutcome Engine::ComputeStations(const RunInputs& in, RunHost& host) {
         return RunOutcome::Completed;
     }
 
-    // The regional tiles the threads' stations hold at once (up to about 30 each for
-    // stations far above or below the DEM), no fewer than 56 (250 MB).
+    // The regional tiles kept for the stations to come: 224 (about 250 MB), or 32 a thread
+    // (tiles of 128 x 128 squares, about 1.1 MB; a station holds 20 to 50 while it runs,
+    // more near the raster's edge, whether they are kept or not).
     if (regional_) {
         const int threads = Threads > 0 ? Threads : tbb::info::default_concurrency();
-        regional_->SetCacheTiles(std::max(56, 28 * threads));
+        regional_->SetCacheTiles(std::max(224, 32 * threads));
     }
     StationPool pool(Threads, count - first, [&](int k, std::vector<int>& scratch) {
         return ComputeStation(first + k, scratch);

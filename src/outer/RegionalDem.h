@@ -59,7 +59,7 @@ class RegionalDem {
     bool PyramidLoaded() const;
     bool PyramidSaved() const;
     const std::string& PyramidFile() const;
-    // Tiles of full-resolution cells kept for the stations (each about 4.5 MB); default 56,
+    // Tiles of full-resolution cells kept for the stations (each about 1.1 MB); default 224,
     // about what the stations of two threads out to 166.7 km hold at once, so that stations
     // one after another share them instead of each reading them anew.
     void SetCacheTiles(int tiles);

@@ -25,10 +25,11 @@ namespace kestrum {
 namespace outer {
 
 inline constexpr int kBase = 4;    // the pyramid keeps levels kBase and up
-inline constexpr int kTile = 256;  // squares a side of a tile of cells
+inline constexpr int kTile = 128;  // squares a side of a tile of cells
 
-// Full-resolution cells of 256 x 256 squares (257 x 257 cells) and the levels below the
-// pyramid's.
+// Full-resolution cells of kTile x kTile squares (129 x 129 cells) and the levels below the
+// pyramid's. Small tiles: a station far from the others reads only what lies near it, and
+// holds 20 to 50 of them (about 1.1 MB each) while it runs.
 struct Tile {
     std::vector<double> z;                     // (kTile + 1)^2 cells, NaN when not a vertex
     std::vector<std::vector<Moments>> levels;  // levels 1 .. kBase - 1
@@ -87,7 +88,7 @@ struct RegionalDem::State {
     mutable std::unordered_map<long long, Slot> cache;
     mutable std::uint64_t tick = 0;
     mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
-    int capacity = 56;                              // about 250 MB of tiles
+    int capacity = 224;                             // about 250 MB of tiles
 
     // A raster whose blocks span its width (a striped GeoTIFF, an ESRI ASCII grid) decodes a
     // whole strip for any window of it: its tiles are cut from bands of a tile row across the

@@ -615,7 +615,7 @@ TEST(OuterZone, StationsInParallelGiveTheSameNumbersAsOneByOne) {
     });
     for (std::size_t k = 0; k < stations.size(); ++k)
         EXPECT_EQ(serial[k], parallel[k]) << k;
-    // Two tiles of 257^2 cells and their three finer levels of blocks (4.5 MB a tile).
+    // A few tiles of 129^2 cells and their three finer levels of blocks (1.1 MB a tile).
     EXPECT_LE(dem.CacheBytes(), 10u << 20);
 }
 

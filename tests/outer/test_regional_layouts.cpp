@@ -15,6 +15,7 @@
 #include "common/TempDir.h"
 #include "common/TestRasters.h"
 #include "outer/OuterZone.h"
+#include "outer/RegionalDemState.h"
 
 namespace kestrum {
 namespace {
@@ -23,7 +24,9 @@ using testing::Grid;
 using testing::TempDir;
 using testing::WriteRaster;
 
-constexpr int kColumns = 700, kRows = 600;  // three tile columns and rows, the last ones partial
+constexpr int kColumns = 700, kRows = 600;  // several tile columns and rows, the last partial
+// Rows of tiles, each a band of a striped raster.
+constexpr int kTileRows = (kRows - 1 + outer::kTile - 1) / outer::kTile;
 
 // Heights that differ from cell to cell, quarters of a metre, so that float, text and every
 // compression hold them exactly; a few nodata cells.
@@ -157,7 +160,7 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
             if (c.striped) {
                 // Each band of a tile row read once, and cut into more tiles than bands.
                 EXPECT_GE(z.tiles.bands, 1);
-                EXPECT_LE(z.tiles.bands, 3);
+                EXPECT_LE(z.tiles.bands, kTileRows);
                 EXPECT_LT(z.tiles.bands, z.tiles.read);
             } else {
                 EXPECT_EQ(z.tiles.bands, 0);
