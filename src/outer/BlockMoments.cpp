@@ -104,6 +104,8 @@ void AddSquare(Moments& m, double znw, double zne, double zsw, double zse, doubl
     m.zmin = std::min({m.zmin, znw, zne, zsw, zse});
     m.zmax = std::max({m.zmax, znw, zne, zsw, zse});
     m.squares += 1;
+    m.sx += cx;
+    m.sy += cy;
 }
 
 void AddShifted(Moments& p, const Moments& c, double tx, double ty) {
@@ -133,6 +135,8 @@ void AddShifted(Moments& p, const Moments& c, double tx, double ty) {
     p.zmin = std::min(p.zmin, c.zmin);
     p.zmax = std::max(p.zmax, c.zmax);
     p.squares += c.squares;
+    p.sx += c.sx + tx * static_cast<double>(c.squares);
+    p.sy += c.sy + ty * static_cast<double>(c.squares);
 }
 
 // The model. A column of rock over dA at distance r, from the station's plane up to h, adds
@@ -550,17 +554,20 @@ void PolygonMoments(const double* x, const double* y, int n, double cx, double c
     my = sy / 6;
 }
 
+double FlatAt(double x, double y, double area, double w1, double ubar) {
+    // 1 / r1 - 1 / r2 without their cancellation.
+    const double rho2 = x * x + y * y;
+    const double r1 = std::sqrt(rho2 + w1 * w1), r2 = std::sqrt(rho2 + ubar);
+    return area * ((ubar - w1 * w1) / (r1 * r2 * (r1 + r2)));
+}
+
 double FlatCentroid(const double* x, const double* y, int n, double w1, double ubar, double& area) {
     double mx = 0, my = 0;
     area = 0;
     if (n < 3) return 0;
     PolygonMoments(x, y, n, x[0], y[0], area, mx, my);
     if (!(area > 0)) return 0;
-    const double cx = x[0] + mx / area, cy = y[0] + my / area;
-    // 1 / r1 - 1 / r2 without their cancellation.
-    const double rho2 = cx * cx + cy * cy;
-    const double r1 = std::sqrt(rho2 + w1 * w1), r2 = std::sqrt(rho2 + ubar);
-    return area * ((ubar - w1 * w1) / (r1 * r2 * (r1 + r2)));
+    return FlatAt(x[0] + mx / area, y[0] + my / area, area, w1, ubar);
 }
 
 // The kernel is K = int_{t1}^{t2} (rho^2 + t)^(-3/2) / 2 dt, t from w1^2 to ubar. The
@@ -576,6 +583,78 @@ double FlatCentroidBound(double lx, double ly, double rmin, double w1, double ub
     const double r2 = rmin * rmin;
     return 3 * dt / (r2 * r2 * rmin) * polar +
            16 * std::numeric_limits<double>::epsilon() * area * dt / (2 * r2 * rmin);
+}
+
+// A block with nodata: P its valid squares, u = (w0 - delta)^2 with w0 = z - q0 and
+// delta = g.d + k |d|^2 (q as in ModelBlock). int_P w0^j comes from the moments, int_P w0 g.d
+// from them and the squares' centres; k int_P |d|^2 (within 0 and the rectangle's) and
+// int_P delta^2 (within 0 and area x max|delta|^2) are only bounded, so ubar is the middle
+// of what int_P u may be, and |int_P (u - ubar)| <= H. Then with psi = phi_u at ubar:
+// int_P phi(u) - phi(ubar) = psi(centre) int_P (u - ubar) + int_P (psi - psi(centre))
+// (u - ubar) + the second order, at most pc H + range sqrt(area S) + 3/8 sm^(-5/2) S, S the
+// part's int (u - ubar)^2 at most (its spread of w0^2 from the moments, plus what delta and
+// ubar's offset add, by the triangle inequality); or rmin^-3 / 2 sqrt(area S). The flat
+// rock over P at ubar is taken at P's centroid, within FlatCentroidBound, and the TIN's
+// bulge over the sphere as in ModelBlock.
+PartialModel ModelPartial(const Moments& m, const BlockSetting& b, double cellArea, double w1) {
+    PartialModel r;
+    r.bound = std::numeric_limits<double>::infinity();
+    if (m.squares <= 0) return r;
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double n = static_cast<double>(m.squares);
+    const double Ap = n * cellArea;
+    const double k = b.kappa;
+    const double rc2 = b.cx * b.cx + b.cy * b.cy;
+    const double q0 = b.zp + k * rc2 + b.shift;
+    const double gx = 2 * k * b.cx, gy = 2 * k * b.cy;
+    const double Dx = m.sx * cellArea, Dy = m.sy * cellArea;  // int_P d
+    r.cx = m.sx / n;
+    r.cy = m.sy / n;
+    r.area = Ap;
+    const double q02 = q0 * q0;
+    const double W2 = m.m2 - 2 * q0 * m.m0 + q02 * Ap;
+    const double W4 = m.m4 - 4 * q0 * m.m3 + 6 * q02 * m.m2 - 4 * q02 * q0 * m.m0 + q02 * q02 * Ap;
+    const double cross = gx * (m.mx - q0 * Dx) + gy * (m.my - q0 * Dy) + k * (m.mxx + m.myy);
+    const double lx = b.lx, ly = b.ly;
+    const double jmax = lx * ly * (lx * lx + ly * ly) / 12;
+    const double half = std::sqrt(lx * lx + ly * ly) / 2;
+    const double delta = std::hypot(gx, gy) * half + k * half * half;
+    const double lo = std::min(0.0, 2 * k * q0 * jmax);
+    const double hi = std::max(0.0, 2 * k * q0 * jmax) + Ap * delta * delta;
+    const double ut = (W2 - 2 * cross + (lo + hi) / 2) / Ap;
+    // u's range, as in ModelBlock.
+    const double qlo = b.zp + k * b.rmin * b.rmin + b.shift;
+    const double qhi = b.zp + k * b.rmax * b.rmax + b.shift;
+    const double wlo = m.zmin - qhi, whi = m.zmax - qlo;
+    const double umax = std::max(wlo * wlo, whi * whi);
+    const double umin = (wlo <= 0 && whi >= 0) ? 0 : std::min(wlo * wlo, whi * whi);
+    const double du = umax - umin;
+    const double wabs = std::max(std::fabs(wlo), std::fabs(whi));
+    r.ubar = std::clamp(ut, umin, umax);
+    const double H = (hi - lo) / 2 + Ap * std::fabs(r.ubar - ut) +
+                     16 * eps *
+                         (std::fabs(m.m2) + 2 * std::fabs(q0 * m.m0) + q02 * Ap +
+                          2 * (std::fabs(gx) * (std::fabs(m.mx) + std::fabs(q0 * Dx)) +
+                               std::fabs(gy) * (std::fabs(m.my) + std::fabs(q0 * Dy)) +
+                               k * std::fabs(m.mxx + m.myy)));
+    const double size4 = std::fabs(m.m4) + 4 * std::fabs(q0 * m.m3) + 6 * q02 * std::fabs(m.m2) +
+                         4 * q02 * std::fabs(q0 * m.m0) + q02 * q02 * Ap + W2 * W2 / Ap;
+    const double spread0 = std::max(0.0, W4 - W2 * W2 / Ap) + 32 * eps * size4;
+    const double l2 = std::sqrt(spread0) + std::sqrt(Ap) * (std::fabs(W2 / Ap - r.ubar) +
+                                                            2 * wabs * delta + delta * delta);
+    const double S = std::min(l2 * l2, Ap * du * du);
+    const auto psi = [&](double r2) { return 0.5 / std::pow(r2 + r.ubar, 1.5); };
+    const double pc = psi(rc2);
+    const double range = std::max(psi(b.rmin * b.rmin) - pc, pc - psi(b.rmax * b.rmax));
+    const double sm = b.rmin * b.rmin + umin;
+    const double r3 = b.rmin * b.rmin * b.rmin;
+    const double centred =
+        pc * H + range * std::sqrt(Ap * S) + 0.375 / (sm * sm * std::sqrt(sm)) * S;
+    const double lipschitz = 0.5 / r3 * std::min(du * Ap, std::sqrt(Ap * S));
+    const double bump = 0.5 / r3 * Ap * (2 * wabs * b.bumpMax + b.bumpMax * b.bumpMax);
+    r.bound =
+        std::min(centred, lipschitz) + bump + FlatCentroidBound(lx, ly, b.rmin, w1, r.ubar, Ap);
+    return r;
 }
 
 }  // namespace kestrum::outer

@@ -22,6 +22,9 @@ struct Moments {
     double zmin = std::numeric_limits<double>::infinity();
     double zmax = -std::numeric_limits<double>::infinity();
     std::int64_t squares = 0;
+    // The sums of the valid squares' centres' offsets: where the block's data lies, for a
+    // block that holds nodata.
+    double sx = 0, sy = 0;
 };
 
 // Adds one triangle with vertices (x[k], y[k]) (relative to the block's centre) and heights
@@ -76,6 +79,18 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b);
 // before the factor G. The same number as the two prism pairs of its triangles, in closed
 // form for the rectangle: a quarter of their cost.
 double FlatBlock(double x0, double x1, double y0, double y1, double w1, double w2);
+
+// A block that holds nodata, as the rock over its valid squares (area, their centroid cx, cy
+// from the block's centre) flat at the height whose square is ubar, at that centroid (see
+// FlatAt); bound: how far that may be from the sum of its triangles, per unit density.
+struct PartialModel {
+    double ubar = 0, cx = 0, cy = 0, area = 0, bound = 0;
+};
+PartialModel ModelPartial(const Moments& m, const BlockSetting& b, double cellArea, double w1);
+
+// The rock between the heights w1 and sqrt(ubar) over an area at (x, y) from the station,
+// as that area's column there: 1 / r1 - 1 / r2 times the area.
+double FlatAt(double x, double y, double area, double w1, double ubar);
 
 // The area of a polygon of n corners (x, y, counter-clockwise) and the integrals of the offset
 // from (cx, cy) over it (a fan from the first corner, taken about (cx, cy) so that a polygon

@@ -133,6 +133,11 @@ class Walk {
         // The heap's order follows from the inputs alone (ties go by position), and so does
         // the order of the sum.
         for (const Candidate& c : heap_) {
+            if (c.partial) {
+                PartialElement(BoxOf(c.level, c.I, c.J), c.level, c.I, c.J, c.model);
+                bound_.Add(c.bound);
+                continue;
+            }
             if (c.clipped) {
                 ClippedElement(BoxOf(c.level, c.I, c.J), c.model);
                 bound_.Add(c.bound);
@@ -176,14 +181,21 @@ class Walk {
         if (level == 0) square = SquareMoments(I, J);
         const Moments& m = level == 0 ? square : Fetch(level, I, J);
         const bool clipped = b.rmax > ann_.SafeMax();
-        if (m.squares != (std::int64_t{1} << (2 * level)) || !(b.rmin >= ann_.SafeMin()) ||
+        const bool partial = m.squares != (std::int64_t{1} << (2 * level));
+        if ((partial && (clipped || m.squares == 0)) || !(b.rmin >= ann_.SafeMin()) ||
             !(b.rmin < set_.outerRadius) || !(b.rmin > 0))
             return c;
         c.usable = true;
         const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
         Sum before = sum_;
         sum_ = Sum{};
-        if (clipped) {
+        c.partial = partial;
+        if (partial) {
+            const outer::PartialModel part =
+                outer::ModelPartial(m, Setting(b), CellArea(), zzp_ - zp_);
+            PartialElement(b, level, I, J, Terms(part));
+            c.bound = std::fabs(rho_) * part.bound * G;
+        } else if (clipped) {
             Terms part(model);
             c.bound = ClippedBound(b, model, part.dipole) * G;
             ClippedElement(b, part);
@@ -209,9 +221,11 @@ class Walk {
   private:
     // What an element needs of its block's model: the heap moves candidates about, so they
     // carry no more.
+    // For a block with nodata, dipole and second hold its valid squares' centroid instead.
     struct Terms {
         double ubar, dipole, second;
         Terms(const outer::BlockModel& m) : ubar(m.ubar), dipole(m.dipole), second(m.second) {}
+        Terms(const outer::PartialModel& m) : ubar(m.ubar), dipole(m.cx), second(m.cy) {}
     };
 
     struct Box {
@@ -307,13 +321,41 @@ class Walk {
                 bound = ClippedBound(b, model, terms.dipole);
             }
             if (std::isfinite(bound)) {
-                heap_.push_back({bound, level, I, J, terms, clipped, sea});
+                heap_.push_back({bound, level, I, J, terms, clipped, sea, false});
+                std::push_heap(heap_.begin(), heap_.end(), Less);
+                total_ += bound;
+                return;
+            }
+        }
+        // A block with nodata within the polygons: its valid squares as one element, so that
+        // a raster's edge or a hole in it is not summed square by square.
+        if (tol_ > 0 && !whole && b.rmin >= ann_.SafeMin() && b.rmin > 0 &&
+            b.rmin >= set_.innerRadius && b.rmax <= ann_.SafeMax() &&
+            kind == OuterMedia::Kind::Rock) {
+            const outer::PartialModel model =
+                outer::ModelPartial(m, Setting(b), CellArea(), zzp_ - zp_);
+            const double bound = std::fabs(rho_) * model.bound;
+            if (std::isfinite(bound)) {
+                heap_.push_back({bound, level, I, J, Terms(model), false, false, true});
                 std::push_heap(heap_.begin(), heap_.end(), Less);
                 total_ += bound;
                 return;
             }
         }
         Open(level, I, J);
+    }
+
+    double CellArea() const { return std::fabs(s_.dx * s_.dy); }
+
+    // A block with nodata as its valid squares' rock, flat at ubar, at their centroid.
+    void PartialElement(const Box& b, int level, int I, int J, const Terms& model) {
+        const Moments& m = Fetch(level, I, J);
+        const double area = static_cast<double>(m.squares) * CellArea();
+        const double cx = 0.5 * (b.x0 + b.x1) + model.dipole;
+        const double cy = 0.5 * (b.y0 + b.y1) + model.second;
+        sum_.Add(rho_ * outer::FlatAt(cx, cy, area, zzp_ - zp_, model.ubar));
+        area_.Add(area);
+        ++blocks_;
     }
 
     // A square of the grid whole and within the polygons is a candidate as a block is: near
@@ -330,7 +372,7 @@ class Walk {
                 const outer::BlockModel model = outer::ModelBlock(m, Setting(b));
                 const double bound = std::fabs(rho_) * model.bound;
                 if (std::isfinite(bound)) {
-                    heap_.push_back({bound, 0, i, j, Terms(model), false, false});
+                    heap_.push_back({bound, 0, i, j, Terms(model), false, false, false});
                     std::push_heap(heap_.begin(), heap_.end(), Less);
                     total_ += bound;
                     return;
@@ -783,6 +825,7 @@ class Walk {
         Terms model;
         bool clipped;  // crosses the outer polygon: its part within, dipole: u's plane on it
         bool sea;      // under the sea
+        bool partial;  // holds nodata
     };
     static bool Less(const Candidate& a, const Candidate& b) {
         if (a.bound != b.bound) return a.bound < b.bound;

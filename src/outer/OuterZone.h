@@ -77,11 +77,12 @@ OuterZoneResult ComputeOuterZone(const RegionalDem& dem, const TDanePunktu& stat
 // For the tests: one block of the pyramid as the hierarchy would evaluate it, and the sum
 // of its triangles. level >= 1; the block is given by its column and row at that level.
 struct OuterZoneBlockCheck {
-    bool usable = false;  // the block is whole (every square valid) and lies within the zone,
-                          // or crosses its outer polygon (its part within is taken then)
-    double model = 0;     // mGal, the block as one element
-    double bound = 0;     // mGal, its error bound
-    double full = 0;      // mGal, its triangles summed
+    bool usable = false;   // the block lies within the zone, or crosses its outer polygon whole
+                           // (its part within is taken then)
+    bool partial = false;  // it holds nodata (its valid squares are taken)
+    double model = 0;      // mGal, the block as one element
+    double bound = 0;      // mGal, its error bound
+    double full = 0;       // mGal, its triangles summed
 };
 OuterZoneBlockCheck CheckOuterZoneBlock(const RegionalDem& dem, const TDanePunktu& station,
                                         double density, const OuterZoneSettings& settings,

@@ -577,6 +577,64 @@ TEST(OuterZone, HierarchyWithinToleranceOfEveryTriangleOnRoughTerrain) {
 #endif
 }
 
+// Nodata in the zone, as a coast or a void leaves it: a round hole, a band across the raster
+// and a ragged edge. Blocks holding nodata are taken as their valid squares' rock at their
+// centroid within a bound of their own: each such block against its triangles, and the
+// whole zone against every triangle, with the coverage exact either way.
+TEST(OuterZone, BlocksWithNodataMatchTheirTrianglesWithinTheirBound) {
+    TempDir dir;
+    const double cell = 60, x0 = 500000, y0 = 6000000;
+    Grid g = Fractal(400, cell, x0, y0, 7);  // 24 km square
+    g.nodata = -9999;
+    for (int j = 0; j < g.rows; ++j)
+        for (int i = 0; i < g.columns; ++i) {
+            const double x = (i + 0.5) * cell, y = (j + 0.5) * cell;  // east, south
+            const bool hole = std::hypot(x - 16000, y - 7000) < 2500;
+            const bool band = std::fabs(x + 0.6 * y - 17000) < 700;
+            const bool ragged = y > 20500 + 900 * std::sin(x / 700);
+            if (hole || band || ragged) g.At(i, j) = -9999;
+        }
+    const std::string path = WriteRaster(dir, "holes.tif", g);
+    RegionalDem dem = OpenDem(path);
+    const TDanePunktu st{1, x0 + 8030, y0 - 9050, 420, 1.0};
+    OuterZoneSettings s;
+    s.innerRadius = 200;
+    s.outerRadius = 14000;
+    s.tolerance = 0.001;
+    int checked = 0;
+    double worst = 0;
+    for (int level = 1; level <= 6; ++level) {
+        const int side = 1 << level;
+        for (int J = 0; J * side < g.rows - 1; ++J)
+            for (int I = 0; I * side < g.columns - 1; ++I) {
+                const OuterZoneBlockCheck b = CheckOuterZoneBlock(dem, st, 2.67, s, level, I, J);
+                if (!b.usable || !b.partial) continue;
+                ++checked;
+                EXPECT_LE(std::fabs(b.model - b.full), b.bound) << level << " " << I << " " << J;
+                worst = std::max(worst, std::fabs(b.model - b.full) / b.bound);
+            }
+    }
+    std::printf("%d blocks with nodata checked, largest error %.3g of the bound\n", checked, worst);
+    EXPECT_GT(checked, 100);
+    EXPECT_GT(worst, 0.01);
+#if !defined(__SANITIZE_ADDRESS__)
+    for (const bool curvature : {true, false}) {
+        s.curvature = curvature;
+        OuterZoneSettings full = s;
+        full.tolerance = 0;
+        const OuterZoneResult ref = ComputeOuterZone(dem, st, 2.67, full);
+        const OuterZoneResult fast = ComputeOuterZone(dem, st, 2.67, s);
+        std::printf("every triangle %.9f (%lld), hierarchy %.9f (%lld), coverage %.9f / %.9f\n",
+                    ref.mgal, ref.elements, fast.mgal, fast.elements, ref.coverage, fast.coverage);
+        EXPECT_LE(std::fabs(fast.mgal - ref.mgal), fast.errorBound + 1e-9);
+        EXPECT_LE(fast.errorBound, s.tolerance);
+        EXPECT_NEAR(fast.coverage, ref.coverage, 1e-9);
+        EXPECT_LT(ref.coverage, 0.9);
+        EXPECT_LT(fast.elements * 5, ref.elements);
+    }
+#endif
+}
+
 // The sample survey's own terrain as the regional raster: small radii, 10 m cells.
 TEST(OuterZone, HierarchyWithinToleranceOfEveryTriangleOnTheSurveyTerrain) {
     TempDir dir;
