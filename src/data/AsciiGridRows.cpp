@@ -1,0 +1,190 @@
+#include "data/AsciiGridRows.h"
+
+#include <cpl_vsi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "data/TextNumbers.h"
+
+namespace kestrum {
+
+namespace {
+
+// What GDAL's driver takes for blanks between values (isspace in the C locale); any other
+// control character is not read here.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+}
+
+constexpr std::size_t kMaxToken = 256;  // longer than any plain number
+constexpr std::size_t kBuffer = std::size_t{1} << 20;
+
+struct FileCloser {
+    void operator()(VSILFILE* f) const { VSIFCloseL(f); }
+};
+using File = std::unique_ptr<VSILFILE, FileCloser>;
+
+// Values of the text one after another from an offset, through a buffer of 1 MB.
+class Values {
+  public:
+    Values(VSILFILE* f, std::uint64_t at) : f_(f), buf_(kBuffer), base_(at) {
+        ok_ = VSIFSeekL(f_, at, SEEK_SET) == 0;
+    }
+
+    // The next value and the offset of its first character; false at the end of the text,
+    // or at a value too long or a character that no number has.
+    bool Next(std::string_view& token, std::uint64_t& at) {
+        for (;;) {
+            while (pos_ < len_ && IsBlank(buf_[pos_]))
+                ++pos_;
+            if (pos_ < len_) break;
+            if (!Fill()) return false;
+        }
+        if (len_ - pos_ < kMaxToken && !eof_ && !Fill()) return false;
+        std::size_t end = pos_;
+        while (end < len_ && !IsBlank(buf_[end])) {
+            if (static_cast<unsigned char>(buf_[end]) < 32) return false;
+            ++end;
+        }
+        if (end - pos_ >= kMaxToken) return false;
+        token = {buf_.data() + pos_, end - pos_};
+        at = base_ + pos_;
+        pos_ = end;
+        return true;
+    }
+
+  private:
+    // Keeps what is not yet read and reads on after it; false when nothing more came.
+    bool Fill() {
+        if (!ok_ || eof_) return false;
+        std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+        base_ += pos_;
+        len_ -= pos_;
+        pos_ = 0;
+        const std::size_t want = buf_.size() - len_;
+        const std::size_t got = VSIFReadL(buf_.data() + len_, 1, want, f_);
+        len_ += got;
+        if (got < want) eof_ = true;
+        return got > 0;
+    }
+
+    VSILFILE* f_;
+    std::vector<char> buf_;
+    std::uint64_t base_;  // offset of buf_[0]
+    std::size_t pos_ = 0, len_ = 0;
+    bool eof_ = false, ok_ = false;
+};
+
+// A value as GDAL's driver gives it in the grid's type: a float of the correctly rounded
+// double for Float32, the integer for Int32.
+bool Convert(std::string_view token, GDALDataType type, double& v) {
+    switch (type) {
+        case GDT_Float32: {
+            double d = 0;
+            if (!ParseRealToken(token, d) || std::fabs(d) > FLT_MAX) return false;
+            v = static_cast<float>(d);
+            return true;
+        }
+        case GDT_Float64:
+            return ParseRealToken(token, v);
+        case GDT_Int32: {
+            // atoi reads "+-5" as 0, from_chars after the "+" as -5.
+            if (token.size() > 1 && token[0] == '+' && token[1] == '-') return false;
+            std::int32_t i = 0;
+            if (!ParseIntToken(token, i)) return false;
+            v = i;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool AsciiGridRows::Open(const std::string& path, int columns, int rows, GDALDataType type) {
+    path_.clear();
+    starts_.clear();
+    if (columns <= 0 || rows <= 0) return false;
+    if (type != GDT_Float32 && type != GDT_Float64 && type != GDT_Int32) return false;
+    File f(VSIFOpenL(path.c_str(), "rb"));
+    if (!f) return false;
+    std::string head(64 * 1024, '\0');
+    head.resize(VSIFReadL(head.data(), 1, head.size(), f.get()));
+    // The data start where GDAL's driver finds them: the first or second character of a line
+    // that is not a letter (the header's lines open with their keywords).
+    std::size_t start = 0;
+    for (std::size_t i = 2; i < head.size() && start == 0; ++i) {
+        const char c = head[i];
+        const bool lineStart = head[i - 1] == '\n' || head[i - 2] == '\n' || head[i - 1] == '\r' ||
+                               head[i - 2] == '\r';
+        if (lineStart && !std::isalpha(static_cast<unsigned char>(c)) && c != '\n' && c != '\r')
+            start = i;
+    }
+    if (start == 0) return false;
+    path_ = path;
+    columns_ = columns;
+    rows_ = rows;
+    type_ = type;
+    starts_.assign(1, start);
+    return true;
+}
+
+int AsciiGridRows::RowsKnown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(starts_.size());
+}
+
+bool AsciiGridRows::Read(int col, int row, int w, int h, double* out, std::size_t stride) const {
+    return ReadAs(col, row, w, h, out, stride);
+}
+
+bool AsciiGridRows::Read(int col, int row, int w, int h, float* out, std::size_t stride) const {
+    return ReadAs(col, row, w, h, out, stride);
+}
+
+template <class T>
+bool AsciiGridRows::ReadAs(int col, int row, int w, int h, T* out, std::size_t stride) const {
+    if (!IsOpen() || col < 0 || w < 0 || row < 0 || h < 0 || col + w > columns_ || row + h > rows_)
+        return false;
+    if (w == 0 || h == 0) return true;
+    int from = 0;  // the row the text is read from: the nearest one known at or above row
+    std::uint64_t at = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        from = std::min(row, static_cast<int>(starts_.size()) - 1);
+        at = starts_[static_cast<std::size_t>(from)];
+    }
+    File f(VSIFOpenL(path_.c_str(), "rb"));
+    if (!f) return false;
+    Values values(f.get(), at);
+    std::vector<std::uint64_t> learnt;  // starts of rows from + 1, from + 2, ...
+    std::string_view token;
+    std::uint64_t offset = 0;
+    for (int r = from; r < row + h; ++r) {
+        T* line = r >= row ? out + static_cast<std::size_t>(r - row) * stride : nullptr;
+        for (int i = 0; i < columns_; ++i) {
+            if (!values.Next(token, offset)) return false;
+            if (i == 0 && r > from) learnt.push_back(offset);
+            if (line != nullptr && i >= col && i < col + w) {
+                double v = 0;
+                if (!Convert(token, type_, v)) return false;
+                line[i - col] = static_cast<T>(v);
+            }
+        }
+    }
+    if (row + h < rows_ && values.Next(token, offset)) learnt.push_back(offset);
+    // Another reader may have learnt some of them meanwhile.
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t k = 0; k < learnt.size(); ++k)
+        if (static_cast<std::size_t>(from) + 1 + k == starts_.size()) starts_.push_back(learnt[k]);
+    return true;
+}
+
+}  // namespace kestrum
