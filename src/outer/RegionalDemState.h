@@ -5,6 +5,7 @@
 #include <gdal.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/AsciiGridRows.h"
 #include "data/GdalBand.h"
 #include "data/Readers.h"
 #include "outer/BlockMoments.h"
@@ -78,6 +80,10 @@ struct RegionalDem::State {
     int handleLimit = 1 << 20;
     mutable int handlesOpen = 0;  // under handleMutex
     mutable std::condition_variable handleFree;
+    // An ESRI ASCII grid's cells read from its text without GDAL, by any thread at once and
+    // six times faster; off for good at the first value it leaves to GDAL.
+    AsciiGridRows text;
+    mutable std::atomic<bool> textOn{false};
 
     struct Slot {
         std::shared_future<std::shared_ptr<const Tile>> tile;
@@ -120,6 +126,10 @@ struct RegionalDem::State {
     // vertex. False when GDAL fails.
     bool Read(GDALDatasetH ds, int col, int row, int w, int h, double* out,
               std::size_t stride) const;
+    // The same cells as GDAL gives them, from the ESRI ASCII grid's text while textOn; false
+    // when not read so.
+    template <class T>
+    bool ReadText(int col, int row, int w, int h, T* out, std::size_t stride) const;
 
     std::shared_ptr<const Tile> LoadTile(int ti, int tj) const;
 
