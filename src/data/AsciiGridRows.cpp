@@ -3,6 +3,7 @@
 #include <cpl_vsi.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -16,10 +17,19 @@ namespace kestrum {
 
 namespace {
 
-// What GDAL's driver takes for blanks between values (isspace in the C locale); any other
-// control character is not read here.
-bool IsBlank(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+// What GDAL's driver takes for blanks between values (isspace in the C locale), characters
+// of values, and control characters, which no number has and which are not read here.
+enum : unsigned char { kValue, kBlank, kControl };
+constexpr auto kClass = [] {
+    std::array<unsigned char, 256> c{};
+    for (int k = 0; k < 32; ++k)
+        c[static_cast<std::size_t>(k)] = kControl;
+    for (const char b : {' ', '\n', '\r', '\t', '\v', '\f'})
+        c[static_cast<unsigned char>(b)] = kBlank;
+    return c;
+}();
+unsigned char Class(char c) {
+    return kClass[static_cast<unsigned char>(c)];
 }
 
 constexpr std::size_t kMaxToken = 256;  // longer than any plain number
@@ -33,27 +43,30 @@ using File = std::unique_ptr<VSILFILE, FileCloser>;
 // Values of the text one after another from an offset, through a buffer of 1 MB.
 class Values {
   public:
-    Values(VSILFILE* f, std::uint64_t at) : f_(f), buf_(kBuffer), base_(at) {
+    Values(VSILFILE* f, std::uint64_t at) : f_(f), buf_(kBuffer + 1), base_(at) {
         ok_ = VSIFSeekL(f_, at, SEEK_SET) == 0;
+        buf_[0] = '\0';  // the end of what is read stops every scan
     }
 
     // The next value and the offset of its first character; false at the end of the text,
-    // or at a value too long or a character that no number has.
+    // or at a value too long or a control character.
     bool Next(std::string_view& token, std::uint64_t& at) {
         for (;;) {
-            while (pos_ < len_ && IsBlank(buf_[pos_]))
-                ++pos_;
+            const char* p = buf_.data() + pos_;
+            while (Class(*p) == kBlank)
+                ++p;
+            pos_ = static_cast<std::size_t>(p - buf_.data());
             if (pos_ < len_) break;
             if (!Fill()) return false;
         }
-        if (len_ - pos_ < kMaxToken && !eof_ && !Fill()) return false;
-        std::size_t end = pos_;
-        while (end < len_ && !IsBlank(buf_[end])) {
-            if (static_cast<unsigned char>(buf_[end]) < 32) return false;
-            ++end;
-        }
-        if (end - pos_ >= kMaxToken) return false;
-        token = {buf_.data() + pos_, end - pos_};
+        if (len_ - pos_ < kMaxToken && !eof_) Fill();
+        const char* first = buf_.data() + pos_;
+        const char* last = first;
+        while (Class(*last) == kValue)
+            ++last;
+        const std::size_t end = static_cast<std::size_t>(last - buf_.data());
+        if ((end < len_ && Class(*last) == kControl) || end - pos_ >= kMaxToken) return false;
+        token = {first, end - pos_};
         at = base_ + pos_;
         pos_ = end;
         return true;
@@ -67,9 +80,10 @@ class Values {
         base_ += pos_;
         len_ -= pos_;
         pos_ = 0;
-        const std::size_t want = buf_.size() - len_;
+        const std::size_t want = buf_.size() - 1 - len_;
         const std::size_t got = VSIFReadL(buf_.data() + len_, 1, want, f_);
         len_ += got;
+        buf_[len_] = '\0';
         if (got < want) eof_ = true;
         return got > 0;
     }
