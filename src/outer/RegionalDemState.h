@@ -75,13 +75,14 @@ struct RegionalDem::State {
 
     mutable std::mutex handleMutex;
     mutable std::vector<GDALDatasetH> handles;
-    // An ESRI ASCII grid's handle finds a row only by parsing every row above it once: its
-    // readers share the one handle that built the pyramid instead of each opening its own.
+    // An ESRI ASCII grid's handle finds a row only by parsing every row above it once: when
+    // GDAL reads it (text below is off), its readers share the one handle that built the
+    // pyramid instead of each opening its own.
     int handleLimit = 1 << 20;
     mutable int handlesOpen = 0;  // under handleMutex
     mutable std::condition_variable handleFree;
     // An ESRI ASCII grid's cells read from its text without GDAL, by any thread at once and
-    // six times faster; off for good at the first value it leaves to GDAL.
+    // about six times faster; off for good at the first value it leaves to GDAL.
     AsciiGridRows text;
     mutable std::atomic<bool> textOn{false};
 
