@@ -33,20 +33,31 @@ unsigned char Class(char c) {
 }
 
 constexpr std::size_t kMaxToken = 256;  // longer than any plain number
-constexpr std::size_t kBuffer = std::size_t{1} << 20;
+constexpr std::size_t kPassBuffer = std::size_t{1} << 20;
+constexpr std::size_t kWindowBuffer = std::size_t{16} << 10;
+// The offsets of a grid beyond this are not kept: GDAL reads it.
+constexpr std::size_t kMostIndexBytes = std::size_t{64} << 20;
 
 struct FileCloser {
     void operator()(VSILFILE* f) const { VSIFCloseL(f); }
 };
 using File = std::unique_ptr<VSILFILE, FileCloser>;
 
-// Values of the text one after another from an offset, through a buffer of 1 MB.
+// Values of the text one after another from an offset, through a buffer: 1 MB to pass over
+// rows, 16 KB for a window's part of a row.
 class Values {
   public:
-    Values(VSILFILE* f, std::uint64_t at) : f_(f), buf_(kBuffer + 1), base_(at) {
+    Values(VSILFILE* f, std::size_t buffer) : f_(f), buf_(buffer + kMaxToken + 1) {}
+
+    void Seek(std::uint64_t at) {
         ok_ = VSIFSeekL(f_, at, SEEK_SET) == 0;
+        base_ = at;
+        pos_ = len_ = 0;
+        eof_ = false;
         buf_[0] = '\0';  // the end of what is read stops every scan
     }
+    // The offset after the last value given.
+    std::uint64_t Position() const { return base_ + pos_; }
 
     // The next value and the offset of its first character; false at the end of the text,
     // or at a value too long or a control character.
@@ -90,7 +101,7 @@ class Values {
 
     VSILFILE* f_;
     std::vector<char> buf_;
-    std::uint64_t base_;  // offset of buf_[0]
+    std::uint64_t base_ = 0;  // offset of buf_[0]
     std::size_t pos_ = 0, len_ = 0;
     bool eof_ = false, ok_ = false;
 };
@@ -124,8 +135,10 @@ bool Convert(std::string_view token, GDALDataType type, double& v) {
 
 bool AsciiGridRows::Open(const std::string& path, int columns, int rows, GDALDataType type) {
     path_.clear();
-    starts_.clear();
     if (columns <= 0 || rows <= 0) return false;
+    const int marks = (columns - 1) / kMarkEvery + 1;
+    const std::size_t rowBytes = sizeof(std::uint64_t) + sizeof(std::uint32_t) * marks;
+    if (static_cast<std::size_t>(rows) > kMostIndexBytes / rowBytes) return false;
     if (type != GDT_Float32 && type != GDT_Float64 && type != GDT_Int32) return false;
     File f(VSIFOpenL(path.c_str(), "rb"));
     if (!f) return false;
@@ -146,13 +159,12 @@ bool AsciiGridRows::Open(const std::string& path, int columns, int rows, GDALDat
     columns_ = columns;
     rows_ = rows;
     type_ = type;
-    starts_.assign(1, start);
+    marks_ = marks;
+    rowStart_.assign(static_cast<std::size_t>(rows), 0);
+    mark_.assign(static_cast<std::size_t>(rows) * marks, 0);
+    next_ = start;
+    known_ = 0;
     return true;
-}
-
-int AsciiGridRows::RowsKnown() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(starts_.size());
 }
 
 bool AsciiGridRows::Read(int col, int row, int w, int h, double* out, std::size_t stride) const {
@@ -168,36 +180,64 @@ bool AsciiGridRows::ReadAs(int col, int row, int w, int h, T* out, std::size_t s
     if (!IsOpen() || col < 0 || w < 0 || row < 0 || h < 0 || col + w > columns_ || row + h > rows_)
         return false;
     if (w == 0 || h == 0) return true;
-    int from = 0;  // the row the text is read from: the nearest one known at or above row
-    std::uint64_t at = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        from = std::min(row, static_cast<int>(starts_.size()) - 1);
-        at = starts_[static_cast<std::size_t>(from)];
+    int known = known_.load(std::memory_order_acquire);
+    if (known < row + h) {
+        std::lock_guard<std::mutex> lock(learning_);
+        known = known_.load(std::memory_order_acquire);
+        if (known < row + h && !Learn(row + h - 1, col, row, w, out, stride)) return false;
     }
+    // Rows known before are read by their offsets, only the window's values.
+    const int end = std::min(known, row + h);
+    if (end <= row) return true;
     File f(VSIFOpenL(path_.c_str(), "rb"));
     if (!f) return false;
-    Values values(f.get(), at);
-    std::vector<std::uint64_t> learnt;  // starts of rows from + 1, from + 2, ...
+    Values values(f.get(), kWindowBuffer);
+    const int m = col / kMarkEvery;
     std::string_view token;
     std::uint64_t offset = 0;
-    for (int r = from; r < row + h; ++r) {
+    for (int r = row; r < end; ++r) {
+        const std::size_t k = static_cast<std::size_t>(r);
+        values.Seek(rowStart_[k] + mark_[k * static_cast<std::size_t>(marks_) + m]);
+        for (int i = m * kMarkEvery; i < col; ++i)
+            if (!values.Next(token, offset)) return false;
+        T* line = out + static_cast<std::size_t>(r - row) * stride;
+        for (int i = 0; i < w; ++i) {
+            double v = 0;
+            if (!values.Next(token, offset) || !Convert(token, type_, v)) return false;
+            line[i] = static_cast<T>(v);
+        }
+    }
+    return true;
+}
+
+template <class T>
+bool AsciiGridRows::Learn(int last, int col, int row, int w, T* out, std::size_t stride) const {
+    File f(VSIFOpenL(path_.c_str(), "rb"));
+    if (!f) return false;
+    Values values(f.get(), kPassBuffer);
+    values.Seek(next_);
+    std::string_view token;
+    std::uint64_t offset = 0, start = 0;
+    for (int r = known_.load(std::memory_order_relaxed); r <= last; ++r) {
         T* line = r >= row ? out + static_cast<std::size_t>(r - row) * stride : nullptr;
+        std::uint32_t* marks = mark_.data() + static_cast<std::size_t>(r) * marks_;
         for (int i = 0; i < columns_; ++i) {
             if (!values.Next(token, offset)) return false;
-            if (i == 0 && r > from) learnt.push_back(offset);
+            if (i == 0) start = offset;
+            if (i % kMarkEvery == 0) {
+                if (offset - start > UINT32_MAX) return false;
+                marks[i / kMarkEvery] = static_cast<std::uint32_t>(offset - start);
+            }
             if (line != nullptr && i >= col && i < col + w) {
                 double v = 0;
                 if (!Convert(token, type_, v)) return false;
                 line[i - col] = static_cast<T>(v);
             }
         }
+        rowStart_[static_cast<std::size_t>(r)] = start;
+        next_ = values.Position();
+        known_.store(r + 1, std::memory_order_release);
     }
-    if (row + h < rows_ && values.Next(token, offset)) learnt.push_back(offset);
-    // Another reader may have learnt some of them meanwhile.
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (std::size_t k = 0; k < learnt.size(); ++k)
-        if (static_cast<std::size_t>(from) + 1 + k == starts_.size()) starts_.push_back(learnt[k]);
     return true;
 }
 

@@ -147,12 +147,16 @@ bool RegionalDem::State::Read(GDALDatasetH ds, int col, int row, int w, int h, d
     if (!ReadText(col, row, w, h, out, stride) &&
         !ReadCells(GDALGetRasterBand(ds, band), col, row, w, h, out, stride))
         return false;
+    ToMetres(w, h, out, stride);
+    return true;
+}
+
+void RegionalDem::State::ToMetres(int w, int h, double* out, std::size_t stride) const {
     for (int j = 0; j < h; ++j) {
         double* r = out + static_cast<std::size_t>(j) * stride;
         for (int i = 0; i < w; ++i)
             r[i] = vertices.IsVertex(r[i]) ? r[i] * scale : kNaN;
     }
-    return true;
 }
 
 std::shared_ptr<const Tile> RegionalDem::State::LoadTile(int ti, int tj) const {
@@ -161,7 +165,9 @@ std::shared_ptr<const Tile> RegionalDem::State::LoadTile(int ti, int tj) const {
     t->z.assign(side * side, kNaN);
     const int c0 = ti * kTile, r0 = tj * kTile;
     const int w = std::min(kTile + 1, columns - c0), h = std::min(kTile + 1, rows - r0);
-    if (w > 0 && h > 0 && striped) {
+    if (w > 0 && h > 0 && ReadText(c0, r0, w, h, t->z.data(), side)) {
+        ToMetres(w, h, t->z.data(), side);
+    } else if (w > 0 && h > 0 && striped) {
         const std::shared_ptr<const BandCells> band = GetBand(tj);
         for (int j = 0; j < h; ++j) {
             const std::size_t from = static_cast<std::size_t>(j) * columns + c0;

@@ -96,10 +96,10 @@ struct RegionalDem::State {
     mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
     int capacity = 56;                              // about 250 MB of tiles
 
-    // A raster whose blocks span its width (a striped GeoTIFF, an ESRI ASCII grid) decodes a
-    // whole strip for any window of it: its tiles are cut from bands of a tile row across the
-    // raster, a few bands kept, so that a strip is decoded once for the tiles across it
-    // instead of once for each.
+    // A raster whose blocks span its width (a striped GeoTIFF, an ESRI ASCII grid when GDAL
+    // reads it) decodes a whole strip for any window of it: its tiles are cut from bands of a
+    // tile row across the raster, a few bands kept, so that a strip is decoded once for the
+    // tiles across it instead of once for each.
     bool striped = false;
     // A band's cells as read: float when the raster's type holds nothing float does not (a
     // 340 km band of 30 m cells: 11.6 MB instead of 23), double otherwise.
@@ -127,6 +127,8 @@ struct RegionalDem::State {
     // vertex. False when GDAL fails.
     bool Read(GDALDatasetH ds, int col, int row, int w, int h, double* out,
               std::size_t stride) const;
+    // Heights as GDAL gives them into metres, NaN where not a vertex.
+    void ToMetres(int w, int h, double* out, std::size_t stride) const;
     // The same cells as GDAL gives them, from the ESRI ASCII grid's text while textOn; false
     // when not read so.
     template <class T>

@@ -21,7 +21,7 @@ using testing::TempDir;
 using testing::WriteAsciiGrid;
 using testing::WriteRaster;
 
-constexpr int kColumns = 23, kRows = 17;
+constexpr int kColumns = 600, kRows = 17;  // more than two runs of 256 values a row
 
 // Values of every kind of digits a float holds: long fractions, small and negative ones.
 Grid Values(GDALDataType type) {
@@ -116,19 +116,36 @@ TEST(AsciiGridRows, GdalsValuesInAnyOrderOfRowsAndAnyLayoutOfTheText) {
             EXPECT_TRUE(SameBits(ours, GdalCells(c.path, c.doubles, row, h)));
         }
         EXPECT_EQ(rows.RowsKnown(), kRows);
-        // A window at a stride, as floats where the grid's type is float.
+        // Windows, first from a reader that learns the rows as it reads the first one, then
+        // from the one that knows them; as doubles and floats, at a stride wider than each.
         const std::vector<double> all = GdalCells(c.path, c.doubles, 0, kRows);
-        std::vector<double> win(4 * 20, -1);
-        ASSERT_TRUE(rows.Read(7, 9, 3, 4, win.data(), 20));
-        std::vector<float> wf(4 * 20, -1);
-        ASSERT_TRUE(rows.Read(7, 9, 3, 4, wf.data(), 20));
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 20; ++i) {
-                const double want =
-                    i < 3 ? all[static_cast<std::size_t>(9 + j) * kColumns + 7 + i] : -1.0;
-                EXPECT_EQ(win[static_cast<std::size_t>(j) * 20 + i], want);
-                EXPECT_EQ(wf[static_cast<std::size_t>(j) * 20 + i], static_cast<float>(want));
+        AsciiGridRows fresh;
+        ASSERT_TRUE(fresh.Open(c.path, kColumns, kRows, type));
+        struct Window {
+            int col, row, w, h;
+        };
+        const Window windows[] = {
+            {300, 12, 299, 5}, {7, 9, 3, 4}, {256, 2, 257, 5}, {511, 0, 1, 17}, {599, 16, 1, 1}};
+        for (const AsciiGridRows* reader : {&fresh, &rows}) {
+            for (const Window& v : windows) {
+                SCOPED_TRACE("window at " + std::to_string(v.col) + ", " + std::to_string(v.row));
+                const std::size_t stride = static_cast<std::size_t>(v.w) + 3;
+                std::vector<double> d(stride * v.h, -1);
+                std::vector<float> f(stride * v.h, -1);
+                ASSERT_TRUE(reader->Read(v.col, v.row, v.w, v.h, d.data(), stride));
+                ASSERT_TRUE(reader->Read(v.col, v.row, v.w, v.h, f.data(), stride));
+                for (int j = 0; j < v.h; ++j)
+                    for (std::size_t i = 0; i < stride; ++i) {
+                        const double want =
+                            i < static_cast<std::size_t>(v.w)
+                                ? all[static_cast<std::size_t>(v.row + j) * kColumns + v.col + i]
+                                : -1.0;
+                        EXPECT_EQ(d[j * stride + i], want);
+                        EXPECT_EQ(f[j * stride + i], static_cast<float>(want));
+                    }
             }
+        }
+        std::vector<double> win(static_cast<std::size_t>(kColumns) * 2);
         EXPECT_FALSE(rows.Read(0, kRows - 1, kColumns, 2, win.data(), kColumns));
         EXPECT_FALSE(rows.Read(kColumns - 1, 0, 2, 1, win.data(), kColumns));
     }

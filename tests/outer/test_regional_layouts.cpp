@@ -170,10 +170,12 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
     for (double v : expected.mgal)
         EXPECT_NE(v, 0);
 
+    // Bands: tiles cut from bands of a tile row across (GDAL decodes strips whole); an ESRI
+    // ASCII grid read from its text gives each tile its own window.
     struct Case {
         const char* name;
         std::string path;
-        bool striped;
+        bool bands;
     };
     const std::vector<Case> cases = {
         {"tiled 256, DEFLATE", reference, false},
@@ -187,8 +189,9 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
          WriteRaster(dir, "s40.tif", g, "GTiff", {"BLOCKYSIZE=40", "COMPRESS=DEFLATE"}), true},
         {"striped 3 rows, doubles",
          WriteRaster(dir, "s3d.tif", Doubles(g), "GTiff", {"BLOCKYSIZE=3"}), true},
-        {"ESRI ASCII grid", WriteRaster(dir, "grid.asc", g, "AAIGrid"), true},
-        {"ESRI ASCII grid, rows over lines, CR LF", Scattered(dir, g), true},
+        {"ESRI ASCII grid", WriteRaster(dir, "grid.asc", g, "AAIGrid"), false},
+        {"ESRI ASCII grid, rows over lines, CR LF", Scattered(dir, g), false},
+        // Read through GDAL from the "nan" on.
         {"ESRI ASCII grid, a nan and a decimal comma", Odd(dir, g), true},
         {"VRT mosaic of tiled pieces", Mosaic(dir, g), false},
     };
@@ -202,7 +205,7 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
             const Zones z = Compute(c.path, cells);
             EXPECT_EQ(z.mgal, expected.mgal);
             EXPECT_EQ(z.tiles.read, expected.tiles.read);
-            if (c.striped) {
+            if (c.bands) {
                 // Each band of a tile row read once, and cut into more tiles than bands.
                 EXPECT_GE(z.tiles.bands, 1);
                 EXPECT_LE(z.tiles.bands, 3);
