@@ -3,8 +3,9 @@
 //
 // Memory: the pyramid keeps blocks of 16 x 16 squares and up (184 bytes each). Finer blocks
 // and the cells themselves come from tiles of 256 x 256 squares read through GDAL's
-// windowed reading when a station needs them, kept in a bounded cache that the threads
-// share (a tile being read by one thread is waited for by the others).
+// windowed reading (an ESRI ASCII grid's from its text) when a station needs them, kept in
+// a bounded cache that the threads share (a tile being read by one thread is waited for by
+// the others).
 #include "outer/RegionalDem.h"
 
 #include <gdal.h>
