@@ -3,8 +3,9 @@
 //
 // Memory: the pyramid keeps blocks of 16 x 16 squares and up (184 bytes each). Finer blocks
 // and the cells themselves come from tiles of 128 x 128 squares read through GDAL's
-// windowed reading when a station needs them, kept in a bounded cache that the threads
-// share (a tile being read by one thread is waited for by the others).
+// windowed reading (an ESRI ASCII grid's from its text) when a station needs them, kept in
+// a bounded cache that the threads share (a tile being read by one thread is waited for by
+// the others).
 #include "outer/RegionalDem.h"
 
 #include <gdal.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -130,17 +132,32 @@ void RegionalDem::State::Release(GDALDatasetH h) const {
     handleFree.notify_one();
 }
 
+template <class T>
+bool RegionalDem::State::ReadText(int col, int row, int w, int h, T* out,
+                                  std::size_t stride) const {
+    if (!textOn.load(std::memory_order_relaxed)) return false;
+    if (text.Read(col, row, w, h, out, stride)) return true;
+    textOn = false;
+    return false;
+}
+
 // Cells [col, col + w) x [row, row + h) into out (stride values a row), in metres, NaN where
 // not a vertex. False when GDAL fails.
 bool RegionalDem::State::Read(GDALDatasetH ds, int col, int row, int w, int h, double* out,
                               std::size_t stride) const {
-    if (!ReadCells(GDALGetRasterBand(ds, band), col, row, w, h, out, stride)) return false;
+    if (!ReadText(col, row, w, h, out, stride) &&
+        !ReadCells(GDALGetRasterBand(ds, band), col, row, w, h, out, stride))
+        return false;
+    ToMetres(w, h, out, stride);
+    return true;
+}
+
+void RegionalDem::State::ToMetres(int w, int h, double* out, std::size_t stride) const {
     for (int j = 0; j < h; ++j) {
         double* r = out + static_cast<std::size_t>(j) * stride;
         for (int i = 0; i < w; ++i)
             r[i] = vertices.IsVertex(r[i]) ? r[i] * scale : kNaN;
     }
-    return true;
 }
 
 std::shared_ptr<const Tile> RegionalDem::State::LoadTile(int ti, int tj) const {
@@ -149,7 +166,9 @@ std::shared_ptr<const Tile> RegionalDem::State::LoadTile(int ti, int tj) const {
     t->z.assign(side * side, kNaN);
     const int c0 = ti * kTile, r0 = tj * kTile;
     const int w = std::min(kTile + 1, columns - c0), h = std::min(kTile + 1, rows - r0);
-    if (w > 0 && h > 0 && striped) {
+    if (w > 0 && h > 0 && ReadText(c0, r0, w, h, t->z.data(), side)) {
+        ToMetres(w, h, t->z.data(), side);
+    } else if (w > 0 && h > 0 && striped) {
         const std::shared_ptr<const BandCells> band = GetBand(tj);
         for (int j = 0; j < h; ++j) {
             const std::size_t from = static_cast<std::size_t>(j) * columns + c0;
@@ -210,17 +229,24 @@ std::shared_ptr<const RegionalDem::State::BandCells> RegionalDem::State::LoadBan
     const int r0 = tj * kTile, h = std::min(kTile + 1, rows - r0);
     auto cells = std::make_shared<BandCells>();
     const std::size_t n = static_cast<std::size_t>(columns) * h;
+    if (floatBands) {
+        cells->f.resize(n);
+        if (ReadText(0, r0, columns, h, cells->f.data(), static_cast<std::size_t>(columns)))
+            return cells;
+    } else {
+        cells->d.resize(n);
+        if (ReadText(0, r0, columns, h, cells->d.data(), static_cast<std::size_t>(columns)))
+            return cells;
+    }
     GDALDatasetH ds = Acquire();
     GDALRasterBandH b = GDALGetRasterBand(ds, band);
     bool ok = false;
     {
         QuietGdal quiet;
         if (floatBands) {
-            cells->f.resize(n);
             ok = GDALRasterIO(b, GF_Read, 0, r0, columns, h, cells->f.data(), columns, h,
                               GDT_Float32, 0, 0) == CE_None;
         } else {
-            cells->d.resize(n);
             ok = GDALRasterIO(b, GF_Read, 0, r0, columns, h, cells->d.data(), columns, h,
                               GDT_Float64, 0, 0) == CE_None;
         }
@@ -539,6 +565,15 @@ bool RegionalDem::Open(const std::string& path, int band, ReadError* err,
     const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(raster.Dataset(), s->band));
     s->floatBands =
         type == GDT_Byte || type == GDT_Int16 || type == GDT_UInt16 || type == GDT_Float32;
+    if (s->driver == "AAIGrid" && s->text.Open(path, s->columns, s->rows, type)) {
+        // Its first row as GDAL reads it: the text is read from where GDAL finds the data.
+        const std::size_t n = static_cast<std::size_t>(s->columns);
+        std::vector<double> ours(n), gdal(n);
+        s->textOn = s->text.Read(0, 0, s->columns, 1, ours.data(), n) &&
+                    ReadCells(GDALGetRasterBand(raster.Dataset(), s->band), 0, 0, s->columns, 1,
+                              gdal.data(), n) &&
+                    std::memcmp(ours.data(), gdal.data(), n * sizeof(double)) == 0;
+    }
     // Bands within about 32 MB, two at least: two across a 340 km DEM of 30 m cells.
     const std::size_t bandBytes = static_cast<std::size_t>(std::max(s->columns, 1)) * (kTile + 1) *
                                   (s->floatBands ? sizeof(float) : sizeof(double));

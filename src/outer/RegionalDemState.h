@@ -5,6 +5,7 @@
 #include <gdal.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/AsciiGridRows.h"
 #include "data/GdalBand.h"
 #include "data/Readers.h"
 #include "outer/BlockMoments.h"
@@ -74,11 +76,16 @@ struct RegionalDem::State {
 
     mutable std::mutex handleMutex;
     mutable std::vector<GDALDatasetH> handles;
-    // An ESRI ASCII grid's handle finds a row only by parsing every row above it once: its
-    // readers share the one handle that built the pyramid instead of each opening its own.
+    // An ESRI ASCII grid's handle finds a row only by parsing every row above it once: when
+    // GDAL reads it (text below is off), its readers share the one handle that built the
+    // pyramid instead of each opening its own.
     int handleLimit = 1 << 20;
     mutable int handlesOpen = 0;  // under handleMutex
     mutable std::condition_variable handleFree;
+    // An ESRI ASCII grid's cells read from its text without GDAL, by any thread at once and
+    // about six times faster; off for good at the first value it leaves to GDAL.
+    AsciiGridRows text;
+    mutable std::atomic<bool> textOn{false};
 
     struct Slot {
         std::shared_future<std::shared_ptr<const Tile>> tile;
@@ -90,10 +97,10 @@ struct RegionalDem::State {
     mutable long long tilesRead = 0, tileHits = 0;  // under cacheMutex
     int capacity = 224;                             // about 250 MB of tiles
 
-    // A raster whose blocks span its width (a striped GeoTIFF, an ESRI ASCII grid) decodes a
-    // whole strip for any window of it: its tiles are cut from bands of a tile row across the
-    // raster, a few bands kept, so that a strip is decoded once for the tiles across it
-    // instead of once for each.
+    // A raster whose blocks span its width (a striped GeoTIFF, an ESRI ASCII grid when GDAL
+    // reads it) decodes a whole strip for any window of it: its tiles are cut from bands of a
+    // tile row across the raster, a few bands kept, so that a strip is decoded once for the
+    // tiles across it instead of once for each.
     bool striped = false;
     // A band's cells as read: float when the raster's type holds nothing float does not (a
     // 340 km band of 30 m cells: 11.6 MB instead of 23), double otherwise.
@@ -121,6 +128,12 @@ struct RegionalDem::State {
     // vertex. False when GDAL fails.
     bool Read(GDALDatasetH ds, int col, int row, int w, int h, double* out,
               std::size_t stride) const;
+    // Heights as GDAL gives them into metres, NaN where not a vertex.
+    void ToMetres(int w, int h, double* out, std::size_t stride) const;
+    // The same cells as GDAL gives them, from the ESRI ASCII grid's text while textOn; false
+    // when not read so.
+    template <class T>
+    bool ReadText(int col, int row, int w, int h, T* out, std::size_t stride) const;
 
     std::shared_ptr<const Tile> LoadTile(int ti, int tj) const;
 

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -139,6 +142,30 @@ inline std::string WriteRaster(const TempDir& dir, const std::string& name, cons
     if (out != nullptr) GDALClose(out);
     GDALClose(mem);
     CPLPopErrorHandler();
+    return path;
+}
+
+// The grid as an ESRI ASCII grid written by hand (square cells): each value as format gives
+// it (column, row) and then what after gives (blanks, line ends); header lines end with eol.
+inline std::string WriteAsciiGrid(const TempDir& dir, const std::string& name, const Grid& g,
+                                  const std::function<std::string(int, int)>& format,
+                                  const std::function<std::string(int, int)>& after,
+                                  const char* eol = "\n") {
+    const std::string path = dir.File(name);
+    std::ofstream out(path, std::ios::binary);
+    char line[200];
+    std::snprintf(line, sizeof line, "ncols %d%snrows %d%sxllcorner %.17g%syllcorner %.17g%s",
+                  g.columns, eol, g.rows, eol, g.gt[0], eol, g.gt[3] + g.rows * g.gt[5], eol);
+    out << line;
+    std::snprintf(line, sizeof line, "cellsize %.17g%s", g.gt[1], eol);
+    out << line;
+    if (g.nodata) {
+        std::snprintf(line, sizeof line, "NODATA_value %.17g%s", *g.nodata, eol);
+        out << line;
+    }
+    for (int j = 0; j < g.rows; ++j)
+        for (int i = 0; i < g.columns; ++i)
+            out << format(i, j) << after(i, j);
     return path;
 }
 

@@ -1,12 +1,16 @@
 // The regional raster in the layouts users bring: striped or tiled GeoTIFF, compressed or
-// not, strips of odd heights, an ESRI ASCII grid, a VRT mosaic. The outer zones are the same
-// numbers from each, whichever share of the raster the pyramid's pass holds at once; a
-// raster in full-width strips gives its tiles from bands read once for the tiles across.
+// not, strips of odd heights, ESRI ASCII grids however their text is laid out, a VRT mosaic.
+// The outer zones are the same numbers from each, whichever share of the raster the
+// pyramid's pass holds at once, and when the pyramid comes from its file and threads read
+// the raster at once; a raster in full-width strips gives its tiles from bands read once for
+// the tiles across.
 #include <gdal.h>
 #include <gdal_utils.h>
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +26,7 @@ namespace {
 
 using testing::Grid;
 using testing::TempDir;
+using testing::WriteAsciiGrid;
 using testing::WriteRaster;
 
 constexpr int kColumns = 700, kRows = 600;  // several tile columns and rows, the last partial
@@ -92,28 +97,69 @@ Grid Doubles(Grid g) {
 struct Zones {
     std::vector<double> mgal;
     RegionalDem::TileCounts tiles;
+    bool loaded = false;  // the pyramid came from its file
 };
 
 // Stations at the corners of tiles and in the partial last ones, so that their near ground
-// spans tiles across and down.
-Zones Compute(const std::string& path, std::size_t buildCells) {
+// spans tiles across and down; one after another, or all at once on threads.
+Zones Compute(const std::string& path, std::size_t buildCells, const std::string& cache = "",
+              bool threads = false) {
     RegionalDem dem;
     dem.SetBuildCells(buildCells);
     ReadError err;
-    EXPECT_TRUE(dem.Open(path, 0, &err, "")) << kestrum::testing::Polish(err.Describe());
+    EXPECT_TRUE(dem.Open(path, 0, &err, cache)) << kestrum::testing::Polish(err.Describe());
     OuterZoneSettings s;
     s.innerRadius = 100;
     s.outerRadius = 8000;
     Zones out;
-    const std::pair<double, double> at[] = {{500000 + 256 * 30, 6000000 - 256 * 30},
-                                            {500000 + 512 * 30 + 15, 6000000 - 100 * 30},
-                                            {500000 + 650 * 30, 6000000 - 560 * 30},
-                                            {500000 + 40 * 30, 6000000 - 520 * 30}};
-    int id = 1;
-    for (const auto& [x, y] : at)
-        out.mgal.push_back(ComputeOuterZone(dem, {id++, x, y, 420, 1.0}, 2.67, s).mgal);
+    const std::vector<std::pair<double, double>> at = {{500000 + 256 * 30, 6000000 - 256 * 30},
+                                                       {500000 + 512 * 30 + 15, 6000000 - 100 * 30},
+                                                       {500000 + 650 * 30, 6000000 - 560 * 30},
+                                                       {500000 + 40 * 30, 6000000 - 520 * 30}};
+    out.mgal.resize(at.size());
+    const auto station = [&](std::size_t k) {
+        const TDanePunktu st{static_cast<int>(k) + 1, at[k].first, at[k].second, 420, 1.0};
+        out.mgal[k] = ComputeOuterZone(dem, st, 2.67, s).mgal;
+    };
+    if (threads) {
+        tbb::parallel_for(std::size_t{0}, at.size(), station);
+    } else {
+        for (std::size_t k = 0; k < at.size(); ++k)
+            station(k);
+    }
     out.tiles = dem.Tiles();
+    out.loaded = dem.PyramidLoaded();
     return out;
+}
+
+// Rough's values in the text of many writers: rows over lines of 7 values, CR LF, tabs,
+// signs, exponents, trailing zeros.
+std::string Scattered(const TempDir& dir, const Grid& g) {
+    return WriteAsciiGrid(
+        dir, "scattered.asc", g,
+        [&](int i, int j) {
+            const char* form[] = {"%+.6g", "%.4e", "%.5f", "%g"};
+            char b[40];
+            std::snprintf(b, sizeof b, form[(i + 3 * j) % 4], g.At(i, j));
+            return std::string(b);
+        },
+        [&](int i, int j) { return (j * g.columns + i) % 7 == 6 ? "\r\n" : " \t"; }, "\r\n");
+}
+
+// Rough's values with a nodata cell as "nan" and one value with a decimal comma, both of
+// which GDAL reads its own way, far down the raster.
+std::string Odd(const TempDir& dir, const Grid& g) {
+    return WriteAsciiGrid(
+        dir, "odd.asc", g,
+        [&](int i, int j) {
+            if (i == 500 && j == 300) return std::string("nan");
+            char b[40];
+            std::snprintf(b, sizeof b, "%.2f", g.At(i, j));
+            std::string t = b;
+            if (i == 10 && j == 590) t[t.find('.')] = ',';
+            return t;
+        },
+        [&](int i, int) { return i + 1 == g.columns ? "\n" : " "; });
 }
 
 TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTheirTiles) {
@@ -127,10 +173,12 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
     for (double v : expected.mgal)
         EXPECT_NE(v, 0);
 
+    // Bands: tiles cut from bands of a tile row across (GDAL decodes strips whole); an ESRI
+    // ASCII grid read from its text gives each tile its own window.
     struct Case {
         const char* name;
         std::string path;
-        bool striped;
+        bool bands;
     };
     const std::vector<Case> cases = {
         {"tiled 256, DEFLATE", reference, false},
@@ -144,7 +192,10 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
          WriteRaster(dir, "s40.tif", g, "GTiff", {"BLOCKYSIZE=40", "COMPRESS=DEFLATE"}), true},
         {"striped 3 rows, doubles",
          WriteRaster(dir, "s3d.tif", Doubles(g), "GTiff", {"BLOCKYSIZE=3"}), true},
-        {"ESRI ASCII grid", WriteRaster(dir, "grid.asc", g, "AAIGrid"), true},
+        {"ESRI ASCII grid", WriteRaster(dir, "grid.asc", g, "AAIGrid"), false},
+        {"ESRI ASCII grid, rows over lines, CR LF", Scattered(dir, g), false},
+        // Read through GDAL from the "nan" on.
+        {"ESRI ASCII grid, a nan and a decimal comma", Odd(dir, g), true},
         {"VRT mosaic of tiled pieces", Mosaic(dir, g), false},
     };
     // The whole raster at once, and reads of a few dozen rows whose joints fall inside
@@ -157,7 +208,7 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
             const Zones z = Compute(c.path, cells);
             EXPECT_EQ(z.mgal, expected.mgal);
             EXPECT_EQ(z.tiles.read, expected.tiles.read);
-            if (c.striped) {
+            if (c.bands) {
                 // Each band of a tile row read once, and cut into more tiles than bands.
                 EXPECT_GE(z.tiles.bands, 1);
                 EXPECT_LE(z.tiles.bands, kTileRows);
@@ -166,6 +217,14 @@ TEST(RegionalLayouts, EveryLayoutGivesTheSameNumbersAndStripsAreDecodedOnceForTh
                 EXPECT_EQ(z.tiles.bands, 0);
             }
         }
+        // The pyramid from its file: no pass over the raster before the tiles are read, by
+        // four threads at once.
+        SCOPED_TRACE(std::string(c.name) + ", pyramid from its file, threads");
+        const std::string cache = dir.File("pyramids");
+        EXPECT_FALSE(Compute(c.path, std::size_t{2} << 20, cache).loaded);
+        const Zones z = Compute(c.path, std::size_t{2} << 20, cache, true);
+        EXPECT_TRUE(z.loaded);
+        EXPECT_EQ(z.mgal, expected.mgal);
     }
 }
 
