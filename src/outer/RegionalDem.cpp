@@ -1,7 +1,7 @@
 // The regional raster: a pyramid of exact block moments over its grid TIN (why moments:
 // OuterZone.cpp).
 //
-// Memory: the pyramid keeps blocks of 16 x 16 squares and up (184 bytes each). Finer blocks
+// Memory: the pyramid keeps blocks of 16 x 16 squares and up (200 bytes each). Finer blocks
 // and the cells themselves come from tiles of 128 x 128 squares read through GDAL's
 // windowed reading (an ESRI ASCII grid's from its text) when a station needs them, kept in
 // a bounded cache that the threads share (a tile being read by one thread is waited for by
