@@ -17,6 +17,7 @@
 #include "gui/FakeDialogs.h"
 #include "gui/Form1.h"
 #include "gui/FormRysowanieTrojkatow.h"
+#include "gui/ShownTexts.h"
 #include "words/Words.h"
 
 using kestrum::RunInputs;
@@ -346,6 +347,40 @@ class TestForm1Run : public QObject {
                      QString::fromStdString(kestrum::StationCount(n)) +
                          QStringLiteral(" z 200 bez trójkątów w promieniu"));
         }
+    }
+
+    // The window after a run that warns, in English: every text it shows then (status, the
+    // end of the run, the gauge and its tool tip) differs from the Polish one, but for the
+    // station numbers, and none keeps a Polish letter.
+    void theWindowAfterARunSpeaksEnglishToo() {
+        const auto shown = [](kestrum::Language language) {
+            [&] { QVERIFY(kestrum::UseLanguage(language)); }();
+            WindowSurvey p;
+            p.Write("Pomiary",
+                    "11 1012.5 2012.5 101.0 1.2\n77 5000 5000 100 1\n"
+                    "78 5100 5000 100 1\n");
+            FakeDialogs dialogs;
+            RunForm form(&dialogs);
+            form.show();
+            p.AimAt(form);
+            form.CheckBoxRysujTrojkaty->setChecked(false);
+            form.DodajDoGeodezji->setChecked(false);
+            QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+            QStringList texts = form.stages;
+            texts << form.KoniecObliczen->text() << form.PostepObliczen->text()
+                  << form.PostepObliczen->toolTip();
+            return texts;
+        };
+        const QStringList polish = shown(kestrum::Language::Polish);
+        const QStringList english = shown(kestrum::Language::English);
+        kestrum::UseLanguage(kestrum::Language::Polish);
+        QVERIFY2(english.size() >= 4, qPrintable(english.join(QStringLiteral(" | "))));
+        QVERIFY2(english.last().contains(QStringLiteral("77, 78")), qPrintable(english.last()));
+        const QStringList left = kestrum::testing::SameInBothLanguages(polish, english);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(" | "))));
+        static const QRegularExpression polishLetter(QStringLiteral("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]"));
+        for (const QString& text : english)
+            QVERIFY2(!text.contains(polishLetter), qPrintable(text));
     }
 
     void stationsWithoutTrianglesShowOnTheGauge() {
