@@ -246,6 +246,20 @@ SecondOrder SecondOrderTerm(const Moments& m, const BlockSetting& b, double A, d
     return r;
 }
 
+// The range of u over a block from those of z and of q (lowest at rmin, highest at rmax),
+// and the largest |w| = |z - q|.
+struct URange {
+    double umin, umax, wabs;
+};
+URange RangeOfU(const Moments& m, const BlockSetting& b) {
+    const double k = b.kappa;
+    const double qlo = b.zp + k * b.rmin * b.rmin + b.shift;
+    const double qhi = b.zp + k * b.rmax * b.rmax + b.shift;
+    const double wlo = m.zmin - qhi, whi = m.zmax - qlo;
+    return {(wlo <= 0 && whi >= 0) ? 0 : std::min(wlo * wlo, whi * whi),
+            std::max(wlo * wlo, whi * whi), std::max(std::fabs(wlo), std::fabs(whi))};
+}
+
 }  // namespace
 
 BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
@@ -283,13 +297,8 @@ BlockModel ModelBlock(const Moments& m, const BlockSetting& b) {
     const double ua = m.m2 - 2 * zq + q2;
 
     // The range of u from those of z and q.
-    const double qlo = b.zp + k * b.rmin * b.rmin + b.shift;
-    const double qhi = b.zp + k * b.rmax * b.rmax + b.shift;
-    const double wlo = m.zmin - qhi, whi = m.zmax - qlo;
-    const double umax = std::max(wlo * wlo, whi * whi);
-    const double umin = (wlo <= 0 && whi >= 0) ? 0 : std::min(wlo * wlo, whi * whi);
-    const double du = umax - umin;
-    const double wabs = std::max(std::fabs(wlo), std::fabs(whi));
+    const URange ur = RangeOfU(m, b);
+    const double umin = ur.umin, umax = ur.umax, du = umax - umin, wabs = ur.wabs;
     r.ubar = std::clamp(ua / A, umin, umax);
 
     // Dipole: int u d = int z^2 d - 2 int z q d + int q^2 d (odd terms of q^2 vanish).
@@ -622,14 +631,8 @@ PartialModel ModelPartial(const Moments& m, const BlockSetting& b, double cellAr
     const double lo = std::min(0.0, 2 * k * q0 * jmax);
     const double hi = std::max(0.0, 2 * k * q0 * jmax) + Ap * delta * delta;
     const double ut = (W2 - 2 * cross + (lo + hi) / 2) / Ap;
-    // u's range, as in ModelBlock.
-    const double qlo = b.zp + k * b.rmin * b.rmin + b.shift;
-    const double qhi = b.zp + k * b.rmax * b.rmax + b.shift;
-    const double wlo = m.zmin - qhi, whi = m.zmax - qlo;
-    const double umax = std::max(wlo * wlo, whi * whi);
-    const double umin = (wlo <= 0 && whi >= 0) ? 0 : std::min(wlo * wlo, whi * whi);
-    const double du = umax - umin;
-    const double wabs = std::max(std::fabs(wlo), std::fabs(whi));
+    const URange ur = RangeOfU(m, b);
+    const double umin = ur.umin, umax = ur.umax, du = umax - umin, wabs = ur.wabs;
     r.ubar = std::clamp(ut, umin, umax);
     const double H = (hi - lo) / 2 + Ap * std::fabs(r.ubar - ut) +
                      16 * eps *
